@@ -1,0 +1,107 @@
+#include "main.h"
+
+#include "app/platform/async.h"
+#include "app/platform/debug_log.h"
+#include "app/platform/error_hooks.h"
+#include "app/platform/run_app.h"
+#include "app/platform/system_chrome.h"
+#include "app/utils/desktop_init.h"
+#include "app/zoda_browser_app.h"
+#include "engine/channel_registry.h"
+#include "engine/platform_error.h"
+#include "plugins/firebase_core/firebase_core_channel.h"
+#include "settings/build_settings.h"
+
+namespace zoda {
+
+namespace {
+
+void installErrorHooks() {
+    setFrameworkErrorHook([](std::exception_ptr error) {
+        presentFrameworkError(error, false);
+        debugPrint(QStringLiteral("🔴 Zedud Error: ") + describeException(error));
+        debugPrint(QStringLiteral("Stack trace: ") + currentStackTrace());
+    });
+    setPlatformErrorHook([](std::exception_ptr error) {
+        debugPrint(QStringLiteral("🔴 Platform Error: ") + describeException(error));
+        debugPrint(QStringLiteral("Stack trace: ") + currentStackTrace());
+        return true;
+    });
+}
+
+plugins::FirebaseOptions buildOptions() {
+    plugins::FirebaseOptions options;
+    options.apiKey = settings::value("ZODA_FIREBASE_API_KEY");
+    options.appId = settings::value("ZODA_FIREBASE_APP_ID");
+    options.messagingSenderId = settings::value("ZODA_FIREBASE_MESSAGING_SENDER_ID");
+    options.projectId = settings::value("ZODA_FIREBASE_PROJECT_ID");
+    options.authDomain = settings::value("ZODA_FIREBASE_AUTH_DOMAIN");
+    options.storageBucket = settings::value("ZODA_FIREBASE_STORAGE_BUCKET");
+    return options;
+}
+
+SystemUiOverlayStyle overlayStyle() {
+    return {QColor::fromRgba(0xFF080D1A), Brightness::light, QColor(Qt::transparent), Brightness::light};
+}
+
+// Kept out of the coroutine: GCC 12 cannot hold a braced list across a co_await.
+QList<DeviceOrientation> allOrientations() {
+    return {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
+            DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight};
+}
+
+}  // namespace
+
+QCoro::Task<> initializeCloudApp() {
+    auto* core = engine::channel<plugins::FirebaseCoreChannel>(plugins::kFirebaseCoreChannel);
+    if (!core) {
+        throw engine::PlatformError(
+            QStringLiteral("channel-error"),
+            QStringLiteral("Unable to establish connection on channel: ") + plugins::kFirebaseCoreChannel);
+    }
+    co_await core->initializeApp(buildOptions());
+}
+
+QCoro::Task<> runStartup() {
+    try {
+        installErrorHooks();
+
+        try {
+            co_await initializeDesktop();
+        } catch (...) {
+            debugPrint(QStringLiteral("⚠️ Desktop init error (non-fatal): ") +
+                       describeException(std::current_exception()));
+            debugPrint(QStringLiteral("Stack: ") + currentStackTrace());
+        }
+
+        try {
+            co_await initializeCloudApp();
+        } catch (...) {
+            debugPrint(QStringLiteral("⚠️ Firebase init error (non-fatal): ") +
+                       describeException(std::current_exception()));
+            debugPrint(QStringLiteral("Stack: ") + currentStackTrace());
+        }
+
+        try {
+            SystemChrome::setSystemUiOverlayStyle(overlayStyle());
+            const QList<DeviceOrientation> all = allOrientations();
+            co_await SystemChrome::setPreferredOrientations(all);
+        } catch (...) {
+            debugPrint(QStringLiteral("⚠️ System UI setup error (non-fatal): ") +
+                       describeException(std::current_exception()));
+        }
+
+        runApp(new ZODABrowserApp);
+    } catch (...) {
+        reportUnhandledError(std::current_exception());
+    }
+}
+
+void appMain(int, const char* const*) { startWithoutWaiting(runStartup()); }
+
+}  // namespace zoda
+
+// The entry point the engine resolves in app.so.
+extern "C" __attribute__((visibility("default"))) void zoda_app_main(int argc, const char* const* argv) {
+    zoda::appMain(argc, argv);
+}

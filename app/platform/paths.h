@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace zoda::paths {
+
+// The user's documents folder (XDG_DOCUMENTS_DIR, else $HOME/Documents); created on demand.
+QString documentsDirectory();
+// The application-support folder: the user's data folder (XDG_DATA_HOME, else
+// $HOME/.local/share) followed by the company and product names; created on demand.
+QString applicationSupportDirectory();
+// The user's downloads folder (XDG_DOWNLOAD_DIR, else $HOME/Downloads).
+QString downloadsDirectory();
+// The folder for the database layer's default databases (under the application support folder).
+QString databasesDirectory();
+
+}  // namespace zoda::paths

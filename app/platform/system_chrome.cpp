@@ -1,0 +1,30 @@
+#include "system_chrome.h"
+
+namespace zoda {
+
+namespace {
+
+SystemUiOverlayStyle& overlay() {
+    static SystemUiOverlayStyle style;
+    return style;
+}
+
+QList<DeviceOrientation>& orientations() {
+    static QList<DeviceOrientation> list;
+    return list;
+}
+
+}  // namespace
+
+void SystemChrome::setSystemUiOverlayStyle(const SystemUiOverlayStyle& style) { overlay() = style; }
+
+const SystemUiOverlayStyle& SystemChrome::systemUiOverlayStyle() { return overlay(); }
+
+QCoro::Task<> SystemChrome::setPreferredOrientations(QList<DeviceOrientation> list) {
+    orientations() = std::move(list);
+    co_return;
+}
+
+const QList<DeviceOrientation>& SystemChrome::preferredOrientations() { return orientations(); }
+
+}  // namespace zoda

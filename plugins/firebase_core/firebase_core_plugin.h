@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zoda::engine {
+class PluginRegistrar;
+}
+
+void FirebaseCorePluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar);
