@@ -21,6 +21,8 @@ inline QTemporaryDir* isolateEnvironment() {
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Nothing in a test reaches the internet: the font service points at a closed local port.
+    if (qEnvironmentVariableIsEmpty("ZODA_FONT_SERVICE_URL")) qputenv("ZODA_FONT_SERVICE_URL", "http://127.0.0.1:9");
     return dir.get();
 }
 

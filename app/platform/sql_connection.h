@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include "sql_types.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zoda::sql {
+
+// One SQLite connection. Every member but the constructor and path() runs on the SQL worker
+// thread only; the Database that owns it sends it work there.
+class Connection {
+public:
+    explicit Connection(const QString& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& path() const { return mPath; }
+
+    // Opens (creating the file when missing) and reads the header; throws SqlException with the
+    // path when the file cannot be opened or is not a database.
+    void open();
+    StatementResult run(const Statement& statement);
+    bool isOpen() const { return mDb != nullptr; }
+    // True while a transaction is open on the connection.
+    bool inTransaction() const;
+    void close();
+
+    // Closes every connection still open; the worker runs it when it shuts down.
+    static void closeAll();
+
+private:
+    [[noreturn]] void fail(int rc, const QString& sql) const;
+    void bind(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql) const;
+    static QVariant columnValue(sqlite3_stmt* stmt, int column);
+
+    QString mPath;
+    sqlite3* mDb = nullptr;
+};
+
+}  // namespace zoda::sql

@@ -1,0 +1,166 @@
+#include "sql_database.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "paths.h"
+#include "sql_connection.h"
+#include "sql_factory.h"
+#include "sql_worker.h"
+
+namespace zoda::sql {
+
+namespace {
+
+Statement plain(const QString& sql) {
+    Statement statement;
+    statement.sql = sql;
+    return statement;
+}
+
+}  // namespace
+
+// The executor handed to a transaction's function; it stops working when the transaction ends.
+class Database::TransactionExecutor : public DatabaseExecutor {
+public:
+    explicit TransactionExecutor(Database& database) : mDatabase(database) {}
+    void end() { mEnded = true; }
+
+protected:
+    QCoro::Task<StatementResult> runStatement(Statement statement) override {
+        if (mEnded) {
+            throw SqlException(SQLITE_MISUSE, SQLITE_MISUSE,
+                               QStringLiteral("the transaction has already ended"), statement.sql);
+        }
+        return mDatabase.runDirect(std::move(statement));
+    }
+
+private:
+    Database& mDatabase;
+    std::atomic<bool> mEnded{false};
+};
+
+Database::Database(QString path, std::shared_ptr<Connection> connection)
+    : mPath(std::move(path)), mConnection(std::move(connection)) {}
+
+Database::~Database() {
+    // The connection closes on the worker; once the worker is gone it closes where it is.
+    auto connection = std::move(mConnection);
+    if (!SqlWorker::hasStopped()) {
+        SqlWorker::instance().post([connection]() { connection->close(); });
+    }
+}
+
+QCoro::Task<StatementResult> Database::runStatement(Statement statement) {
+    // Wait while a transaction holds the connection; queue the statement, then let go at once so
+    // that statements of other callers are not held up by this one.
+    co_await mLock.lock();
+    auto pending = startOnWorker([connection = mConnection, statement = std::move(statement)]() {
+        return connection->run(statement);
+    });
+    mLock.unlock();
+    co_return co_await pending;
+}
+
+QCoro::Task<StatementResult> Database::runDirect(Statement statement) {
+    auto pending = startOnWorker([connection = mConnection, statement = std::move(statement)]() {
+        return connection->run(statement);
+    });
+    co_return co_await pending;
+}
+
+QCoro::Task<std::shared_ptr<DatabaseExecutor>> Database::beginTransaction() {
+    co_await mLock.lock();
+    std::exception_ptr error;
+    try {
+        co_await runDirect(plain(QStringLiteral("BEGIN IMMEDIATE")));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        mLock.unlock();
+        std::rethrow_exception(error);
+    }
+    co_return std::make_shared<TransactionExecutor>(*this);
+}
+
+QCoro::Task<> Database::finishTransaction(std::shared_ptr<DatabaseExecutor> transaction,
+                                          std::exception_ptr error) {
+    static_cast<TransactionExecutor&>(*transaction).end();
+    if (!error) {
+        try {
+            co_await runDirect(plain(QStringLiteral("COMMIT")));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error) {
+        // SQLite may have rolled back already (e.g. on a full disk); roll back what is left.
+        try {
+            auto pending = startOnWorker([connection = mConnection]() {
+                if (connection->inTransaction()) connection->run(plain(QStringLiteral("ROLLBACK")));
+            });
+            co_await pending;
+        } catch (...) {
+        }
+    }
+    mLock.unlock();
+    if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<int> Database::getVersion() {
+    const Rows rows = co_await rawQuery(QStringLiteral("PRAGMA user_version"));
+    co_return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+QCoro::Task<> Database::setVersion(int version) {
+    // PRAGMA takes no bound values; the version is an integer, never text from outside.
+    co_await execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+QCoro::Task<> Database::runOpenSteps(OpenOptions options) {
+    if (options.version < 0) throw std::invalid_argument("negative database version");
+    if (options.version > 0) {
+        const int oldVersion = co_await getVersion();
+        const int version = options.version;
+        if (oldVersion != version) {
+            bool record = true;
+            if (oldVersion == 0) {
+                if (options.onCreate) {
+                    co_await options.onCreate(*this, version);
+                } else if (options.onUpgrade) {
+                    co_await options.onUpgrade(*this, 0, version);
+                }
+            } else if (version > oldVersion) {
+                if (options.onUpgrade) co_await options.onUpgrade(*this, oldVersion, version);
+            } else if (options.onDowngrade) {
+                co_await options.onDowngrade(*this, oldVersion, version);
+            } else {
+                record = false;
+            }
+            if (record) co_await setVersion(version);
+        }
+    }
+    if (options.onOpen) co_await options.onOpen(*this);
+}
+
+QCoro::Task<> Database::close() {
+    const std::shared_ptr<Database> self = shared_from_this();  // the cache may hold the last one
+    co_await DatabaseFactory::forget(mPath, this);
+    mClosed = true;
+    co_await mLock.lock();
+    AsyncLock::Guard guard(mLock);
+    auto pending = startOnWorker([connection = mConnection]() { connection->close(); });
+    co_await pending;
+}
+
+QCoro::Task<std::shared_ptr<Database>> openDatabase(QString path, OpenOptions options) {
+    return databaseFactory().openDatabase(std::move(path), std::move(options));
+}
+
+QString getDatabasesPath() {
+    return paths::databasesDirectory();
+}
+
+}  // namespace zoda::sql

@@ -1,0 +1,41 @@
+#include "route_table.h"
+
+#include "app/screens/language_selection_screen.h"
+#include "app/screens/placeholder_screen.h"
+
+namespace zoda {
+
+QList<RouteEntry> routeEntries() {
+    return {
+        {QStringLiteral("/browser"), QStringLiteral("BrowserScreen")},
+        {QStringLiteral("/history"), QStringLiteral("TimeTravelHistoryScreen")},
+        {QStringLiteral("/extensions"), QStringLiteral("ExtensionStoreScreen")},
+        {QStringLiteral("/dashboard"), QStringLiteral("DashboardScreen")},
+        {QStringLiteral("/auth"), QStringLiteral("AuthScreen")},
+        {QStringLiteral("/fossils"), QStringLiteral("FossilPagesScreen")},
+        {QStringLiteral("/ai"), QStringLiteral("AiAgentScreen")},
+        {QStringLiteral("/privacy"), QStringLiteral("PrivacyModeScreen")},
+        {QStringLiteral("/bookmarks"), QStringLiteral("BookmarksScreen")},
+        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen")},
+        {QStringLiteral("/setup-profile"), QStringLiteral("SetupProfileScreen")},
+        {QStringLiteral("/downloads"), QStringLiteral("DownloadsScreen")},
+        {QStringLiteral("/feedback"), QStringLiteral("FeedbackScreen")},
+        {QStringLiteral("/language"), QStringLiteral("LanguageSelectionScreen")},
+        {QStringLiteral("/exam"), QStringLiteral("ExamScreen")},
+    };
+}
+
+Navigator::RouteTable buildRouteTable() {
+    Navigator::RouteTable table;
+    // Swap a placeholder for its screen here once the screen exists, e.g.
+    // table.insert("/browser", [] { return new BrowserScreen(); });
+    for (const RouteEntry& entry : routeEntries()) {
+        table.insert(entry.route, [entry]() -> QWidget* {
+            return new PlaceholderScreen(entry.route, entry.screen);
+        });
+    }
+    table.insert(QStringLiteral("/language"), [] { return new LanguageSelectionScreen(); });
+    return table;
+}
+
+}  // namespace zoda

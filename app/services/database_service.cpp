@@ -1,0 +1,595 @@
+#include "database_service.h"
+
+#include <QDir>
+#include <QSet>
+
+#include "app/models/iso_time.h"
+#include "app/models/json_fields.h"
+#include "app/platform/clock.h"
+#include "app/platform/paths.h"
+
+namespace zoda {
+
+using sql::ConflictAlgorithm;
+using sql::Database;
+using sql::DatabaseExecutor;
+using sql::Rows;
+
+std::unique_ptr<DatabaseService> DatabaseService::_instance;
+
+namespace {
+
+// Bound values; built here rather than as braced lists inside the coroutines (GCC 12).
+template <typename... T>
+QVariantList args(const T&... values) {
+    QVariantList list;
+    (list.append(QVariant::fromValue(values)), ...);
+    return list;
+}
+
+QString now() {
+    return toIsoString(Clock::now());
+}
+
+const QString kAnonymousColumn =
+    QStringLiteral(" ADD COLUMN user_id TEXT NOT NULL DEFAULT 'anonymous'");
+
+QStringList createStatements() {
+    return {
+        QStringLiteral("CREATE TABLE history ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "favicon_url TEXT, "
+                       "screenshot_path TEXT, "
+                       "workspace_id TEXT DEFAULT 'default', "
+                       "visited_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE bookmarks ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "favicon_url TEXT, "
+                       "workspace_id TEXT DEFAULT 'default', "
+                       "position INTEGER DEFAULT 0, "
+                       "created_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE extensions_cache ("
+                       "id INTEGER PRIMARY KEY, "
+                       "user_id TEXT NOT NULL, "
+                       "name TEXT NOT NULL, "
+                       "description TEXT, "
+                       "icon_url TEXT, "
+                       "js_code TEXT, "
+                       "category TEXT, "
+                       "downloads INTEGER DEFAULT 0, "
+                       "version TEXT, "
+                       "is_enabled INTEGER DEFAULT 0, "
+                       "cached_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE workspaces ("
+                       "id TEXT NOT NULL, "
+                       "user_id TEXT NOT NULL, "
+                       "name TEXT NOT NULL, "
+                       "icon_code INTEGER NOT NULL, "
+                       "color INTEGER NOT NULL, "
+                       "is_default INTEGER DEFAULT 0, "
+                       "created_at TEXT NOT NULL, "
+                       "PRIMARY KEY (id, user_id))"),
+        QStringLiteral("CREATE TABLE speed_dial ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "icon_url TEXT, "
+                       "position INTEGER DEFAULT 0, "
+                       "visit_count INTEGER DEFAULT 0, "
+                       "last_visited TEXT)"),
+        QStringLiteral("CREATE TABLE saved_pages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "html_path TEXT NOT NULL, "
+                       "screenshot_path TEXT, "
+                       "saved_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE workspace_pages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "favicon_url TEXT, "
+                       "workspace_id TEXT NOT NULL, "
+                       "created_at TEXT NOT NULL, "
+                       "UNIQUE (url, workspace_id, user_id))"),
+        QStringLiteral("CREATE TABLE ai_chat_messages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "content TEXT NOT NULL, "
+                       "is_user INTEGER NOT NULL, "
+                       "is_error INTEGER DEFAULT 0, "
+                       "created_at TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX idx_history_user ON history(user_id)"),
+        QStringLiteral("CREATE INDEX idx_history_workspace ON history(workspace_id)"),
+        QStringLiteral("CREATE INDEX idx_history_visited ON history(visited_at DESC)"),
+        QStringLiteral("CREATE INDEX idx_bookmarks_user ON bookmarks(user_id)"),
+        QStringLiteral("CREATE INDEX idx_bookmarks_workspace ON bookmarks(workspace_id)"),
+        QStringLiteral("CREATE INDEX idx_extensions_user ON extensions_cache(user_id)"),
+        QStringLiteral("CREATE INDEX idx_workspaces_user ON workspaces(user_id)"),
+        QStringLiteral("CREATE INDEX idx_speed_dial_user ON speed_dial(user_id)"),
+        QStringLiteral("CREATE INDEX idx_saved_pages_user ON saved_pages(user_id)"),
+        QStringLiteral("CREATE INDEX idx_workspace_pages_user ON workspace_pages(user_id)"),
+        QStringLiteral("CREATE INDEX idx_workspace_pages ON workspace_pages(workspace_id)"),
+        QStringLiteral("CREATE INDEX idx_ai_messages_user ON ai_chat_messages(user_id)"),
+    };
+}
+
+QStringList userIndexStatements() {
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_history_user ON history(user_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bookmarks_user ON bookmarks(user_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_extensions_user ON extensions_cache(user_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_workspaces_user ON workspaces(user_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_speed_dial_user ON speed_dial(user_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_saved_pages_user ON saved_pages(user_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_workspace_pages_user ON workspace_pages(user_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_ai_messages_user ON ai_chat_messages(user_id)"),
+    };
+}
+
+// Step 3: workspaces keyed by (id, user_id), one row per pair.
+QCoro::Task<> rebuildWorkspaces(DatabaseExecutor& txn) {
+    co_await txn.execute(QStringLiteral("ALTER TABLE workspaces RENAME TO workspaces_old"));
+    co_await txn.execute(
+        QStringLiteral("CREATE TABLE workspaces ("
+                       "id TEXT NOT NULL, "
+                       "user_id TEXT NOT NULL, "
+                       "name TEXT NOT NULL, "
+                       "icon_code INTEGER NOT NULL, "
+                       "color INTEGER NOT NULL, "
+                       "is_default INTEGER DEFAULT 0, "
+                       "created_at TEXT NOT NULL, "
+                       "PRIMARY KEY (id, user_id))"));
+    co_await txn.execute(QStringLiteral(
+        "INSERT INTO workspaces (id, user_id, name, icon_code, color, is_default, created_at) "
+        "SELECT id, user_id, name, icon_code, color, is_default, created_at "
+        "FROM workspaces_old GROUP BY id, user_id"));
+    co_await txn.execute(QStringLiteral("DROP TABLE workspaces_old"));
+    co_await txn.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_workspaces_user ON workspaces(user_id)"));
+}
+
+// Whether workspace_pages still has the first layout's unique rule (url, workspace_id), under
+// which one user's page replaces another user's page of the same URL and workspace.
+QCoro::Task<bool> hasPerDeviceUniqueRule(DatabaseExecutor& db) {
+    const Rows indexes = co_await db.rawQuery(QStringLiteral("PRAGMA index_list(workspace_pages)"));
+    for (const auto& index : indexes) {
+        if (index.value(QStringLiteral("unique")).toLongLong() != 1) continue;
+        const QString name = index.value(QStringLiteral("name")).toString();
+        const Rows columns = co_await db.rawQuery(
+            QStringLiteral("SELECT name FROM pragma_index_info(?)"), args(name));
+        QSet<QString> names;
+        for (const auto& column : columns)
+            names.insert(column.value(QStringLiteral("name")).toString());
+        if (names == QSet<QString>{QStringLiteral("url"), QStringLiteral("workspace_id")}) {
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+// Gives workspace_pages the per-user unique rule of a new database, keeping every row.
+QCoro::Task<> rebuildWorkspacePages(DatabaseExecutor& txn) {
+    co_await txn.execute(
+        QStringLiteral("ALTER TABLE workspace_pages RENAME TO workspace_pages_old"));
+    co_await txn.execute(
+        QStringLiteral("CREATE TABLE workspace_pages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL, "
+                       "url TEXT NOT NULL, "
+                       "title TEXT NOT NULL, "
+                       "favicon_url TEXT, "
+                       "workspace_id TEXT NOT NULL, "
+                       "created_at TEXT NOT NULL, "
+                       "UNIQUE (url, workspace_id, user_id))"));
+    co_await txn.execute(QStringLiteral(
+        "INSERT INTO workspace_pages (id, user_id, url, title, favicon_url, workspace_id, "
+        "created_at) SELECT id, user_id, url, title, favicon_url, workspace_id, created_at "
+        "FROM workspace_pages_old"));
+    co_await txn.execute(QStringLiteral("DROP TABLE workspace_pages_old"));
+    co_await txn.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_workspace_pages_user ON workspace_pages(user_id)"));
+    co_await txn.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)"));
+}
+
+QCoro::Task<QList<WorkspaceModel>> queryWorkspaces(Database& db, QString userId) {
+    const Rows rows =
+        co_await db.rawQuery(QStringLiteral("SELECT * FROM workspaces WHERE user_id = ? "
+                                            "ORDER BY is_default DESC, created_at ASC"),
+                             args(userId));
+    QList<WorkspaceModel> workspaces;
+    for (const auto& row : rows) workspaces.append(WorkspaceModel::fromJson(row));
+    co_return workspaces;
+}
+
+QList<ExtensionModel> extensionsOf(const Rows& rows) {
+    QList<ExtensionModel> extensions;
+    for (const auto& row : rows) extensions.append(ExtensionModel::fromJson(row));
+    return extensions;
+}
+
+}  // namespace
+
+DatabaseService& DatabaseService::instance() {
+    if (!_instance) _instance = std::make_unique<DatabaseService>(databasePath());
+    return *_instance;
+}
+
+QString DatabaseService::databasePath() {
+    return QDir(paths::documentsDirectory()).filePath(QStringLiteral("zoda_browser.db"));
+}
+
+DatabaseService::DatabaseService(QString path) : mPath(std::move(path)) {}
+
+QCoro::Task<std::shared_ptr<Database>> DatabaseService::database() {
+    if (_database) {
+        // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the field.
+        std::shared_ptr<Database> open = _database;
+        co_return open;
+    }
+    sql::OpenOptions options;
+    options.version = kVersion;
+    options.onCreate = &DatabaseService::_onCreate;
+    options.onUpgrade = &DatabaseService::_onUpgrade;
+    // Two first uses that overlap get the same connection from the layer.
+    std::shared_ptr<Database> db = co_await sql::openDatabase(mPath, std::move(options));
+    _database = db;
+    co_return db;
+}
+
+QCoro::Task<> DatabaseService::_onCreate(Database& db, int version) {
+    Q_UNUSED(version);
+    const QStringList statements = createStatements();
+    for (const QString& statement : statements) co_await db.execute(statement);
+}
+
+QCoro::Task<> DatabaseService::_onUpgrade(Database& db, int oldVersion, int newVersion) {
+    Q_UNUSED(newVersion);
+    if (oldVersion < 2) {
+        co_await db.execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS workspace_pages ("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "url TEXT NOT NULL, "
+                           "title TEXT NOT NULL, "
+                           "favicon_url TEXT, "
+                           "workspace_id TEXT NOT NULL, "
+                           "created_at TEXT NOT NULL, "
+                           "UNIQUE (url, workspace_id))"));
+        co_await db.execute(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)"));
+    }
+    if (oldVersion < 3) {
+        const QStringList tables = {
+            QStringLiteral("history"),          QStringLiteral("bookmarks"),
+            QStringLiteral("extensions_cache"), QStringLiteral("workspaces"),
+            QStringLiteral("speed_dial"),       QStringLiteral("saved_pages"),
+            QStringLiteral("workspace_pages")};
+        for (const QString& table : tables) {
+            co_await db.execute(QStringLiteral("ALTER TABLE ") + table + kAnonymousColumn);
+        }
+        co_await db.execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS ai_chat_messages ("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "user_id TEXT NOT NULL DEFAULT 'anonymous', "
+                           "content TEXT NOT NULL, "
+                           "is_user INTEGER NOT NULL, "
+                           "is_error INTEGER DEFAULT 0, "
+                           "created_at TEXT NOT NULL)"));
+        try {
+            co_await db.execute(QStringLiteral("ALTER TABLE ai_chat_messages") + kAnonymousColumn);
+        } catch (const sql::SqlException&) {
+            // The column is there when the table was just created.
+        }
+        const QStringList indexes = userIndexStatements();
+        for (const QString& statement : indexes) co_await db.execute(statement);
+    }
+    if (oldVersion < 4) {
+        auto step = [](DatabaseExecutor& txn) -> QCoro::Task<> { co_await rebuildWorkspaces(txn); };
+        co_await db.transaction(step);
+
+        // Files from before the per-user layout keep pages unique per device; rebuild them so
+        // that adding a page for one user does not replace another user's page.
+        if (co_await hasPerDeviceUniqueRule(db)) {
+            auto rebuild = [](DatabaseExecutor& txn) -> QCoro::Task<> {
+                co_await rebuildWorkspacePages(txn);
+            };
+            co_await db.transaction(rebuild);
+        }
+    }
+}
+
+QCoro::Task<QList<WorkspaceModel>> DatabaseService::getWorkspaces(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    QList<WorkspaceModel> workspaces = co_await queryWorkspaces(*db, userId);
+    if (!workspaces.isEmpty()) co_return workspaces;
+
+    // Checked again inside the transaction, so that overlapping first calls seed once.
+    auto seed = [userId](DatabaseExecutor& txn) -> QCoro::Task<> {
+        const Rows existing = co_await txn.rawQuery(
+            QStringLiteral("SELECT 1 FROM workspaces WHERE user_id = ? LIMIT 1"), args(userId));
+        if (!existing.isEmpty()) co_return;
+        const QList<WorkspaceModel>& defaults = DefaultWorkspaces::all();
+        for (const WorkspaceModel& workspace : defaults) {
+            QVariantMap row = workspace.toJson();
+            row.insert(QStringLiteral("user_id"), userId);
+            co_await txn.insert(QStringLiteral("workspaces"), row);
+        }
+    };
+    co_await db->transaction(seed);
+    co_return co_await queryWorkspaces(*db, userId);
+}
+
+QCoro::Task<Rows> DatabaseService::getWorkspacePages(QString workspaceId, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM workspace_pages WHERE user_id = ? AND workspace_id = ? "
+                       "ORDER BY created_at DESC"),
+        args(userId, workspaceId));
+}
+
+QCoro::Task<qint64> DatabaseService::addWorkspacePage(QString title, QString url, QString userId,
+                                                      QString workspaceId) {
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row;
+    row.insert(QStringLiteral("user_id"), userId);
+    row.insert(QStringLiteral("url"), url);
+    row.insert(QStringLiteral("title"), title);
+    row.insert(QStringLiteral("favicon_url"), QVariant());
+    row.insert(QStringLiteral("workspace_id"), workspaceId);
+    row.insert(QStringLiteral("created_at"), now());
+    co_return co_await db->insert(QStringLiteral("workspace_pages"), row,
+                                  ConflictAlgorithm::replace);
+}
+
+QCoro::Task<Rows> DatabaseService::getSpeedDial(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM speed_dial WHERE user_id = ? "
+                       "ORDER BY visit_count DESC, position ASC LIMIT 12"),
+        args(userId));
+}
+
+QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
+                                               std::optional<QString> iconUrl, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    auto count = [url, title, iconUrl, userId](DatabaseExecutor& txn) -> QCoro::Task<> {
+        const QString visited = now();
+        const Rows existing = co_await txn.rawQuery(
+            QStringLiteral("SELECT id FROM speed_dial WHERE user_id = ? AND url = ? LIMIT 1"),
+            args(userId, url));
+        if (!existing.isEmpty()) {
+            co_await txn.rawUpdate(
+                QStringLiteral("UPDATE speed_dial SET visit_count = visit_count + 1, "
+                               "last_visited = ? WHERE user_id = ? AND url = ?"),
+                args(visited, userId, url));
+            co_return;
+        }
+        QVariantMap row;
+        row.insert(QStringLiteral("user_id"), userId);
+        row.insert(QStringLiteral("url"), url);
+        row.insert(QStringLiteral("title"), title);
+        row.insert(QStringLiteral("icon_url"), json::nullable(iconUrl));
+        row.insert(QStringLiteral("position"), 0);
+        row.insert(QStringLiteral("visit_count"), 1);
+        row.insert(QStringLiteral("last_visited"), visited);
+        co_await txn.insert(QStringLiteral("speed_dial"), row);
+    };
+    co_await db->transaction(count);
+}
+
+QCoro::Task<Rows> DatabaseService::getBookmarks(QString userId, QString workspaceId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM bookmarks WHERE user_id = ? AND workspace_id = ? "
+                       "ORDER BY position ASC, created_at DESC"),
+        args(userId, workspaceId));
+}
+
+QCoro::Task<qint64> DatabaseService::addBookmark(std::optional<QString> faviconUrl, QString title,
+                                                 QString url, QString userId, QString workspaceId) {
+    std::shared_ptr<Database> db = co_await database();
+    auto add = [faviconUrl, title, url, userId,
+                workspaceId](DatabaseExecutor& txn) -> QCoro::Task<qint64> {
+        const Rows existing = co_await txn.rawQuery(
+            QStringLiteral("SELECT id FROM bookmarks "
+                           "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
+            args(userId, url, workspaceId));
+        if (!existing.isEmpty())
+            co_return existing.first().value(QStringLiteral("id")).toLongLong();
+        QVariantMap row;
+        row.insert(QStringLiteral("user_id"), userId);
+        row.insert(QStringLiteral("url"), url);
+        row.insert(QStringLiteral("title"), title);
+        row.insert(QStringLiteral("favicon_url"), json::nullable(faviconUrl));
+        row.insert(QStringLiteral("workspace_id"), workspaceId);
+        row.insert(QStringLiteral("created_at"), now());
+        co_return co_await txn.insert(QStringLiteral("bookmarks"), row);
+    };
+    co_return co_await db->transaction(add);
+}
+
+QCoro::Task<bool> DatabaseService::isBookmarked(QString url, QString userId, QString workspaceId) {
+    std::shared_ptr<Database> db = co_await database();
+    const Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT 1 FROM bookmarks "
+                       "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
+        args(userId, url, workspaceId));
+    co_return !rows.isEmpty();
+}
+
+QCoro::Task<int> DatabaseService::deleteBookmark(qint64 id, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(
+        QStringLiteral("DELETE FROM bookmarks WHERE id = ? AND user_id = ?"), args(id, userId));
+}
+
+QCoro::Task<QList<HistoryModel>> DatabaseService::getAllHistory(int limit, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    const Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT h.* FROM history h "
+                       "INNER JOIN (SELECT url, MAX(visited_at) AS latest FROM history "
+                       "WHERE user_id = ? GROUP BY url) last "
+                       "ON h.url = last.url AND h.visited_at = last.latest "
+                       "WHERE h.user_id = ? ORDER BY h.visited_at DESC LIMIT ?"),
+        args(userId, userId, limit));
+    QList<HistoryModel> history;
+    history.reserve(rows.size());
+    for (const auto& row : rows) history.append(HistoryModel::fromJson(row));
+    co_return history;
+}
+
+QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row = model.toJson();
+    row.insert(QStringLiteral("user_id"), userId);
+    co_return co_await db->insert(QStringLiteral("history"), row);
+}
+
+QCoro::Task<int> DatabaseService::deleteHistory(qint64 id, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(
+        QStringLiteral("DELETE FROM history WHERE id = ? AND user_id = ?"), args(id, userId));
+}
+
+QCoro::Task<int> DatabaseService::clearHistory(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(QStringLiteral("DELETE FROM history WHERE user_id = ?"),
+                                     args(userId));
+}
+
+QCoro::Task<qint64> DatabaseService::savePage(QString htmlPath,
+                                              std::optional<QString> screenshotPath, QString title,
+                                              QString url, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row;
+    row.insert(QStringLiteral("user_id"), userId);
+    row.insert(QStringLiteral("url"), url);
+    row.insert(QStringLiteral("title"), title);
+    row.insert(QStringLiteral("html_path"), htmlPath);
+    row.insert(QStringLiteral("screenshot_path"), json::nullable(screenshotPath));
+    row.insert(QStringLiteral("saved_at"), now());
+    co_return co_await db->insert(QStringLiteral("saved_pages"), row);
+}
+
+QCoro::Task<Rows> DatabaseService::getSavedPages(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM saved_pages WHERE user_id = ? ORDER BY saved_at DESC"),
+        args(userId));
+}
+
+QCoro::Task<int> DatabaseService::deleteSavedPage(qint64 id, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(
+        QStringLiteral("DELETE FROM saved_pages WHERE id = ? AND user_id = ?"), args(id, userId));
+}
+
+QCoro::Task<QList<ExtensionModel>> DatabaseService::getEnabledExtensions(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    const Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ? AND is_enabled = 1"),
+        args(userId));
+    co_return extensionsOf(rows);
+}
+
+QCoro::Task<QList<ExtensionModel>> DatabaseService::getCachedExtensions(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    const Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ?"), args(userId));
+    co_return extensionsOf(rows);
+}
+
+QCoro::Task<> DatabaseService::cacheExtension(ExtensionModel model, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), QVariant::fromValue<qint64>(model.id));
+    row.insert(QStringLiteral("user_id"), userId);
+    row.insert(QStringLiteral("name"), model.name);
+    row.insert(QStringLiteral("description"), model.description);
+    row.insert(QStringLiteral("icon_url"), json::nullable(model.iconUrl));
+    row.insert(QStringLiteral("js_code"), json::nullable(model.jsCode));
+    row.insert(QStringLiteral("category"), model.category);
+    row.insert(QStringLiteral("downloads"), QVariant::fromValue<qint64>(model.downloads));
+    row.insert(QStringLiteral("version"), model.version);
+    row.insert(QStringLiteral("is_enabled"), model.isEnabled);
+    row.insert(QStringLiteral("cached_at"), now());
+    co_await db->insert(QStringLiteral("extensions_cache"), row, ConflictAlgorithm::replace);
+}
+
+QCoro::Task<> DatabaseService::toggleExtension(qint64 id, bool enabled, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_await db->rawUpdate(
+        QStringLiteral("UPDATE extensions_cache SET is_enabled = ? WHERE id = ? AND user_id = ?"),
+        args(enabled, id, userId));
+}
+
+QCoro::Task<> DatabaseService::ensureAiChatTable() {
+    std::shared_ptr<Database> db = co_await database();
+    co_await db->execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ai_chat_messages ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "user_id TEXT NOT NULL DEFAULT 'anonymous', "
+                       "content TEXT NOT NULL, "
+                       "is_user INTEGER NOT NULL, "
+                       "is_error INTEGER DEFAULT 0, "
+                       "image_url TEXT, "
+                       "created_at TEXT NOT NULL)"));
+    try {
+        co_await db->execute(
+            QStringLiteral("ALTER TABLE ai_chat_messages ADD COLUMN image_url TEXT"));
+    } catch (const sql::SqlException&) {
+        // The column is already there.
+    }
+}
+
+QCoro::Task<Rows> DatabaseService::getAiMessages(QString userId) {
+    co_await ensureAiChatTable();
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM ai_chat_messages WHERE user_id = ? "
+                       "ORDER BY created_at ASC, id ASC LIMIT 500"),
+        args(userId));
+}
+
+QCoro::Task<qint64> DatabaseService::saveAiMessage(QString content, std::optional<QString> imageUrl,
+                                                   bool isError, bool isUser, QString userId) {
+    co_await ensureAiChatTable();
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row;
+    row.insert(QStringLiteral("user_id"), userId);
+    row.insert(QStringLiteral("content"), content);
+    row.insert(QStringLiteral("is_user"), isUser);
+    row.insert(QStringLiteral("is_error"), isError);
+    row.insert(QStringLiteral("image_url"), json::nullable(imageUrl));
+    row.insert(QStringLiteral("created_at"), now());
+    co_return co_await db->insert(QStringLiteral("ai_chat_messages"), row);
+}
+
+QCoro::Task<int> DatabaseService::clearAiMessages(QString userId) {
+    co_await ensureAiChatTable();
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(
+        QStringLiteral("DELETE FROM ai_chat_messages WHERE user_id = ?"), args(userId));
+}
+
+QCoro::Task<int> DatabaseService::deleteAiMessage(qint64 id, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawDelete(
+        QStringLiteral("DELETE FROM ai_chat_messages WHERE id = ? AND user_id = ?"),
+        args(id, userId));
+}
+
+}  // namespace zoda

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/models/extension_model.h"
+#include "app/models/history_model.h"
+#include "app/models/workspace_model.h"
+#include "app/platform/sql_database.h"
+
+namespace zoda {
+
+// The main store "zoda_browser.db": per-user history, bookmarks, speed dial, workspaces and
+// their pages, saved offline pages, the catalogue-script cache and the AI chat history. Every
+// row carries the user id it belongs to and every query filters on it. Every operation opens
+// the file on first use; errors reach the caller through co_await.
+class DatabaseService {
+public:
+    // The process-wide store over databasePath(), created on first use and never closed.
+    static DatabaseService& instance();
+    // "zoda_browser.db" in the documents folder.
+    static QString databasePath();
+
+    // A store over the file at path (the process uses instance(); tests use their own files).
+    explicit DatabaseService(QString path);
+    DatabaseService(const DatabaseService&) = delete;
+    DatabaseService& operator=(const DatabaseService&) = delete;
+
+    static constexpr int kVersion = 4;
+    const QString& path() const { return mPath; }
+
+    // The open connection; opened, created or upgraded on first use. After a failed open the
+    // next call tries again.
+    QCoro::Task<std::shared_ptr<sql::Database>> database();
+
+    // Workspaces: the user's, default first then oldest first; a user without any first gets
+    // DefaultWorkspaces::all().
+    QCoro::Task<QList<WorkspaceModel>> getWorkspaces(QString userId);
+
+    // Pages added to a workspace, newest first.
+    QCoro::Task<sql::Rows> getWorkspacePages(QString workspaceId, QString userId);
+    // Replaces a page already there for the same URL, workspace and user.
+    QCoro::Task<qint64> addWorkspacePage(QString title, QString url, QString userId,
+                                         QString workspaceId);
+
+    // Speed dial: most visited first, then by position; at most 12.
+    QCoro::Task<sql::Rows> getSpeedDial(QString userId);
+    // Counts a visit of url: a known URL gets visit_count + 1 and a new last_visited (its title
+    // and icon stay); a new one is added with visit_count 1.
+    QCoro::Task<> updateSpeedDial(QString url, QString title, std::optional<QString> iconUrl,
+                                  QString userId);
+
+    // Bookmarks of a workspace, newest first.
+    QCoro::Task<sql::Rows> getBookmarks(QString userId,
+                                        QString workspaceId = QStringLiteral("default"));
+    // The id of the bookmark of url in that workspace; added when there is none.
+    QCoro::Task<qint64> addBookmark(std::optional<QString> faviconUrl, QString title, QString url,
+                                    QString userId, QString workspaceId);
+    QCoro::Task<bool> isBookmarked(QString url, QString userId, QString workspaceId);
+    QCoro::Task<int> deleteBookmark(qint64 id, QString userId);
+
+    // The latest visit of each URL, newest first, at most limit.
+    QCoro::Task<QList<HistoryModel>> getAllHistory(int limit, QString userId);
+    // Stores model for userId (always a new row); its row id.
+    QCoro::Task<qint64> addHistory(HistoryModel model, QString userId);
+    QCoro::Task<int> deleteHistory(qint64 id, QString userId);
+    QCoro::Task<int> clearHistory(QString userId);
+
+    // Saved offline pages, newest first. Deleting a row leaves its files to the caller.
+    QCoro::Task<qint64> savePage(QString htmlPath, std::optional<QString> screenshotPath,
+                                 QString title, QString url, QString userId);
+    QCoro::Task<sql::Rows> getSavedPages(QString userId);
+    QCoro::Task<int> deleteSavedPage(qint64 id, QString userId);
+
+    // Catalogue-script cache. A script id has one row: caching it for another user moves it.
+    QCoro::Task<QList<ExtensionModel>> getEnabledExtensions(QString userId);
+    QCoro::Task<QList<ExtensionModel>> getCachedExtensions(QString userId);
+    QCoro::Task<> cacheExtension(ExtensionModel model, QString userId);
+    QCoro::Task<> toggleExtension(qint64 id, bool enabled, QString userId);
+
+    // AI chat messages; the table and its image_url column are made sure of before each use.
+    QCoro::Task<> ensureAiChatTable();
+    // The user's oldest 500 messages, oldest first.
+    QCoro::Task<sql::Rows> getAiMessages(QString userId);
+    QCoro::Task<qint64> saveAiMessage(QString content, std::optional<QString> imageUrl,
+                                      bool isError, bool isUser, QString userId);
+    QCoro::Task<int> clearAiMessages(QString userId);
+    QCoro::Task<int> deleteAiMessage(qint64 id, QString userId);
+
+private:
+    static QCoro::Task<> _onCreate(sql::Database& db, int version);
+    static QCoro::Task<> _onUpgrade(sql::Database& db, int oldVersion, int newVersion);
+
+    static std::unique_ptr<DatabaseService> _instance;
+
+    QString mPath;
+    std::shared_ptr<sql::Database> _database;
+};
+
+}  // namespace zoda
