@@ -1,3 +1,11 @@
 // Home of the channel interfaces' meta objects, shared by the application and the plugins.
+#include "connectivity/connectivity_channel.h"
+#include "file_selector/file_selector_channel.h"
 #include "firebase_core/firebase_core_channel.h"
+#include "permissions/permissions_channel.h"
+#include "screen_info/screen_info_channel.h"
+#include "share/share_channel.h"
+#include "url_launcher/url_launcher_channel.h"
+#include "webview/webview_channel.h"
 #include "window_manager/window_manager_channel.h"
+#include "window_size/window_size_channel.h"

@@ -1,10 +1,25 @@
 #include "permissions_plugin.h"
 
-#include <QObject>
-
 #include "engine/plugin_registrar.h"
 
+namespace zoda::plugins {
+
+QCoro::Task<PermissionStatus> PermissionsPlugin::status(Permission permission) {
+    switch (permission) {
+        case Permission::storage:
+            co_return PermissionStatus::granted;
+    }
+    co_return PermissionStatus::denied;
+}
+
+QCoro::Task<PermissionStatus> PermissionsPlugin::request(Permission permission) {
+    // Nothing to ask the user: the answer is the status.
+    co_return co_await status(permission);
+}
+
+}  // namespace zoda::plugins
+
 void PermissionsPluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar) {
-    auto* channel = new QObject;
-    registrar->publish(QStringLiteral("plugins.zoda/permissions"), channel);
+    registrar->publish(zoda::plugins::kPermissionsChannel,
+                       new zoda::plugins::PermissionsPlugin(registrar));
 }

@@ -1,10 +1,9 @@
 #include "webview_plugin.h"
 
-#include <QObject>
-
 #include "engine/plugin_registrar.h"
+#include "qt_webview_factory.h"
 
 void WebviewPluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar) {
-    auto* channel = new QObject;
-    registrar->publish(QStringLiteral("plugins.zoda/webview"), channel);
+    // The factory opens its profile only when the first view is made.
+    registrar->publish(zoda::plugins::kWebViewChannel, new zoda::plugins::QtWebViewFactory);
 }

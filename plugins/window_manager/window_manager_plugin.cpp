@@ -1,10 +1,325 @@
 #include "window_manager_plugin.h"
 
-#include <QObject>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
 
+#include "engine/platform_error.h"
 #include "engine/plugin_registrar.h"
 
+namespace zoda::plugins {
+
+namespace {
+
+QSize toLogicalSize(QSizeF size) {
+    return QSize(qRound(size.width()), qRound(size.height()));
+}
+
+// The callback runs on its own; an error it lets escape is reported here instead of vanishing
+// with the task nobody awaits.
+QCoro::Task<> runUnawaited(std::function<QCoro::Task<>()> callback) {
+    try {
+        co_await callback();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "window_manager: ready-to-show callback failed: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "window_manager: ready-to-show callback failed\n");
+    }
+}
+
+}  // namespace
+
+WindowManagerPlugin::WindowManagerPlugin(engine::PluginRegistrar* registrar)
+    : WindowManagerChannel(registrar), registrar_(registrar) {}
+
+QWidget* WindowManagerPlugin::window() const {
+    QWidget* window = registrar_ ? registrar_->topLevelWindow() : nullptr;
+    if (!window) {
+        throw engine::PlatformError(QStringLiteral("no-window"),
+                                    QStringLiteral("The window manager has no window to act on"));
+    }
+    return window;
+}
+
+QCoro::Task<> WindowManagerPlugin::ensureInitialized() {
+    // Nothing to set up: the window is found when a call needs it.
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::waitUntilReadyToShow(WindowOptions options,
+                                                        std::function<QCoro::Task<>()> callback) {
+    QWidget* w = window();
+    // Ready to show means the native window exists with its geometry; it stays hidden until
+    // the host or the callback shows it.
+    w->winId();
+
+    if (options.titleBarStyle) applyTitleBarStyle(w, *options.titleBarStyle);
+    applyFullScreen(w, false);
+    applyUnmaximize(w);
+    applyRestore(w);
+    if (options.size) applySize(w, *options.size);
+    if (options.center) applyCenter(w);
+    if (options.minimumSize) w->setMinimumSize(toLogicalSize(*options.minimumSize));
+    if (options.maximumSize) w->setMaximumSize(toLogicalSize(*options.maximumSize));
+    if (options.backgroundColor) applyBackgroundColor(w, *options.backgroundColor);
+    if (options.skipTaskbar) skipTaskbar_ = *options.skipTaskbar;
+    if (options.title) w->setWindowTitle(*options.title);
+    if (options.alwaysOnTop) applyWindowFlag(w, Qt::WindowStaysOnTopHint, *options.alwaysOnTop);
+    if (options.fullScreen) applyFullScreen(w, *options.fullScreen);
+
+    if (callback) {
+        // Started, not awaited: the caller goes on while the callback runs.
+        auto running = runUnawaited(std::move(callback));
+        Q_UNUSED(running);
+    }
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setTitleBarStyle(TitleBarStyle style, bool) {
+    // The buttons' visibility flag only matters where the buttons sit inside a hidden title
+    // bar; here the buttons go with the frame.
+    applyTitleBarStyle(window(), style);
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setTitle(QString title) {
+    window()->setWindowTitle(title);
+    co_return;
+}
+
+QCoro::Task<QString> WindowManagerPlugin::getTitle() {
+    co_return window()->windowTitle();
+}
+
+QCoro::Task<> WindowManagerPlugin::setSize(QSizeF size) {
+    applySize(window(), size);
+    co_return;
+}
+
+QCoro::Task<QSizeF> WindowManagerPlugin::getSize() {
+    co_return QSizeF(window()->size());
+}
+
+QCoro::Task<> WindowManagerPlugin::center() {
+    applyCenter(window());
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setBackgroundColor(QColor color) {
+    applyBackgroundColor(window(), color);
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setSkipTaskbar(bool skip) {
+    window();
+    // Qt only drops the taskbar button by turning the window into a tool window, which also
+    // changes how it takes focus and stacks; the window keeps its button.
+    skipTaskbar_ = skip;
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setFullScreen(bool on) {
+    applyFullScreen(window(), on);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isFullScreen() {
+    co_return window()->isFullScreen();
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isMaximized() {
+    co_return window()->isMaximized();
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isMinimized() {
+    co_return window()->isMinimized();
+}
+
+QCoro::Task<> WindowManagerPlugin::unmaximize() {
+    applyUnmaximize(window());
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::restore() {
+    applyRestore(window());
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::setAlwaysOnTop(bool on) {
+    applyWindowFlag(window(), Qt::WindowStaysOnTopHint, on);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isAlwaysOnTop() {
+    co_return window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+QCoro::Task<> WindowManagerPlugin::setClosable(bool on) {
+    applyWindowFlag(window(), Qt::WindowCloseButtonHint, on);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isClosable() {
+    co_return window()->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
+
+QCoro::Task<> WindowManagerPlugin::setMinimizable(bool on) {
+    applyWindowFlag(window(), Qt::WindowMinimizeButtonHint, on);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isMinimizable() {
+    co_return window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+}
+
+QCoro::Task<> WindowManagerPlugin::setMaximizable(bool on) {
+    applyWindowFlag(window(), Qt::WindowMaximizeButtonHint, on);
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isMaximizable() {
+    co_return window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+QCoro::Task<> WindowManagerPlugin::setPreventClose(bool on) {
+    QWidget* w = window();
+    if (on && guarded_ != w) {
+        if (guarded_) guarded_->removeEventFilter(this);
+        w->installEventFilter(this);
+        guarded_ = w;
+    }
+    preventClose_ = on;
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isPreventClose() {
+    window();
+    co_return preventClose_;
+}
+
+QCoro::Task<> WindowManagerPlugin::show() {
+    QWidget* w = window();
+    applyRestore(w);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    co_return;
+}
+
+QCoro::Task<> WindowManagerPlugin::focus() {
+    QWidget* w = window();
+    w->activateWindow();
+    w->raise();
+    co_return;
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isVisible() {
+    co_return window()->isVisible();
+}
+
+QCoro::Task<bool> WindowManagerPlugin::isFocused() {
+    co_return window()->isActiveWindow();
+}
+
+bool WindowManagerPlugin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && preventClose_ && watched == guarded_) {
+        // Refused here, before the window's own close handling tears anything down.
+        event->ignore();
+        return true;
+    }
+    return WindowManagerChannel::eventFilter(watched, event);
+}
+
+void WindowManagerPlugin::applyTitleBarStyle(QWidget* w, TitleBarStyle style) {
+    applyWindowFlag(w, Qt::FramelessWindowHint, style == TitleBarStyle::hidden);
+}
+
+void WindowManagerPlugin::applySize(QWidget* w, QSizeF size) {
+    // Qt's widget sizes are logical pixels already; the frame is the system's.
+    w->resize(toLogicalSize(size));
+}
+
+void WindowManagerPlugin::applyCenter(QWidget* w) {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        throw engine::PlatformError(QStringLiteral("no-display"),
+                                    QStringLiteral("There is no display to centre the window on"));
+    }
+    QRect area = screen->availableGeometry();
+    if (area.isEmpty()) area = screen->geometry();
+    const QSize frame = w->frameGeometry().size();
+    // A window larger than the area keeps its top-left corner, and so its title bar, on it.
+    const int x = area.x() + std::max(0, (area.width() - frame.width()) / 2);
+    const int y = area.y() + std::max(0, (area.height() - frame.height()) / 2);
+    w->move(x, y);
+}
+
+void WindowManagerPlugin::applyBackgroundColor(QWidget* w, const QColor& color) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, color);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+void WindowManagerPlugin::applyFullScreen(QWidget* w, bool on) {
+    if (on) {
+        const Qt::WindowStates state = w->windowState();
+        // The state alone: a hidden window stays hidden and takes it when shown.
+        if (!state.testFlag(Qt::WindowFullScreen)) w->setWindowState(state | Qt::WindowFullScreen);
+    } else {
+        leaveWindowState(w, Qt::WindowFullScreen);
+    }
+}
+
+void WindowManagerPlugin::applyUnmaximize(QWidget* w) {
+    leaveWindowState(w, Qt::WindowMaximized);
+}
+
+void WindowManagerPlugin::applyRestore(QWidget* w) {
+    leaveWindowState(w, Qt::WindowMinimized);
+}
+
+void WindowManagerPlugin::leaveWindowState(QWidget* w, Qt::WindowState leaving) {
+    const Qt::WindowStates state = w->windowState();
+    if (!state.testFlag(leaving)) return;
+    const QRect normal = w->normalGeometry();
+    const Qt::WindowStates next = state & ~leaving;
+    w->setWindowState(next);
+    // Back to a normal window: its own geometry goes back at once. The system would restore
+    // it later, and a native window re-created before then (new flags) keeps the old size.
+    const Qt::WindowStates special =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(next & special) && normal.isValid()) w->setGeometry(normal);
+}
+
+void WindowManagerPlugin::applyWindowFlag(QWidget* w, Qt::WindowType flag, bool on) {
+    const Qt::WindowFlags before = w->windowFlags();
+    if (before.testFlag(flag) == on) return;
+    Qt::WindowFlags after = before;
+    after.setFlag(flag, on);
+    // Qt keeps single buttons off as long as a title-bar hint is left (it puts the title and
+    // system menu back itself), but with the customise hint and a button still on it drops the
+    // frameless hint: a frameless window goes without it.
+    if (after.testFlag(Qt::FramelessWindowHint)) after &= ~Qt::CustomizeWindowHint;
+    const bool wasVisible = w->isVisible();
+    const bool wasActive = w->isActiveWindow();
+    // New flags mean a new native window, which Qt leaves hidden.
+    w->setWindowFlags(after);
+    if (wasVisible) {
+        w->show();
+        if (wasActive) w->activateWindow();
+    }
+}
+
+}  // namespace zoda::plugins
+
 void WindowManagerPluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar) {
-    auto* channel = new QObject;
-    registrar->publish(QStringLiteral("plugins.zoda/window_manager"), channel);
+    registrar->publish(zoda::plugins::kWindowManagerChannel,
+                       new zoda::plugins::WindowManagerPlugin(registrar));
 }

@@ -1,7 +1,81 @@
 #pragma once
 
+#include <QPointer>
+
+#include "plugins/window_manager/window_manager_channel.h"
+
+class QWidget;
+
 namespace zoda::engine {
 class PluginRegistrar;
 }
+
+namespace zoda::plugins {
+
+// The window manager over the engine's top-level Qt window. The window is looked up on every
+// call: the host attaches the engine's view to its window only after the plugins are registered.
+class WindowManagerPlugin : public WindowManagerChannel {
+    Q_OBJECT
+public:
+    explicit WindowManagerPlugin(engine::PluginRegistrar* registrar);
+
+    QCoro::Task<> ensureInitialized() override;
+    QCoro::Task<> waitUntilReadyToShow(WindowOptions options,
+                                       std::function<QCoro::Task<>()> callback) override;
+
+    QCoro::Task<> setTitleBarStyle(TitleBarStyle style, bool windowButtonVisibility) override;
+    QCoro::Task<> setTitle(QString title) override;
+    QCoro::Task<QString> getTitle() override;
+    QCoro::Task<> setSize(QSizeF size) override;
+    QCoro::Task<QSizeF> getSize() override;
+    QCoro::Task<> center() override;
+    QCoro::Task<> setBackgroundColor(QColor color) override;
+    QCoro::Task<> setSkipTaskbar(bool skip) override;
+    QCoro::Task<> setFullScreen(bool on) override;
+    QCoro::Task<bool> isFullScreen() override;
+    QCoro::Task<bool> isMaximized() override;
+    QCoro::Task<bool> isMinimized() override;
+    QCoro::Task<> unmaximize() override;
+    QCoro::Task<> restore() override;
+    QCoro::Task<> setAlwaysOnTop(bool on) override;
+    QCoro::Task<bool> isAlwaysOnTop() override;
+    QCoro::Task<> setClosable(bool on) override;
+    QCoro::Task<bool> isClosable() override;
+    QCoro::Task<> setMinimizable(bool on) override;
+    QCoro::Task<bool> isMinimizable() override;
+    QCoro::Task<> setMaximizable(bool on) override;
+    QCoro::Task<bool> isMaximizable() override;
+    QCoro::Task<> setPreventClose(bool on) override;
+    QCoro::Task<bool> isPreventClose() override;
+    QCoro::Task<> show() override;
+    QCoro::Task<> focus() override;
+    QCoro::Task<bool> isVisible() override;
+    QCoro::Task<bool> isFocused() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The top-level window; throws a PlatformError when the engine has none.
+    QWidget* window() const;
+
+    void applyTitleBarStyle(QWidget* window, TitleBarStyle style);
+    void applySize(QWidget* window, QSizeF size);
+    void applyCenter(QWidget* window);
+    void applyBackgroundColor(QWidget* window, const QColor& color);
+    void applyFullScreen(QWidget* window, bool on);
+    void applyUnmaximize(QWidget* window);
+    void applyRestore(QWidget* window);
+    void leaveWindowState(QWidget* window, Qt::WindowState leaving);
+    void applyWindowFlag(QWidget* window, Qt::WindowType flag, bool on);
+
+    engine::PluginRegistrar* registrar_;
+    // Qt has no taskbar-button switch that leaves the window type alone; the wish is kept.
+    bool skipTaskbar_ = false;
+    bool preventClose_ = false;
+    QPointer<QWidget> guarded_;
+};
+
+}  // namespace zoda::plugins
 
 void WindowManagerPluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar);

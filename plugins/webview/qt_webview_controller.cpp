@@ -1,0 +1,217 @@
+#include "qt_webview_controller.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <algorithm>
+
+#include "callback_awaiter.h"
+#include "javascript_bridge.h"
+#include "webview_host.h"
+#include "webview_page.h"
+
+namespace zoda::plugins {
+
+namespace {
+
+// How long a screenshot waits for the page to present a frame before it grabs what is there.
+constexpr int kFrameWaitMs = 500;
+
+const QString& bridgeScriptSource() {
+    static const QString source = [] {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()) + u'\n' + JavaScriptBridge::pageScript();
+    }();
+    return source;
+}
+
+}  // namespace
+
+QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
+                                         const WebViewSettings& settings, QObject* parent)
+    : WebViewController(parent),
+      settings_(settings),
+      view_(new QWebEngineView),
+      bridge_(new JavaScriptBridge(this)),
+      channel_(new QWebChannel(this)) {
+    page_ = new WebViewPage(profile, view_);
+    view_->setPage(page_);
+    view_->installEventFilter(this);
+    applySettings();
+    installBridge();
+
+    connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
+    connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
+    connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
+    connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        emit urlChanged(url);
+        emit visitedHistoryUpdated(url, false);
+    });
+}
+
+QtWebViewController::~QtWebViewController() {
+    // The page goes with the view; the channel it uses is our child and outlives it.
+    delete view_.data();
+}
+
+void QtWebViewController::applySettings() {
+    QWebEngineSettings* s = page_->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                    settings_.javaScriptCanOpenWindowsAutomatically);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
+                    settings_.mediaPlaybackRequiresUserGesture);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent,
+                    settings_.mixedContentAlwaysAllowed);
+}
+
+void QtWebViewController::installBridge() {
+    channel_->registerObject(JavaScriptBridge::channelObjectName(), bridge_);
+    page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("zoda-bridge"));
+    script.setSourceCode(bridgeScriptSource());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page_->scripts().insert(script);
+}
+
+void QtWebViewController::attachTo(WebViewHost* host) {
+    if (!view_ || host_ == host) return;
+    host_ = host;
+    host->place(view_);
+}
+
+void QtWebViewController::detachFrom(WebViewHost* host) {
+    if (host_ != host) return;
+    host_ = nullptr;
+    if (view_) {
+        view_->hide();
+        view_->setParent(nullptr);
+    }
+    emit unhosted();
+}
+
+bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Show) shownOnce_ = true;
+    return WebViewController::eventFilter(watched, event);
+}
+
+void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        emit loadStarted(info.url());
+        return;
+    }
+    // A reload commits no new URL, so urlChanged does not announce it.
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && page_ &&
+        page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {
+        emit visitedHistoryUpdated(info.url(), true);
+    }
+    emit loadStopped(info.url());
+}
+
+void QtWebViewController::load(const WebViewRequest& request) {
+    loadUrl(request.url, request.headers);
+}
+
+QCoro::Task<QVariant> QtWebViewController::evaluateJavascript(QString source) {
+    QPointer<WebViewPage> page = page_;
+    co_return co_await CallbackAwaiter<QVariant>(
+        page, [page, source](CallbackAwaiter<QVariant>::Callback done) {
+            page->runJavaScript(source, QWebEngineScript::MainWorld, done);
+        });
+}
+
+QCoro::Task<QString> QtWebViewController::getHtml() {
+    QPointer<WebViewPage> page = page_;
+    co_return co_await CallbackAwaiter<QString>(
+        page, [page](CallbackAwaiter<QString>::Callback done) { page->toHtml(done); });
+}
+
+QCoro::Task<> QtWebViewController::waitForPresentedFrame() {
+    // Two animation frames: the second callback runs once the first frame was produced.
+    const QString script =
+        QStringLiteral(
+            "requestAnimationFrame(function () { requestAnimationFrame(function () {"
+            " if (window.zoda) window.zoda.callHandler('%1'); }); });")
+            .arg(JavaScriptBridge::framePresentedHandlerName());
+    co_await CallbackAwaiter<bool>(this, [this, script](CallbackAwaiter<bool>::Callback done) {
+        connect(bridge_, &JavaScriptBridge::framePresented, this, [done] { done(true); },
+                Qt::SingleShotConnection);
+        QTimer::singleShot(kFrameWaitMs, this, [done] { done(false); });
+        page_->runJavaScript(script, QWebEngineScript::MainWorld);
+    });
+}
+
+QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
+    QPointer<QtWebViewController> self(this);
+    if (!view_ || !shownOnce_) co_return QByteArray();
+    if (view_->isVisible()) {
+        co_await waitForPresentedFrame();
+        if (!self || !view_) co_return QByteArray();
+    }
+    if (view_->size().isEmpty()) co_return QByteArray();
+    const QImage image = view_->grab().toImage();
+    if (image.isNull()) co_return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", std::clamp(quality, 0, 100))) co_return QByteArray();
+    co_return bytes;
+}
+
+QUrl QtWebViewController::getUrl() const { return page_ ? page_->url() : QUrl(); }
+
+QString QtWebViewController::getTitle() const { return page_ ? page_->title() : QString(); }
+
+bool QtWebViewController::canGoBack() const { return page_ && page_->history()->canGoBack(); }
+
+bool QtWebViewController::canGoForward() const {
+    return page_ && page_->history()->canGoForward();
+}
+
+void QtWebViewController::goBack() {
+    if (page_) page_->triggerAction(QWebEnginePage::Back);
+}
+
+void QtWebViewController::goForward() {
+    if (page_) page_->triggerAction(QWebEnginePage::Forward);
+}
+
+void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>& headers) {
+    if (!page_) return;
+    QWebEngineHttpRequest request(url);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setHeader(it.key().toUtf8(), it.value().toUtf8());
+    page_->load(request);
+}
+
+void QtWebViewController::reload() {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+}
+
+void QtWebViewController::stopLoading() {
+    if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void QtWebViewController::addJavaScriptHandler(const QString& name, JavaScriptHandler handler) {
+    bridge_->setHandler(name, std::move(handler));
+}
+
+void QtWebViewController::removeJavaScriptHandler(const QString& name) {
+    bridge_->removeHandler(name);
+}
+
+}  // namespace zoda::plugins

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineView>
+
+#include "webview_channel.h"
+#include "webview_host.h"
+#include "webview_page.h"
+
+class QWebChannel;
+class QWebEngineProfile;
+
+namespace zoda::plugins {
+
+class JavaScriptBridge;
+
+// One web view (a QWebEngineView with its page) and the application's handle on it. The
+// controller owns the view; a host widget only shows it, so a kept-alive view can move between
+// hosts with its page running.
+class QtWebViewController : public WebViewController {
+    Q_OBJECT
+public:
+    QtWebViewController(QWebEngineProfile* profile, const WebViewSettings& settings,
+                        QObject* parent);
+    ~QtWebViewController() override;
+
+    QWebEngineView* view() const { return view_; }
+    WebViewHost* host() const { return host_; }
+    const WebViewSettings& settings() const { return settings_; }
+
+    // Moves the view into host, taking it from its previous host if any.
+    void attachTo(WebViewHost* host);
+    // Called by a host that goes away: when it holds the view, the view is parked hidden and
+    // unhosted() is emitted.
+    void detachFrom(WebViewHost* host);
+
+    void load(const WebViewRequest& request);
+
+    QCoro::Task<QVariant> evaluateJavascript(QString source) override;
+    QCoro::Task<QByteArray> takeScreenshot(int quality) override;
+    QCoro::Task<QString> getHtml() override;
+
+    QUrl getUrl() const override;
+    QString getTitle() const override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+
+    void goBack() override;
+    void goForward() override;
+    void loadUrl(const QUrl& url, const QMap<QString, QString>& headers = {}) override;
+    void reload() override;
+    void stopLoading() override;
+
+    void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) override;
+    void removeJavaScriptHandler(const QString& name) override;
+
+signals:
+    void unhosted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applySettings();
+    void installBridge();
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    // Resumes once the page has presented a frame after the call, or after a short wait when
+    // it does not answer (a page without the bridge, a renderer that is busy).
+    QCoro::Task<> waitForPresentedFrame();
+
+    WebViewSettings settings_;
+    QPointer<QWebEngineView> view_;
+    QPointer<WebViewPage> page_;
+    JavaScriptBridge* bridge_;
+    QWebChannel* channel_;
+    QPointer<WebViewHost> host_;
+    // A view that was never on screen has no frame to grab.
+    bool shownOnce_ = false;
+};
+
+}  // namespace zoda::plugins

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <memory>
+
+#include "webview_channel.h"
+
+class QLockFile;
+class QWebEngineProfile;
+
+namespace zoda::plugins {
+
+class QtWebViewController;
+
+// Makes the views, keeps the kept-alive ones and owns the two profiles: the persistent one
+// (storage and disk cache in the profile folder, guarded by a lock file) and the off-the-record
+// one for private views.
+class QtWebViewFactory : public WebViewFactory {
+    Q_OBJECT
+public:
+    explicit QtWebViewFactory(QObject* parent = nullptr);
+    ~QtWebViewFactory() override;
+
+    void setProfileDirectory(const QString& folder) override;
+    QString profileDirectory() const override;
+    bool isProfilePersistent() const override;
+
+    CreatedWebView createView(QWidget* parent, const WebViewKeepAlive& keepAlive,
+                              const WebViewRequest& request,
+                              const WebViewSettings& settings) override;
+    void disposeKeepAlive(const WebViewKeepAlive& keepAlive) override;
+    bool isKeptAlive(const WebViewKeepAlive& keepAlive) const override;
+
+private:
+    QWebEngineProfile* profile(bool incognito);
+    void openPersistentProfile();
+    void release(const QString& id);
+    void discardIfUnused(QtWebViewController* controller);
+
+    QString profileDirectory_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<QWebEngineProfile> incognitoProfile_;
+    bool persistent_ = false;
+    QHash<QString, QPointer<QtWebViewController>> kept_;
+    // Tokens whose release is already watched.
+    QSet<QString> watched_;
+};
+
+}  // namespace zoda::plugins

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace zoda::plugins {
+
+inline const QString kWebViewChannel = QStringLiteral("plugins.zoda/webview");
+
+// The shared part of a keep-alive token. Its destruction (when the last token copy goes) tells
+// the engine that it may discard the view kept for this id.
+class WebViewKeepAliveId : public QObject {
+    Q_OBJECT
+public:
+    explicit WebViewKeepAliveId(QString id) : id_(std::move(id)) {}
+    const QString& id() const { return id_; }
+
+private:
+    QString id_;
+};
+
+// A value naming a web view that should outlive the widgets showing it. Copies share one id; a
+// default-constructed token is none.
+class WebViewKeepAlive {
+public:
+    WebViewKeepAlive() = default;
+
+    // A token with a fresh id from the engine's identifier generator.
+    static WebViewKeepAlive create() {
+        WebViewKeepAlive token;
+        token.shared_ = std::make_shared<WebViewKeepAliveId>(
+            QUuid::createUuid().toString(QUuid::WithoutBraces));
+        return token;
+    }
+
+    bool isNull() const { return !shared_; }
+    explicit operator bool() const { return !isNull(); }
+    QString id() const { return shared_ ? shared_->id() : QString(); }
+    // The object whose destruction marks the release of the last copy; nullptr for none.
+    WebViewKeepAliveId* sharedId() const { return shared_.get(); }
+
+    bool operator==(const WebViewKeepAlive& other) const { return id() == other.id(); }
+
+private:
+    std::shared_ptr<WebViewKeepAliveId> shared_;
+};
+
+// The request a new view loads first. The headers go with this request only.
+struct WebViewRequest {
+    QUrl url;
+    QMap<QString, QString> headers;
+};
+
+enum class WebViewContentMode { recommended, mobile, desktop };
+
+// Settings of one view, fixed when the view is made. A kept-alive view keeps the settings it was
+// made with.
+struct WebViewSettings {
+    bool javaScriptCanOpenWindowsAutomatically = false;
+    bool mediaPlaybackRequiresUserGesture = false;
+    bool allowsInlineMediaPlayback = true;
+    bool useShouldOverrideUrlLoading = true;
+    bool useOnDownloadStart = true;
+    bool cacheEnabled = true;
+    bool mixedContentAlwaysAllowed = true;
+    WebViewContentMode preferredContentMode = WebViewContentMode::mobile;
+    bool supportMultipleWindows = true;
+    // Private views share one off-the-record profile: nothing of theirs reaches the disk.
+    bool incognito = false;
+};
+
+// A JavaScript handler: called with the arguments a page passed to
+// window.zoda.callHandler(name, ...args); its value resolves the page's Promise and an exception
+// rejects it. The value must be convertible to JSON.
+using JavaScriptHandler = std::function<QVariant(const QVariantList& args)>;
+
+// The application's handle on one web view: commands, queries and the page's events. It lives
+// as long as the view's page; hold it in a QPointer.
+class WebViewController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Evaluates source in the page's main world and gives its value (numbers as double, objects
+    // as QVariantMap, arrays as QVariantList). Promises are not awaited. None (an invalid
+    // QVariant) for undefined, a script error, or when the page goes away first.
+    virtual QCoro::Task<QVariant> evaluateJavascript(QString source) = 0;
+    // A JPEG of the view at quality 0..100, taken after the page's pending updates reached the
+    // screen. Empty when it cannot be taken: a view that was never shown (it would grab blank),
+    // an empty view, or a page that went away.
+    virtual QCoro::Task<QByteArray> takeScreenshot(int quality) = 0;
+    // The page's HTML; empty when the page goes away first.
+    virtual QCoro::Task<QString> getHtml() = 0;
+
+    virtual QUrl getUrl() const = 0;
+    virtual QString getTitle() const = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    // Loads url; headers are sent with this request only.
+    virtual void loadUrl(const QUrl& url, const QMap<QString, QString>& headers = {}) = 0;
+    virtual void reload() = 0;
+    virtual void stopLoading() = 0;
+
+    // Registers (or replaces) the handler that pages reach as window.zoda.callHandler(name, ...).
+    virtual void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) = 0;
+    virtual void removeJavaScriptHandler(const QString& name) = 0;
+
+signals:
+    void loadStarted(const QUrl& url);
+    // 0..100
+    void progressChanged(int progress);
+    void titleChanged(const QString& title);
+    // A navigation was committed to the history (also same-document ones and reloads), so the
+    // back and forward state may have changed.
+    void visitedHistoryUpdated(const QUrl& url, bool isReload);
+    void loadStopped(const QUrl& url);
+    void urlChanged(const QUrl& url);
+};
+
+// What createView gives: the widget to place (owned by the given parent) and its controller.
+struct CreatedWebView {
+    QWidget* widget = nullptr;
+    WebViewController* controller = nullptr;
+    // Set when the view is a kept-alive one handed back with its running page.
+    bool reused = false;
+};
+
+// The engine's view factory, published under kWebViewChannel.
+class WebViewFactory : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The folder for the persistent profile's storage and cache. Takes effect when the first
+    // view is made; by default the application-data folder under XDG_DATA_HOME.
+    virtual void setProfileDirectory(const QString& folder) = 0;
+    virtual QString profileDirectory() const = 0;
+    // False when the profile folder was locked by another process and views fell back to an
+    // off-the-record profile. Meaningful once a view was made.
+    virtual bool isProfilePersistent() const = 0;
+
+    // Makes a view in parent that loads request. While keepAlive lives, a later call with the
+    // same token moves the same view, page still running, into its new parent instead (the
+    // request is then not loaded again). A view without a token goes with its widget.
+    virtual CreatedWebView createView(QWidget* parent, const WebViewKeepAlive& keepAlive,
+                                      const WebViewRequest& request,
+                                      const WebViewSettings& settings) = 0;
+    // Stops keeping the token's view: it goes with its widget, or now when none shows it.
+    // Releasing the last copy of the token does the same.
+    virtual void disposeKeepAlive(const WebViewKeepAlive& keepAlive) = 0;
+    virtual bool isKeptAlive(const WebViewKeepAlive& keepAlive) const = 0;
+};
+
+}  // namespace zoda::plugins

@@ -1,0 +1,13 @@
+#include "webview_page.h"
+
+namespace zoda::plugins {
+
+WebViewPage::WebViewPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {}
+
+bool WebViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (isMainFrame) lastMainFrameNavigationType_ = type;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+}  // namespace zoda::plugins
