@@ -1,5 +1,6 @@
 #include "route_table.h"
 
+#include "app/screens/downloads_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 
@@ -35,6 +36,7 @@ Navigator::RouteTable buildRouteTable() {
         });
     }
     table.insert(QStringLiteral("/language"), [] { return new LanguageSelectionScreen(); });
+    table.insert(QStringLiteral("/downloads"), [] { return new DownloadsScreen(); });
     return table;
 }
 

@@ -10,7 +10,7 @@ PACKAGES=(
   qcoro-qt6-dev
   libsqlite3-dev sqlite3 libzip-dev
   qtkeychain-qt6-dev
-  fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope
+  fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
 )
 

@@ -13,7 +13,7 @@ TabModel::TabModel(QString id, QString title, QString url)
       url(std::move(url)),
       createdAt(Clock::now()),
       lastAccessedAt(createdAt),
-      keepAlive(KeepAliveToken::create()) {}
+      keepAlive(plugins::WebViewKeepAlive::create()) {}
 
 QString TabModel::displayTitle() const {
     if (title.isEmpty()) return QStringLiteral("New Tab");

@@ -7,11 +7,9 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "keep_alive_token.h"
+#include "plugins/webview/webview_channel.h"
 
 namespace zoda {
-
-class WebViewController;
 
 // One open tab. The browser state changes its fields in place.
 class TabModel {
@@ -31,12 +29,14 @@ public:
     bool canGoForward = false;
     QDateTime createdAt;
     QDateTime lastAccessedAt;
-    // The tab's WebViewController, once its view has reported itself. The web view stack owns
-    // the view; the tab only observes it, and the pointer clears itself when the view goes.
-    QPointer<QObject> controller;
+    // The controller of the tab's web view, once the view has reported itself. The web view
+    // stack owns the view; the tab only observes it, and the pointer clears itself when the
+    // view goes.
+    QPointer<plugins::WebViewController> controller;
     // Dropped (reset) when the tab goes back to its home view or closes, so that the engine
-    // may discard the view.
-    std::optional<KeepAliveToken> keepAlive;
+    // may discard the view. Copies of a tab share the token: the engine lets the view go only
+    // when every copy has dropped it.
+    std::optional<plugins::WebViewKeepAlive> keepAlive;
 
     // The title, "New Tab" when empty, or its first 27 characters and "..." from 31 on.
     QString displayTitle() const;

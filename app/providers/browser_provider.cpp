@@ -1,7 +1,483 @@
 #include "browser_provider.h"
 
+#include <QPointer>
+#include <QUuid>
+
+#include "app/models/url_domain.h"
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
+#include "app/services/auth_service.h"
+#include "app/services/database_service.h"
+#include "app/services/device_id_service.h"
+#include "app/services/firestore_sync_service.h"
+#include "app/services/script_injector.h"
+#include "plugins/webview/webview_channel.h"
+#include "settings/build_settings.h"
+
 namespace zoda {
 
-QCoro::Task<> BrowserProvider::saveSession() { co_return; }
+namespace {
+
+const QString kBlankUrl = QStringLiteral("about:blank");
+const QString kNewTabTitle = QStringLiteral("New Tab");
+constexpr qint64 kDuplicateUrlMs = 1500;
+constexpr qint64 kGlobalThrottleMs = 800;
+constexpr qsizetype kRecentUrlsLimit = 50;
+constexpr qint64 kRecentUrlMaxAgeSeconds = 10;
+constexpr double kDefaultSplitRatio = 0.7;
+
+// Silences a closing tab's page: its media, its frames, its loads, then the page itself.
+const QString kMediaStopScript = QStringLiteral(
+    "(function() {"
+    "  document.querySelectorAll('video, audio').forEach(function(m) {"
+    "    m.pause(); m.src = ''; m.load();"
+    "  });"
+    "  document.querySelectorAll('iframe').forEach(function(f) { f.src = 'about:blank'; });"
+    "  window.stop();"
+    "  window.location.href = 'about:blank';"
+    "})();");
+
+// The secondary pane keeps its page; only its sound and frames stop.
+const QString kSecondaryMediaStopScript = QStringLiteral(
+    "(function() {"
+    "  document.querySelectorAll('video, audio').forEach(function(m) { m.pause(); m.src = ''; });"
+    "  document.querySelectorAll('iframe').forEach(function(f) { f.src = 'about:blank'; });"
+    "})();");
+
+QString newTabId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+qsizetype indexOfTab(const QList<TabModel>& tabs, const QString& id) {
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        if (tabs[i].id == id) return i;
+    return -1;
+}
+
+QCoro::Task<> stopSecondaryMedia(QPointer<plugins::WebViewController> controller) {
+    try {
+        if (controller) co_await controller->evaluateJavascript(kSecondaryMediaStopScript);
+    } catch (...) {
+        debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
+                   describeException(std::current_exception()));
+    }
+}
+
+QString rowText(const sql::Row& row, const QString& column, const QString& fallback) {
+    const QVariant value = row.value(column);
+    return value.isNull() ? fallback : value.toString();
+}
+
+}  // namespace
+
+BrowserProvider::Services BrowserProvider::Services::instances() {
+    return Services{.database = &DatabaseService::instance(),
+                    .history = &HistoryManager::instance(),
+                    .scripts = &ScriptInjector::instance(),
+                    .auth = &AuthService::instance(),
+                    .sync = &FirestoreSyncService::instance(),
+                    .deviceId = &DeviceIdService::instance()};
+}
+
+BrowserProvider::BrowserProvider() : BrowserProvider(Services::instances()) {}
+
+BrowserProvider::BrowserProvider(Services services)
+    : services_(services),
+      workspaces_(DefaultWorkspaces::all()),
+      currentWorkspace_(DefaultWorkspaces::all().constFirst()),
+      lastTabCreatedAt_(QDateTime::fromMSecsSinceEpoch(0)) {}
+
+BrowserProvider::~BrowserProvider() = default;
+
+// --- Readable state ---
+
+QList<TabModel>* BrowserProvider::currentList() {
+    return tabsByWorkspace_.find(currentWorkspace_.id);
+}
+
+const QList<TabModel>* BrowserProvider::currentList() const {
+    return tabsByWorkspace_.find(currentWorkspace_.id);
+}
+
+QList<TabModel> BrowserProvider::tabs() const {
+    const QList<TabModel>* list = currentList();
+    return list ? *list : QList<TabModel>();
+}
+
+int BrowserProvider::currentTabIndex() const {
+    return currentIndexByWorkspace_.value(currentWorkspace_.id, 0);
+}
+
+std::optional<TabModel> BrowserProvider::currentTab() const {
+    const QList<TabModel>* list = currentList();
+    const int index = currentTabIndex();
+    if (!list || index < 0 || index >= list->size()) return std::nullopt;
+    return list->at(index);
+}
+
+QList<TabModel> BrowserProvider::allTabs() const {
+    QList<TabModel> all;
+    for (const auto& [workspaceId, list] : tabsByWorkspace_) all.append(list);
+    return all;
+}
+
+bool BrowserProvider::isLoading() const {
+    const QList<TabModel>* list = currentList();
+    const int index = currentTabIndex();
+    return list && index >= 0 && index < list->size() && list->at(index).isLoading;
+}
+
+QString BrowserProvider::_currentUserId() const {
+    const std::optional<AuthUser> user = services_.auth->currentUser();
+    return user ? user->uid : deviceId_;
+}
+
+// --- Helpers ---
+
+TabModel BrowserProvider::blankTab() {
+    return TabModel(newTabId(), kNewTabTitle, kBlankUrl);
+}
+
+void BrowserProvider::notify() {
+    if (!disposed_) notifyListeners();
+}
+
+void BrowserProvider::fillEmptyWorkspaces() {
+    for (const WorkspaceModel& workspace : std::as_const(workspaces_)) {
+        const QList<TabModel>* list = tabsByWorkspace_.find(workspace.id);
+        if (list && !list->isEmpty()) continue;
+        QList<TabModel> tabs;
+        tabs.append(blankTab());
+        tabsByWorkspace_.insert(workspace.id, tabs);
+        currentIndexByWorkspace_.insert(workspace.id, 0);
+    }
+}
+
+void BrowserProvider::turnSplitScreenOff() {
+    isSplitScreen_ = false;
+    secondaryTab_.reset();
+}
+
+// --- Start-up and users ---
+
+QCoro::Task<> BrowserProvider::initializeDeviceId() {
+    QPointer<BrowserProvider> self(this);
+    const QString id = co_await services_.deviceId->getDeviceId();
+    if (!self) co_return;
+    deviceId_ = id;
+}
+
+QCoro::Task<> BrowserProvider::initialize() {
+    // The user id is read afresh at each step: a sign-in completing meanwhile counts for the
+    // steps after it.
+    QPointer<BrowserProvider> self(this);
+    co_await initializeDeviceId();
+    if (!self) co_return;
+
+    const QList<WorkspaceModel> loaded =
+        co_await services_.database->getWorkspaces(_currentUserId());
+    if (!self) co_return;
+    workspaces_ = loaded;
+    const WorkspaceModel* chosen = nullptr;
+    for (const WorkspaceModel& workspace : std::as_const(workspaces_)) {
+        if (workspace.isDefault) {
+            chosen = &workspace;
+            break;
+        }
+    }
+    if (!chosen && !workspaces_.isEmpty()) chosen = &workspaces_.constFirst();
+    currentWorkspace_ = chosen ? *chosen : DefaultWorkspaces::all().constFirst();
+
+    co_await services_.history->initialize();
+    if (!self) co_return;
+    co_await services_.scripts->initialize();
+    if (!self) co_return;
+
+    const std::optional<QJsonObject> session =
+        co_await sessionManager_.restoreSession(_currentUserId());
+    if (!self) co_return;
+    if (session) {
+        _restoreSessionData(*session);
+    } else {
+        fillEmptyWorkspaces();
+    }
+    notify();
+}
+
+QCoro::Task<> BrowserProvider::reinitializeForNewUser() {
+    QPointer<BrowserProvider> self(this);
+    co_await clearUserSession();
+    if (!self) co_return;
+    co_await initialize();
+}
+
+QCoro::Task<> BrowserProvider::clearUserSession() {
+    QPointer<BrowserProvider> self(this);
+    try {
+        tabsByWorkspace_.clear();
+        currentIndexByWorkspace_.clear();
+        workspaces_ = DefaultWorkspaces::all();
+        currentWorkspace_ = workspaces_.constFirst();
+        turnSplitScreenOff();
+        splitRatio_ = kDefaultSplitRatio;
+        QList<TabModel> tabs;
+        tabs.append(blankTab());
+        tabsByWorkspace_.insert(QStringLiteral("default"), tabs);
+        currentIndexByWorkspace_.insert(QStringLiteral("default"), 0);
+        // The guest's session only: a signed-in user's stays for the next sign-in.
+        const QString guestId = deviceId_;
+        co_await sessionManager_.clearSession(guestId);
+    } catch (...) {
+        debugPrint(QStringLiteral("[BrowserProvider] Error clearing user session: ") +
+                   describeException(std::current_exception()));
+    }
+    if (!self) co_return;
+    notify();
+}
+
+// --- Tabs and workspaces ---
+
+std::optional<TabModel> BrowserProvider::createNewTab(std::optional<QString> url, bool isManual) {
+    const QDateTime now = Clock::now();
+
+    if (url && *url != kBlankUrl && !isManual) {
+        const QDateTime* last = recentTabUrls_.find(*url);
+        if (last && last->msecsTo(now) < kDuplicateUrlMs) {
+            debugPrint(QStringLiteral("[BrowserProvider] Blocking duplicate URL tab creation: ") +
+                       *url);
+            return std::nullopt;
+        }
+        recentTabUrls_.insert(*url, now);
+        if (recentTabUrls_.size() > kRecentUrlsLimit) {
+            recentTabUrls_.removeIf([&now](const auto& entry) {
+                return entry.second.msecsTo(now) / 1000 > kRecentUrlMaxAgeSeconds;
+            });
+        }
+    }
+
+    // The URL's time stored above stays, so a retry within 1500 ms counts as a duplicate.
+    if (!isManual && url && lastTabCreatedAt_.msecsTo(now) < kGlobalThrottleMs) {
+        debugPrint(
+            QStringLiteral("[BrowserProvider] Blocking rapid-fire tab creation (Global Throttle)"));
+        return std::nullopt;
+    }
+    lastTabCreatedAt_ = now;
+
+    TabModel tab(newTabId(), url ? domainOf(*url) : kNewTabTitle, url.value_or(kBlankUrl));
+    QList<TabModel>& list = tabsByWorkspace_[currentWorkspace_.id];
+    list.append(tab);
+    currentIndexByWorkspace_.insert(currentWorkspace_.id, int(list.size() - 1));
+    notify();
+    return tab;
+}
+
+QCoro::Task<> BrowserProvider::closeTab(int index) {
+    QPointer<BrowserProvider> self(this);
+    const QString workspaceId = currentWorkspace_.id;
+    const QList<TabModel>* list = tabsByWorkspace_.find(workspaceId);
+    if (!list || index < 0 || index >= list->size()) co_return;
+    const QString tabId = list->at(index).id;
+    const QPointer<plugins::WebViewController> controller = list->at(index).controller;
+
+    if (controller) {
+        try {
+            co_await controller->evaluateJavascript(kMediaStopScript);
+            debugPrint(
+                QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
+        } catch (...) {
+            debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
+                       describeException(std::current_exception()));
+        }
+        if (!self) co_return;
+    }
+
+    // The list may have changed during the wait: act on the tab that was asked for, wherever
+    // it stands now, and not at all when it is already gone.
+    QList<TabModel>* tabs = tabsByWorkspace_.find(workspaceId);
+    const qsizetype at = tabs ? indexOfTab(*tabs, tabId) : -1;
+    if (at < 0) co_return;
+
+    if (tabs->size() > 1) {
+        TabModel& closing = (*tabs)[at];
+        closing.controller.clear();
+        closing.keepAlive.reset();
+        tabs->removeAt(at);
+        const int n = int(tabs->size());
+        int selected = currentIndexByWorkspace_.value(workspaceId, 0);
+        if (selected >= n) {
+            selected = n - 1;
+        } else if (at < selected) {
+            selected -= 1;
+        }
+        currentIndexByWorkspace_.insert(workspaceId, selected);
+        if (isSplitScreen_ && n == 1) {
+            turnSplitScreenOff();
+            debugPrint(QStringLiteral("[BrowserProvider] Only 1 tab left, disabling split screen"));
+        }
+        debugPrint(
+            QStringLiteral("[BrowserProvider] Closed tab %1, %2 tabs remaining").arg(at).arg(n));
+    } else {
+        // The last tab stays, back at its home view; its id and progress are kept.
+        TabModel& last = (*tabs)[at];
+        last.url = QString();
+        last.title = kNewTabTitle;
+        last.isLoading = false;
+        last.canGoBack = false;
+        last.canGoForward = false;
+        last.controller.clear();
+        last.keepAlive.reset();
+        currentIndexByWorkspace_.insert(workspaceId, 0);
+        if (isSplitScreen_) {
+            turnSplitScreenOff();
+            debugPrint(QStringLiteral("[BrowserProvider] Split screen disabled on last tab reset"));
+        }
+        debugPrint(QStringLiteral("[BrowserProvider] Last tab reset to home screen"));
+    }
+    notify();
+}
+
+void BrowserProvider::switchToTab(int index) {
+    const QList<TabModel>* list = currentList();
+    if (!list || index < 0 || index >= list->size() || index == currentTabIndex()) return;
+    currentIndexByWorkspace_.insert(currentWorkspace_.id, index);
+    notify();
+}
+
+QCoro::Task<> BrowserProvider::switchWorkspace(WorkspaceModel workspace) {
+    if (workspace.id == currentWorkspace_.id) co_return;
+    QPointer<BrowserProvider> self(this);
+    if (isSplitScreen_) {
+        turnSplitScreenOff();
+        debugPrint(QStringLiteral("[BrowserProvider] Split screen disabled on workspace switch"));
+    }
+    currentWorkspace_ = workspace;
+
+    const QList<TabModel>* existing = tabsByWorkspace_.find(workspace.id);
+    if (!existing || existing->isEmpty()) {
+        const sql::Rows pages =
+            co_await services_.database->getWorkspacePages(workspace.id, _currentUserId());
+        if (!self) co_return;
+        // Tabs opened in the workspace during the read are kept; its pages stay in the store.
+        const QList<TabModel>* now = tabsByWorkspace_.find(workspace.id);
+        if (!now || now->isEmpty()) {
+            QList<TabModel> tabs;
+            for (const sql::Row& page : pages) {
+                tabs.append(
+                    TabModel(newTabId(),
+                             rowText(page, QStringLiteral("title"), QStringLiteral("Saved Page")),
+                             rowText(page, QStringLiteral("url"), kBlankUrl)));
+            }
+            if (tabs.isEmpty()) tabs.append(blankTab());
+            tabsByWorkspace_.insert(workspace.id, tabs);
+            currentIndexByWorkspace_.insert(workspace.id, 0);
+        }
+    }
+    notify();
+}
+
+QCoro::Task<bool> BrowserProvider::addToWorkspace(QString workspaceId, std::optional<QString> url,
+                                                  std::optional<QString> title) {
+    if (!url || url->isEmpty()) co_return false;
+    const QString pageTitle = title.value_or(QStringLiteral("Untitled"));
+    const QString pageUrl = *url;
+    co_await services_.database->addWorkspacePage(pageTitle, pageUrl, _currentUserId(),
+                                                  workspaceId);
+    co_return true;
+}
+
+QCoro::Task<bool> BrowserProvider::addToWorkspaceModel(WorkspaceModel workspace) {
+    std::optional<QString> url;
+    std::optional<QString> title;
+    if (const std::optional<TabModel> tab = currentTab()) {
+        url = tab->url;
+        title = tab->title;
+    }
+    const bool added = co_await addToWorkspace(workspace.id, url, title);
+    co_return added;
+}
+
+void BrowserProvider::updateTab(const QString& tabId, const TabUpdate& update) {
+    for (auto& [workspaceId, list] : tabsByWorkspace_) {
+        const qsizetype at = indexOfTab(list, tabId);
+        if (at < 0) continue;
+        TabModel& tab = list[at];
+        bool changed = false;
+        auto apply = [&changed](auto& field, const auto& value) {
+            if (value && field != *value) {
+                field = *value;
+                changed = true;
+            }
+        };
+        apply(tab.url, update.url);
+        apply(tab.title, update.title);
+        apply(tab.isLoading, update.isLoading);
+        apply(tab.progress, update.progress);
+        apply(tab.canGoBack, update.canGoBack);
+        apply(tab.canGoForward, update.canGoForward);
+        if (update.controller && tab.controller.data() != update.controller) {
+            tab.controller = update.controller;
+            changed = true;
+        }
+        if (!changed) return;
+        tab.lastAccessedAt = Clock::now();
+        notify();
+        return;
+    }
+}
+
+void BrowserProvider::updateCurrentTab(const TabUpdate& update) {
+    const QList<TabModel>* list = currentList();
+    const int index = currentTabIndex();
+    if (!list || index < 0 || index >= list->size()) return;
+    const QString id = list->at(index).id;
+    updateTab(id, update);
+}
+
+// --- Split view ---
+
+void BrowserProvider::toggleSplitScreen(std::optional<TabModel> secondary) {
+    if (secondary) {
+        isSplitScreen_ = true;
+        secondaryTab_ = std::move(secondary);
+        debugPrint(QStringLiteral("[BrowserProvider] Split screen ON with secondary: ") +
+                   secondaryTab_->url);
+        notify();
+        return;
+    }
+    isSplitScreen_ = !isSplitScreen_;
+    if (isSplitScreen_) {
+        if (!secondaryTab_) {
+            const std::optional<TabModel> current = currentTab();
+            if (const QList<TabModel>* list = currentList()) {
+                for (const TabModel& tab : *list) {
+                    if (!current || tab.id != current->id) {
+                        secondaryTab_ = tab;
+                        break;
+                    }
+                }
+            }
+            if (!secondaryTab_) {
+                // Shown in the secondary pane only; never in a tab list, never saved.
+                secondaryTab_ = TabModel(newTabId(), QStringLiteral("Google"),
+                                         settings::value("ZODA_SEARCH_URL"));
+                debugPrint(QStringLiteral(
+                    "[BrowserProvider] Created temporary secondary tab (not in tabs bar)"));
+            }
+        }
+        debugPrint(QStringLiteral("[BrowserProvider] Split screen ON with: ") + secondaryTab_->url);
+    } else {
+        if (secondaryTab_ && secondaryTab_->controller)
+            startWithoutWaiting(stopSecondaryMedia(secondaryTab_->controller));
+        secondaryTab_.reset();
+        debugPrint(QStringLiteral("[BrowserProvider] Split screen OFF"));
+    }
+    notify();
+}
+
+void BrowserProvider::dispose() {
+    secondaryTab_.reset();
+    disposed_ = true;
+}
 
 }  // namespace zoda

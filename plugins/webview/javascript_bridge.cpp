@@ -1,12 +1,46 @@
 #include "javascript_bridge.h"
 
+#include <QPointer>
+#include <QWebChannel>
 #include <exception>
 
 #include "engine/platform_error.h"
 
 namespace zoda::plugins {
 
-QString JavaScriptBridge::channelObjectName() { return QStringLiteral("zodaBridge"); }
+namespace {
+
+QVariantMap failure(const QString& error) {
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
+
+// What pages see in the channel. QWebChannel offers pages every public slot, deleteLater
+// included, so the endpoint holds nothing of its own and the bridge publishes a new one when a
+// page deletes it.
+class BridgeEndpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit BridgeEndpoint(JavaScriptBridge* bridge) : QObject(bridge), bridge_(bridge) {}
+
+    Q_INVOKABLE QVariantMap callHandler(const QString& name, const QVariantList& args) {
+        if (!bridge_) return failure(QStringLiteral("Handler failed"));
+        return bridge_->call(name, args);
+    }
+
+private:
+    QPointer<JavaScriptBridge> bridge_;
+};
+
+}  // namespace
+
+JavaScriptBridge::JavaScriptBridge(QWebChannel* channel, QObject* parent)
+    : QObject(parent), channel_(channel) {
+    publishEndpoint();
+}
+
+QString JavaScriptBridge::channelObjectName() {
+    return QStringLiteral("zodaBridge");
+}
 
 QString JavaScriptBridge::framePresentedHandlerName() {
     return QStringLiteral("zoda.framePresented");
@@ -45,34 +79,42 @@ QString JavaScriptBridge::pageScript() {
         .arg(channelObjectName());
 }
 
+void JavaScriptBridge::publishEndpoint() {
+    auto* endpoint = new BridgeEndpoint(this);
+    channel_->registerObject(channelObjectName(), endpoint);
+    // The channel forgets a destroyed object first; the next document then finds the new one.
+    connect(endpoint, &QObject::destroyed, this, &JavaScriptBridge::publishEndpoint,
+            Qt::QueuedConnection);
+}
+
 void JavaScriptBridge::setHandler(const QString& name, JavaScriptHandler handler) {
     handlers_.insert(name, std::move(handler));
 }
 
-void JavaScriptBridge::removeHandler(const QString& name) { handlers_.remove(name); }
+void JavaScriptBridge::removeHandler(const QString& name) {
+    handlers_.remove(name);
+}
 
-QVariantMap JavaScriptBridge::callHandler(const QString& name, const QVariantList& args) {
+QVariantMap JavaScriptBridge::call(const QString& name, const QVariantList& args) {
     if (name == framePresentedHandlerName()) {
         emit framePresented();
         return {{QStringLiteral("ok"), true}};
     }
     const auto it = handlers_.constFind(name);
-    if (it == handlers_.constEnd()) {
-        return {{QStringLiteral("ok"), false},
-                {QStringLiteral("error"), QStringLiteral("No handler named ") + name}};
-    }
+    if (it == handlers_.constEnd()) return failure(QStringLiteral("No handler named ") + name);
     // A copy: the handler may replace or remove itself while it runs.
     const JavaScriptHandler handler = it.value();
     try {
         return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), handler(args)}};
     } catch (const engine::PlatformError& e) {
-        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), e.message()}};
+        return failure(e.message());
     } catch (const std::exception& e) {
-        return {{QStringLiteral("ok"), false},
-                {QStringLiteral("error"), QString::fromUtf8(e.what())}};
+        return failure(QString::fromUtf8(e.what()));
     } catch (...) {
-        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Handler failed")}};
+        return failure(QStringLiteral("Handler failed"));
     }
 }
 
 }  // namespace zoda::plugins
+
+#include "javascript_bridge.moc"

@@ -8,17 +8,20 @@
 
 #include "webview_channel.h"
 
+class QWebChannel;
+
 namespace zoda::plugins {
 
-// The object a page reaches through QWebChannel: window.zoda.callHandler(name, ...args) lands in
-// callHandler, which runs the named handler and answers {ok, value} or {ok: false, error}; the
-// page script turns that into a resolved or rejected Promise.
+// The page side of window.zoda.callHandler(name, ...args): the bridge keeps the handlers and
+// publishes, in the page's QWebChannel, an endpoint through which calls arrive. Each call is
+// answered {ok, value} or {ok: false, error}; the page script turns that into a resolved or
+// rejected Promise.
 class JavaScriptBridge : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    JavaScriptBridge(QWebChannel* channel, QObject* parent);
 
-    // The name the bridge is registered under in the page's channel.
+    // The name the endpoint is registered under in the page's channel.
     static QString channelObjectName();
     // The page script that defines window.zoda; it expects qwebchannel.js before it.
     static QString pageScript();
@@ -28,12 +31,16 @@ public:
     void setHandler(const QString& name, JavaScriptHandler handler);
     void removeHandler(const QString& name);
 
-    Q_INVOKABLE QVariantMap callHandler(const QString& name, const QVariantList& args);
+    // Runs the named handler with args and gives the answer for the page.
+    QVariantMap call(const QString& name, const QVariantList& args);
 
 signals:
     void framePresented();
 
 private:
+    void publishEndpoint();
+
+    QWebChannel* channel_;
     QHash<QString, JavaScriptHandler> handlers_;
 };
 

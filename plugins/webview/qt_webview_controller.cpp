@@ -26,6 +26,8 @@ namespace {
 
 // How long a screenshot waits for the page to present a frame before it grabs what is there.
 constexpr int kFrameWaitMs = 500;
+// Longer than the view's own delay between receiving a frame and rendering it.
+constexpr int kRepaintWaitMs = 16;
 
 const QString& bridgeScriptSource() {
     static const QString source = [] {
@@ -43,8 +45,8 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     : WebViewController(parent),
       settings_(settings),
       view_(new QWebEngineView),
-      bridge_(new JavaScriptBridge(this)),
-      channel_(new QWebChannel(this)) {
+      channel_(new QWebChannel(this)),
+      bridge_(new JavaScriptBridge(channel_, this)) {
     page_ = new WebViewPage(profile, view_);
     view_->setPage(page_);
     view_->installEventFilter(this);
@@ -76,7 +78,6 @@ void QtWebViewController::applySettings() {
 }
 
 void QtWebViewController::installBridge() {
-    channel_->registerObject(JavaScriptBridge::channelObjectName(), bridge_);
     page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
 
     QWebEngineScript script;
@@ -90,6 +91,7 @@ void QtWebViewController::installBridge() {
 
 void QtWebViewController::attachTo(WebViewHost* host) {
     if (!view_ || host_ == host) return;
+    if (host_) host_->setFocusProxy(nullptr);
     host_ = host;
     host->place(view_);
 }
@@ -128,31 +130,44 @@ void QtWebViewController::load(const WebViewRequest& request) {
 
 QCoro::Task<QVariant> QtWebViewController::evaluateJavascript(QString source) {
     QPointer<WebViewPage> page = page_;
-    co_return co_await CallbackAwaiter<QVariant>(
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    CallbackAwaiter<QVariant> result(
         page, [page, source](CallbackAwaiter<QVariant>::Callback done) {
             page->runJavaScript(source, QWebEngineScript::MainWorld, done);
         });
+    co_return co_await result;
 }
 
 QCoro::Task<QString> QtWebViewController::getHtml() {
     QPointer<WebViewPage> page = page_;
-    co_return co_await CallbackAwaiter<QString>(
+    CallbackAwaiter<QString> result(
         page, [page](CallbackAwaiter<QString>::Callback done) { page->toHtml(done); });
+    co_return co_await result;
 }
 
 QCoro::Task<> QtWebViewController::waitForPresentedFrame() {
-    // Two animation frames: the second callback runs once the first frame was produced.
-    const QString script =
-        QStringLiteral(
-            "requestAnimationFrame(function () { requestAnimationFrame(function () {"
-            " if (window.zoda) window.zoda.callHandler('%1'); }); });")
-            .arg(JavaScriptBridge::framePresentedHandlerName());
-    co_await CallbackAwaiter<bool>(this, [this, script](CallbackAwaiter<bool>::Callback done) {
-        connect(bridge_, &JavaScriptBridge::framePresented, this, [done] { done(true); },
-                Qt::SingleShotConnection);
+    // The third animation frame callback runs once the frame holding the pending changes was
+    // drawn and handed on; its report then reaches us behind that frame's delivery.
+    const QString script = QStringLiteral(
+                               "(function () { var left = 3; function step() {"
+                               " if (--left > 0) requestAnimationFrame(step);"
+                               " else if (window.zoda) window.zoda.callHandler('%1'); }"
+                               " requestAnimationFrame(step); })();")
+                               .arg(JavaScriptBridge::framePresentedHandlerName());
+    CallbackAwaiter<bool> presented(this, [this, script](CallbackAwaiter<bool>::Callback done) {
+        connect(
+            bridge_, &JavaScriptBridge::framePresented, this, [done] { done(true); },
+            Qt::SingleShotConnection);
         QTimer::singleShot(kFrameWaitMs, this, [done] { done(false); });
         page_->runJavaScript(script, QWebEngineScript::MainWorld);
     });
+    co_await presented;
+    // The view renders a received frame from its own short timer (a few ms), started before
+    // the report came; a later-due timer fires after it.
+    CallbackAwaiter<bool> painted(this, [this](CallbackAwaiter<bool>::Callback done) {
+        QTimer::singleShot(kRepaintWaitMs, Qt::PreciseTimer, this, [done] { done(true); });
+    });
+    co_await painted;
 }
 
 QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
@@ -172,11 +187,17 @@ QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
     co_return bytes;
 }
 
-QUrl QtWebViewController::getUrl() const { return page_ ? page_->url() : QUrl(); }
+QUrl QtWebViewController::getUrl() const {
+    return page_ ? page_->url() : QUrl();
+}
 
-QString QtWebViewController::getTitle() const { return page_ ? page_->title() : QString(); }
+QString QtWebViewController::getTitle() const {
+    return page_ ? page_->title() : QString();
+}
 
-bool QtWebViewController::canGoBack() const { return page_ && page_->history()->canGoBack(); }
+bool QtWebViewController::canGoBack() const {
+    return page_ && page_->history()->canGoBack();
+}
 
 bool QtWebViewController::canGoForward() const {
     return page_ && page_->history()->canGoForward();

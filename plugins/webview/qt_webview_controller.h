@@ -72,8 +72,8 @@ private:
     WebViewSettings settings_;
     QPointer<QWebEngineView> view_;
     QPointer<WebViewPage> page_;
-    JavaScriptBridge* bridge_;
     QWebChannel* channel_;
+    JavaScriptBridge* bridge_;
     QPointer<WebViewHost> host_;
     // A view that was never on screen has no frame to grab.
     bool shownOnce_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
@@ -10,7 +12,6 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 class QWidget;
 

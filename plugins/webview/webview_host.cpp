@@ -17,7 +17,9 @@ WebViewHost::~WebViewHost() {
     if (controller_) controller_->detachFrom(this);
 }
 
-QtWebViewController* WebViewHost::controller() const { return controller_; }
+QtWebViewController* WebViewHost::controller() const {
+    return controller_;
+}
 
 void WebViewHost::place(QWidget* view) {
     layout_->addWidget(view);

@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/models/extension_model.h"
@@ -127,13 +128,18 @@ private slots:
         QVERIFY(!tab.faviconUrl && !tab.screenshotPath);
         QVERIFY(tab.controller.isNull());
         QVERIFY(tab.keepAlive && other.keepAlive);
+        QVERIFY(!tab.keepAlive->isNull());
         QVERIFY(!tab.keepAlive->id().isEmpty());
         QVERIFY(!(*tab.keepAlive == *other.keepAlive));
-        // Copies of a token share it; dropping the tab's copy leaves the other.
-        const KeepAliveToken held = *tab.keepAlive;
-        QCOMPARE(held.useCount(), 2);
+        // Copies of a token share it: the engine hears of the release only when the last copy
+        // goes.
+        std::optional<TabModel> copy = tab;
+        QCOMPARE(copy->keepAlive->id(), tab.keepAlive->id());
+        QSignalSpy released(tab.keepAlive->sharedId(), &QObject::destroyed);
         tab.keepAlive.reset();
-        QCOMPARE(held.useCount(), 1);
+        QCOMPARE(released.count(), 0);
+        copy.reset();
+        QCOMPARE(released.count(), 1);
     }
 
     void tabEqualityTextAndJson() {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QGraphicsEffect>
+#include <QPointF>
+
+class QAbstractAnimation;
+class QWidget;
+
+namespace zoda {
+
+// How a widget comes in: from an offset and a scale, fading in or not.
+struct Entrance {
+    QPointF fromOffset;   // pixels; (0, 20) rises, (0, -20) drops
+    qreal fromScale = 1;  // 0 zooms in from nothing
+    bool fades = true;
+
+    static Entrance rise(qreal distance = 20) { return {QPointF(0, distance), 1, true}; }
+    static Entrance drop(qreal distance = 20) { return {QPointF(0, -distance), 1, true}; }
+    static Entrance fade() { return {QPointF(), 1, true}; }
+    static Entrance zoom() { return {QPointF(), 0, false}; }
+};
+
+// Draws its widget moved, scaled (about the widget's centre) and faded by the entrance's
+// progress: at 0 as the entrance starts, at 1 as laid out. The widget keeps its place in the
+// layout; only its drawing moves, so nothing around it is pushed or clipped.
+class EntranceEffect : public QGraphicsEffect {
+    Q_OBJECT
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress)
+public:
+    explicit EntranceEffect(const Entrance& entrance, QObject* parent = nullptr);
+
+    qreal progress() const { return progress_; }
+    void setProgress(qreal progress);
+
+    // Puts the entrance on widget, drawn at its start at once, and gives the animation that
+    // waits delayMs and then plays it over durationMs. When it ends the effect goes away.
+    // owner owns the animation; start it (or add it to a group).
+    static QAbstractAnimation* animate(QWidget* widget, const Entrance& entrance, int delayMs,
+                                       int durationMs, QObject* owner,
+                                       const QEasingCurve& curve = QEasingCurve::OutCubic);
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override;
+    void draw(QPainter* painter) override;
+
+private:
+    Entrance entrance_;
+    qreal progress_ = 0;
+};
+
+}  // namespace zoda

@@ -1,0 +1,7 @@
+#include "auth_provider.h"
+
+namespace zoda {
+
+AuthProvider::AuthProvider() = default;
+
+}  // namespace zoda

@@ -1,0 +1,7 @@
+#include "exam_provider.h"
+
+namespace zoda {
+
+ExamProvider::ExamProvider() = default;
+
+}  // namespace zoda

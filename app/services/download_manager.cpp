@@ -1,0 +1,500 @@
+#include "download_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
+#include "app/platform/paths.h"
+#include "app/platform/sql_database.h"
+#include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_channel.h"
+
+namespace zoda {
+
+namespace {
+
+const QString kTable = QStringLiteral("downloads");
+const QString kDatabaseFile = QStringLiteral("downloads.db");
+constexpr int kDatabaseVersion = 2;
+// What the HTTP client may hold of a body before it is written out.
+constexpr qint64 kReadBufferSize = 256 * 1024;
+
+QCoro::Task<> createTables(sql::Database& db, int) {
+    co_await db.execute(QStringLiteral(
+        "CREATE TABLE downloads (id TEXT PRIMARY KEY, url TEXT, filename TEXT, savePath TEXT, "
+        "userId TEXT, progress REAL, totalBytes INTEGER, downloadedBytes INTEGER, "
+        "status INTEGER, startTime TEXT, completeTime TEXT)"));
+}
+
+QCoro::Task<> upgradeTables(sql::Database& db, int oldVersion, int) {
+    // Records from before there were accounts belong to the guest.
+    if (oldVersion < 2) {
+        co_await db.execute(
+            QStringLiteral("ALTER TABLE downloads ADD COLUMN userId TEXT DEFAULT 'anonymous'"));
+    }
+}
+
+sql::OpenOptions openOptions() {
+    sql::OpenOptions options;
+    options.version = kDatabaseVersion;
+    options.onCreate = &createTables;
+    options.onUpgrade = &upgradeTables;
+    return options;
+}
+
+QVariantList idArgument(const QString& id) {
+    return QVariantList{id};
+}
+
+// The last component of a suggested name, so that nothing lands outside the downloads folder;
+// a name that is no file name becomes "download_" + ms.
+QString bareFileName(const QString& suggested, qint64 ms) {
+    const qsizetype cut = std::max(suggested.lastIndexOf(u'/'), suggested.lastIndexOf(u'\\'));
+    QString name = suggested.mid(cut + 1);
+    name.remove(QChar(0));
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        name = QStringLiteral("download_") + QString::number(ms);
+    }
+    return name;
+}
+
+bool pathTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();  // a dangling link counts as taken too
+}
+
+// An error that only reports the response's HTTP status: the body still arrived and is kept.
+bool isStatusError(const QNetworkReply* reply) {
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+    switch (reply->error()) {
+        case QNetworkReply::ContentAccessDenied:
+        case QNetworkReply::ContentOperationNotPermittedError:
+        case QNetworkReply::ContentNotFoundError:
+        case QNetworkReply::AuthenticationRequiredError:
+        case QNetworkReply::ContentReSendError:
+        case QNetworkReply::ContentConflictError:
+        case QNetworkReply::ContentGoneError:
+        case QNetworkReply::UnknownContentError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::OperationNotImplementedError:
+        case QNetworkReply::ServiceUnavailableError:
+        case QNetworkReply::UnknownServerError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The length the server declared for the body as it is saved; 0 when it declared none, or
+// when the body arrives content-encoded (the declared length then counts the encoded bytes).
+qint64 declaredLength(const QNetworkReply* reply) {
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return 0;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
+}
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+// Resumes the awaiting transfer when its reply has bytes to read or has finished.
+class ReplyActivity {
+public:
+    explicit ReplyActivity(QNetworkReply* reply) : reply_(reply) {}
+
+    bool await_ready() const { return reply_->bytesAvailable() > 0 || reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter) {
+        auto wake = [this, waiter] {
+            QObject::disconnect(data_);
+            QObject::disconnect(end_);
+            waiter.resume();
+        };
+        data_ = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake);
+        end_ = QObject::connect(reply_, &QNetworkReply::finished, reply_, wake);
+    }
+    void await_resume() const {}
+
+private:
+    QNetworkReply* reply_;
+    QMetaObject::Connection data_;
+    QMetaObject::Connection end_;
+};
+
+std::shared_ptr<DownloadItem> newItem(const QString& id, const QString& url,
+                                      const QString& filename, const QString& savePath,
+                                      const QString& userId) {
+    return std::make_shared<DownloadItem>(DownloadItem{
+        .id = id, .url = url, .filename = filename, .savePath = savePath, .userId = userId});
+}
+
+}  // namespace
+
+// Resumes the awaiting coroutine once the stored records are in (or the opening failed).
+class DownloadManager::ReadyAwaiter {
+public:
+    explicit ReadyAwaiter(DownloadManager* manager) : manager_(manager) {}
+    bool await_ready() const noexcept { return manager_->_ready; }
+    void await_suspend(std::coroutine_handle<> waiter) { manager_->_readyWaiters.append(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    DownloadManager* manager_;
+};
+
+DownloadManager::DownloadManager() {
+    startWithoutWaiting(_initDatabase());
+}
+
+DownloadManager::~DownloadManager() {
+    // A transfer must not resume into a manager that is gone: its reply goes quiet, and the
+    // clients (children of the manager) end the connections.
+    for (const QPointer<QNetworkReply>& reply : std::as_const(_replies)) {
+        if (reply) reply->disconnect();
+    }
+}
+
+QList<DownloadItem> DownloadManager::downloads() const {
+    QList<DownloadItem> result;
+    result.reserve(_downloads.size());
+    for (const ItemPtr& item : _downloads) result.append(*item);
+    return result;
+}
+
+QList<DownloadItem> DownloadManager::getDownloadsForUser(const QString& userId) const {
+    QList<DownloadItem> result;
+    for (const ItemPtr& item : _downloads) {
+        if (item->userId == userId) result.append(*item);
+    }
+    return result;
+}
+
+std::optional<DownloadItem> DownloadManager::download(const QString& id) const {
+    for (const ItemPtr& item : _downloads) {
+        if (item->id == id) return *item;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> DownloadManager::whenReady() {
+    ReadyAwaiter ready(this);
+    co_await ready;
+}
+
+void DownloadManager::_markReady() {
+    _ready = true;
+    // In the order they came, so that their statements are issued in that order.
+    const QList<std::coroutine_handle<>> waiters = std::exchange(_readyWaiters, {});
+    for (std::coroutine_handle<> waiter : waiters) waiter.resume();
+}
+
+QCoro::Task<> DownloadManager::_initDatabase() {
+    QPointer<DownloadManager> self(this);
+    std::shared_ptr<sql::Database> db;
+    try {
+        db = co_await sql::openDatabase(QDir(sql::getDatabasesPath()).filePath(kDatabaseFile),
+                                        openOptions());
+    } catch (...) {
+        // In memory only from here on; the error reaches the top-level guard.
+        if (self) _markReady();
+        throw;
+    }
+    if (!self) co_return;
+    _database = db;
+    try {
+        co_await _loadDownloads();
+    } catch (...) {
+        if (self) _markReady();
+        throw;
+    }
+    if (self) _markReady();
+}
+
+QCoro::Task<> DownloadManager::_loadDownloads() {
+    if (!_database) co_return;
+    QPointer<DownloadManager> self(this);
+    const std::shared_ptr<sql::Database> db = _database;
+    const sql::Rows rows = co_await db->query(kTable);
+    if (!self) co_return;
+
+    QList<ItemPtr> stored;
+    for (const sql::Row& row : rows) {
+        auto item = std::make_shared<DownloadItem>(DownloadItem::fromMap(row));
+        if (item->isActive()) {
+            // It was running when the program ended.
+            item->status = DownloadStatus::failed;
+            const QVariantMap values = item->toMap();
+            const QVariantList where = idArgument(item->id);
+            co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+            if (!self) co_return;
+        }
+        stored.append(item);
+    }
+
+    // Downloads started before the records were in follow them; their rows are written only
+    // now, so one whose id a stored record already has takes the next free one.
+    const QList<ItemPtr> started = std::exchange(_downloads, stored);
+    for (const ItemPtr& item : started) {
+        item->id = _uniqueId(item->id.toLongLong());
+        _downloads.append(item);
+    }
+    notifyListeners();
+}
+
+QCoro::Task<> DownloadManager::_saveDownload(ItemPtr item) {
+    co_await whenReady();
+    if (!_database) co_return;
+    const std::shared_ptr<sql::Database> db = _database;
+    const QVariantMap values = item->toMap();
+    co_await db->insert(kTable, values, sql::ConflictAlgorithm::replace);
+}
+
+QCoro::Task<> DownloadManager::_updateDownload(ItemPtr item) {
+    co_await whenReady();
+    if (!_database) co_return;
+    const std::shared_ptr<sql::Database> db = _database;
+    const QVariantMap values = item->toMap();
+    const QVariantList where = idArgument(item->id);
+    co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+}
+
+QCoro::Task<> DownloadManager::_deleteRow(QString id) {
+    co_await whenReady();
+    if (!_database) co_return;
+    const std::shared_ptr<sql::Database> db = _database;
+    const QVariantList where = idArgument(id);
+    co_await db->remove(kTable, QStringLiteral("id = ?"), where);
+}
+
+QString DownloadManager::_uniqueId(qint64 ms) const {
+    auto taken = [this](const QString& id) {
+        for (const ItemPtr& item : _downloads) {
+            if (item->id == id) return true;
+        }
+        return false;
+    };
+    while (taken(QString::number(ms))) ++ms;
+    return QString::number(ms);
+}
+
+QString DownloadManager::_freeFileName(const QString& folder, const QString& name) const {
+    auto taken = [&](const QString& candidate) {
+        const QString path = folder + u'/' + candidate;
+        return _reservedPaths.contains(path) || pathTaken(path);
+    };
+    if (!taken(name)) return name;
+    // "report.pdf" -> "report (1).pdf"; a leading dot starts no extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+bool DownloadManager::_isListed(const ItemPtr& item) const {
+    return _downloads.contains(item);
+}
+
+QCoro::Task<> DownloadManager::startDownload(QString url, QString fileName, QString userId) {
+    QPointer<DownloadManager> self(this);
+    auto status = plugins::PermissionStatus::denied;  // no answer counts as denied
+    if (auto* permissions =
+            engine::channel<plugins::PermissionsChannel>(plugins::kPermissionsChannel)) {
+        status = co_await permissions->request(plugins::Permission::storage);
+    }
+    if (!self) co_return;
+    if (status != plugins::PermissionStatus::granted) {
+        debugPrint(QStringLiteral("[DownloadManager] Storage permission denied"));
+        co_return;
+    }
+    const QString folder = paths::downloadsDirectory();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        debugPrint(QStringLiteral("[DownloadManager] Could not access downloads directory"));
+        co_return;
+    }
+
+    const qint64 ms = Clock::nowMs();
+    const QString name = _freeFileName(folder, bareFileName(fileName, ms));
+    const ItemPtr item = newItem(_uniqueId(ms), url, name, folder + u'/' + name, userId);
+    _reservedPaths.insert(item->savePath);
+    _downloads.append(item);
+    try {
+        co_await _saveDownload(item);
+    } catch (...) {
+        // Without its row the download does not start; it must not stay pending for ever.
+        if (self) {
+            item->status = DownloadStatus::failed;
+            _reservedPaths.remove(item->savePath);
+            notifyListeners();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    notifyListeners();
+    startWithoutWaiting(_performDownload(item));
+}
+
+QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
+    QPointer<DownloadManager> self(this);
+    // One client for this one request; a child of the manager, so it goes with it.
+    QPointer<QNetworkAccessManager> client = new QNetworkAccessManager(this);
+    std::exception_ptr error;
+    try {
+        co_await _transfer(item, client);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    _replies.remove(item.get());
+    _reservedPaths.remove(item->savePath);
+    if (client) client->deleteLater();
+    if (!error || item->status == DownloadStatus::cancelled) co_return;
+
+    item->status = DownloadStatus::failed;
+    try {
+        co_await _updateDownload(item);
+    } catch (...) {
+        if (self) reportUnhandledError(std::current_exception());
+    }
+    if (!self) co_return;
+    debugPrint(QStringLiteral("[DownloadManager] Download error: ") + describeException(error));
+    notifyListeners();
+}
+
+QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client) {
+    QPointer<DownloadManager> self(this);
+    // Cancelled or removed before its transfer began: nothing to fetch.
+    if (item->status != DownloadStatus::pending || !_isListed(item)) co_return;
+    item->status = DownloadStatus::downloading;
+    co_await _updateDownload(item);
+    if (!self) co_return;
+    notifyListeners();
+    if (item->status == DownloadStatus::cancelled) co_return;
+
+    const QUrl url(item->url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+        fail(QStringLiteral("Unsupported URL scheme: '%1'").arg(scheme));
+    }
+    // A plain GET of its own: none of the page's cookies or headers.
+    QNetworkReply* reply = client->get(QNetworkRequest(url));
+    reply->setReadBufferSize(kReadBufferSize);
+    _replies.insert(item.get(), reply);
+
+    QFile* file = nullptr;  // opened when the response head is in
+    for (;;) {
+        ReplyActivity activity(reply);
+        co_await activity;
+        if (!self) co_return;
+        if (item->status == DownloadStatus::cancelled) break;
+        const bool headIn = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
+                            reply->bytesAvailable() > 0;
+        if (!file && headIn) {
+            item->totalBytes = declaredLength(reply);
+            file = new QFile(item->savePath, client);
+            // Never over an existing file; unbuffered, so each chunk goes straight to disk.
+            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                fail(
+                    QStringLiteral("Cannot write %1: %2").arg(item->savePath, file->errorString()));
+            }
+        }
+        while (file && reply->bytesAvailable() > 0 && item->status != DownloadStatus::cancelled) {
+            const QByteArray chunk = reply->read(reply->bytesAvailable());
+            item->downloadedBytes += chunk.size();
+            item->progress =
+                item->totalBytes < 1
+                    ? 0.0
+                    : std::min(1.0, double(item->downloadedBytes) / double(item->totalBytes));
+            if (file->write(chunk) != chunk.size()) {
+                fail(
+                    QStringLiteral("Cannot write %1: %2").arg(item->savePath, file->errorString()));
+            }
+            notifyListeners();
+            if (!self) co_return;
+        }
+        if (reply->isFinished() || item->status == DownloadStatus::cancelled) break;
+    }
+
+    if (item->status == DownloadStatus::cancelled) {
+        // Ends the connection; the partial file stays and nothing more is written.
+        if (reply->isRunning()) reply->abort();
+        if (file) file->close();
+        co_return;
+    }
+    if (reply->error() != QNetworkReply::NoError && !isStatusError(reply)) {
+        fail(reply->errorString());
+    }
+    if (!file) fail(QStringLiteral("No response from %1").arg(url.host()));
+    if (item->totalBytes > 0 && item->downloadedBytes < item->totalBytes) {
+        fail(QStringLiteral("Connection closed after %1 of %2 bytes")
+                 .arg(item->downloadedBytes)
+                 .arg(item->totalBytes));
+    }
+    file->close();
+    if (file->error() != QFileDevice::NoError) fail(file->errorString());
+
+    item->status = DownloadStatus::completed;
+    item->progress = 1.0;
+    item->completeTime = Clock::now();
+    co_await _updateDownload(item);
+    if (!self) co_return;
+    debugPrint(QStringLiteral("[DownloadManager] Download completed: ") + item->filename);
+    notifyListeners();
+}
+
+QCoro::Task<> DownloadManager::cancelDownload(QString id) {
+    ItemPtr item;
+    for (const ItemPtr& candidate : std::as_const(_downloads)) {
+        if (candidate->id == id) {
+            item = candidate;
+            break;
+        }
+    }
+    if (!item) throw std::out_of_range("No download with id " + id.toStdString());
+    QPointer<DownloadManager> self(this);
+    item->status = DownloadStatus::cancelled;
+    // Its transfer ends now rather than at a next chunk that a stalled server may never send.
+    if (const QPointer<QNetworkReply> reply = _replies.value(item.get()); reply) reply->abort();
+    co_await _updateDownload(item);
+    if (!self) co_return;
+    notifyListeners();
+}
+
+QCoro::Task<> DownloadManager::removeDownload(QString id) {
+    QPointer<DownloadManager> self(this);
+    _downloads.removeIf([&id](const ItemPtr& item) { return item->id == id; });
+    co_await _deleteRow(id);
+    if (!self) co_return;
+    notifyListeners();
+}
+
+QCoro::Task<> DownloadManager::clearCompleted() {
+    QPointer<DownloadManager> self(this);
+    QStringList ids;
+    for (const ItemPtr& item : std::as_const(_downloads)) {
+        if (item->status == DownloadStatus::completed) ids.append(item->id);
+    }
+    _downloads.removeIf(
+        [](const ItemPtr& item) { return item->status == DownloadStatus::completed; });
+    for (const QString& id : std::as_const(ids)) {
+        co_await _deleteRow(id);
+        if (!self) co_return;
+    }
+    notifyListeners();
+}
+
+}  // namespace zoda

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <coroutine>
+#include <memory>
+
+#include "app/models/download_item.h"
+#include "app/platform/change_notifier.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zoda::sql {
+class Database;
+}
+
+namespace zoda {
+
+// Fetches what pages offer for download into the user's downloads folder and keeps a record
+// of every download in its own database, "downloads.db" in the database layer's folder. It
+// notifies on every change, every received chunk included; the table is written only at state
+// changes (three writes per download).
+//
+// Every database step waits until the file has been opened and the stored records loaded, so
+// a download started meanwhile keeps its place, its status and its rows. When the file cannot
+// be opened the manager goes on in memory only.
+class DownloadManager : public ChangeNotifier {
+    Q_OBJECT
+public:
+    // Starts opening the database and loading the stored records without waiting.
+    DownloadManager();
+    ~DownloadManager() override;
+
+    // Every download of every user: the stored ones in store order, then this run's in the
+    // order they were started.
+    QList<DownloadItem> downloads() const;
+    // The downloads whose userId is userId, in list order.
+    QList<DownloadItem> getDownloadsForUser(const QString& userId) const;
+    // The first download with id, or nothing.
+    std::optional<DownloadItem> download(const QString& id) const;
+
+    // Checks the storage permission and the downloads folder, records a pending download of
+    // url under the bare form of fileName for userId, and starts its transfer without waiting
+    // for it. A refusal (no permission, no folder) is logged and completes normally.
+    QCoro::Task<> startDownload(QString url, QString fileName, QString userId);
+    // The download becomes cancelled, whatever its status, and its transfer ends at once.
+    // Throws std::out_of_range for an id that no download has.
+    QCoro::Task<> cancelDownload(QString id);
+    // Forgets every download with id; the file stays on disk.
+    QCoro::Task<> removeDownload(QString id);
+    // Forgets every completed download of every user; the files stay on disk.
+    QCoro::Task<> clearCompleted();
+
+    // Completes once the stored records have been loaded, or the opening has failed.
+    QCoro::Task<> whenReady();
+    bool isReady() const { return _ready; }
+    // Whether the database is open (false until the opening has finished, or when it failed).
+    bool isConnected() const { return _database != nullptr; }
+
+private:
+    class ReadyAwaiter;
+    using ItemPtr = std::shared_ptr<DownloadItem>;
+
+    QCoro::Task<> _initDatabase();
+    QCoro::Task<> _loadDownloads();
+    // Both write the item as it is once the database is ready.
+    QCoro::Task<> _saveDownload(ItemPtr item);
+    QCoro::Task<> _updateDownload(ItemPtr item);
+    QCoro::Task<> _deleteRow(QString id);
+    QCoro::Task<> _performDownload(ItemPtr item);
+    // The transfer of a started item, from the request to the closed file. Throws on errors.
+    QCoro::Task<> _transfer(ItemPtr item, QNetworkAccessManager* client);
+
+    void _markReady();
+    QString _uniqueId(qint64 ms) const;
+    QString _freeFileName(const QString& folder, const QString& name) const;
+    bool _isListed(const ItemPtr& item) const;
+
+    QList<ItemPtr> _downloads;
+    std::shared_ptr<sql::Database> _database;
+    bool _ready = false;
+    QList<std::coroutine_handle<>> _readyWaiters;
+    // The running transfers' replies, so that a cancel can end them at once.
+    QHash<const DownloadItem*, QPointer<QNetworkReply>> _replies;
+    // Paths handed to downloads of this run whose files may not exist yet.
+    QSet<QString> _reservedPaths;
+};
+
+}  // namespace zoda

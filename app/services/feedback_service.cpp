@@ -1,0 +1,7 @@
+#include "feedback_service.h"
+
+namespace zoda {
+
+FeedbackService::FeedbackService() = default;
+
+}  // namespace zoda

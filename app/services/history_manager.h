@@ -1,0 +1,79 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/models/history_model.h"
+#include "app/utils/insertion_ordered_map.h"
+
+namespace zoda {
+
+namespace plugins {
+class WebViewController;
+}
+
+class DatabaseService;
+class FirestoreSyncService;
+
+// Visits grouped under their date key ("Today", "Yesterday", a weekday name or d/m/yyyy), keys
+// in the order of first appearance, each list newest first.
+using GroupedHistory = InsertionOrderedMap<QString, QList<HistoryModel>>;
+
+// Records page visits (a history row, a JPEG screenshot, a speed-dial count, the cloud copy)
+// and lists, deletes and clears them. One instance per process.
+class HistoryManager {
+public:
+    static HistoryManager& instance();
+
+    // A manager over these services (the process uses instance()).
+    HistoryManager(DatabaseService& database, FirestoreSyncService& sync);
+    HistoryManager(const HistoryManager&) = delete;
+    HistoryManager& operator=(const HistoryManager&) = delete;
+
+    // Sets the screenshots folder, "screenshots" in the documents folder, and creates it.
+    QCoro::Task<> initialize();
+    // The folder set by initialize; empty before it.
+    QString screenshotsDirectory() const { return screenshotsDir_; }
+
+    // Records one visit and gives it with its new row id; none when the URL is skipped (empty,
+    // "about:blank", "data:") or was recorded for the same user less than 30 s ago. Without a
+    // screenshot (no controller, none taken, no folder) the visit is recorded without one.
+    // Store errors reach the caller.
+    QCoro::Task<std::optional<HistoryModel>> recordVisit(plugins::WebViewController* controller,
+                                                         QString title, QString url, QString userId,
+                                                         QString workspaceId);
+    // The latest visit of each of the 200 most recently visited URLs, by date key.
+    QCoro::Task<GroupedHistory> getGroupedHistory(QString userId);
+    // Deletes the visit's screenshot file, then its row.
+    QCoro::Task<> deleteEntry(HistoryModel entry, QString userId);
+    // Deletes every history row of the user and the screenshots of the latest visit of each
+    // URL.
+    QCoro::Task<> clearAll(QString userId);
+
+    // The date key of a visit made at visitedAt, seen at now.
+    static QString _getDateKey(const QDateTime& visitedAt, const QDateTime& now);
+    static QString _extractDomain(const QString& url);
+
+private:
+    // Writes a JPEG into the screenshots folder under a name no other visit has; its path.
+    std::optional<QString> saveScreenshot(const QByteArray& jpeg) const;
+    // Whether path names a file inside the screenshots folder, the only files this manager
+    // deletes.
+    bool isOwnScreenshot(const QString& path) const;
+
+    static std::unique_ptr<HistoryManager> _instance;
+
+    DatabaseService& database_;
+    FirestoreSyncService& sync_;
+    QString screenshotsDir_;
+    // user id + ":" + URL -> when that visit was last recorded; for the whole process.
+    QHash<QString, QDateTime> recentVisits_;
+};
+
+}  // namespace zoda
