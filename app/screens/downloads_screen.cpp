@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -137,13 +138,15 @@ QWidget* DownloadsScreen::_buildAppBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 4, 4, 4);
 
-    back_ = new QToolButton(bar);
-    back_->setObjectName(QStringLiteral("backButton"));
+    // A flat button like the placeholder pages' "back", so the pages answer alike.
+    back_ = new QPushButton(bar);
+    back_->setObjectName(QStringLiteral("back"));
+    back_->setFlat(true);
     back_->setToolTip(QStringLiteral("Back"));
     back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
     back_->setIconSize(QSize(24, 24));
     back_->setVisible(false);
-    connect(back_, &QToolButton::clicked, this, [this] {
+    connect(back_, &QPushButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
     });
     row->addWidget(back_);

@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -58,7 +59,7 @@ private:
     void _openFileDirectly(const DownloadItem& item);
 
     DownloadManager* manager_ = nullptr;
-    QToolButton* back_ = nullptr;
+    QPushButton* back_ = nullptr;
     QToolButton* clear_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* empty_ = nullptr;

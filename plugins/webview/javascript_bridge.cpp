@@ -1,7 +1,5 @@
 #include "javascript_bridge.h"
 
-#include <QPointer>
-#include <QWebChannel>
 #include <exception>
 
 #include "engine/platform_error.h"
@@ -14,29 +12,7 @@ QVariantMap failure(const QString& error) {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
-// What pages see in the channel. QWebChannel offers pages every public slot, deleteLater
-// included, so the endpoint holds nothing of its own and the bridge publishes a new one when a
-// page deletes it.
-class BridgeEndpoint : public QObject {
-    Q_OBJECT
-public:
-    explicit BridgeEndpoint(JavaScriptBridge* bridge) : QObject(bridge), bridge_(bridge) {}
-
-    Q_INVOKABLE QVariantMap callHandler(const QString& name, const QVariantList& args) {
-        if (!bridge_) return failure(QStringLiteral("Handler failed"));
-        return bridge_->call(name, args);
-    }
-
-private:
-    QPointer<JavaScriptBridge> bridge_;
-};
-
 }  // namespace
-
-JavaScriptBridge::JavaScriptBridge(QWebChannel* channel, QObject* parent)
-    : QObject(parent), channel_(channel) {
-    publishEndpoint();
-}
 
 QString JavaScriptBridge::channelObjectName() {
     return QStringLiteral("zodaBridge");
@@ -79,14 +55,6 @@ QString JavaScriptBridge::pageScript() {
         .arg(channelObjectName());
 }
 
-void JavaScriptBridge::publishEndpoint() {
-    auto* endpoint = new BridgeEndpoint(this);
-    channel_->registerObject(channelObjectName(), endpoint);
-    // The channel forgets a destroyed object first; the next document then finds the new one.
-    connect(endpoint, &QObject::destroyed, this, &JavaScriptBridge::publishEndpoint,
-            Qt::QueuedConnection);
-}
-
 void JavaScriptBridge::setHandler(const QString& name, JavaScriptHandler handler) {
     handlers_.insert(name, std::move(handler));
 }
@@ -95,7 +63,7 @@ void JavaScriptBridge::removeHandler(const QString& name) {
     handlers_.remove(name);
 }
 
-QVariantMap JavaScriptBridge::call(const QString& name, const QVariantList& args) {
+QVariantMap JavaScriptBridge::callHandler(const QString& name, const QVariantList& args) {
     if (name == framePresentedHandlerName()) {
         emit framePresented();
         return {{QStringLiteral("ok"), true}};
@@ -116,5 +84,3 @@ QVariantMap JavaScriptBridge::call(const QString& name, const QVariantList& args
 }
 
 }  // namespace zoda::plugins
-
-#include "javascript_bridge.moc"

@@ -8,20 +8,18 @@
 
 #include "webview_channel.h"
 
-class QWebChannel;
-
 namespace zoda::plugins {
 
-// The page side of window.zoda.callHandler(name, ...args): the bridge keeps the handlers and
-// publishes, in the page's QWebChannel, an endpoint through which calls arrive. Each call is
-// answered {ok, value} or {ok: false, error}; the page script turns that into a resolved or
-// rejected Promise.
+// The object a page reaches through QWebChannel: window.zoda.callHandler(name, ...args) lands in
+// callHandler, which runs the named handler and answers {ok, value} or {ok: false, error}; the
+// page script turns that into a resolved or rejected Promise. QWebChannel refuses a page's
+// deleteLater on registered objects, so a page cannot take the bridge away.
 class JavaScriptBridge : public QObject {
     Q_OBJECT
 public:
-    JavaScriptBridge(QWebChannel* channel, QObject* parent);
+    using QObject::QObject;
 
-    // The name the endpoint is registered under in the page's channel.
+    // The name the bridge is registered under in the page's channel.
     static QString channelObjectName();
     // The page script that defines window.zoda; it expects qwebchannel.js before it.
     static QString pageScript();
@@ -31,16 +29,12 @@ public:
     void setHandler(const QString& name, JavaScriptHandler handler);
     void removeHandler(const QString& name);
 
-    // Runs the named handler with args and gives the answer for the page.
-    QVariantMap call(const QString& name, const QVariantList& args);
+    Q_INVOKABLE QVariantMap callHandler(const QString& name, const QVariantList& args);
 
 signals:
     void framePresented();
 
 private:
-    void publishEndpoint();
-
-    QWebChannel* channel_;
     QHash<QString, JavaScriptHandler> handlers_;
 };
 

@@ -46,7 +46,7 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
       settings_(settings),
       view_(new QWebEngineView),
       channel_(new QWebChannel(this)),
-      bridge_(new JavaScriptBridge(channel_, this)) {
+      bridge_(new JavaScriptBridge(this)) {
     page_ = new WebViewPage(profile, view_);
     view_->setPage(page_);
     view_->installEventFilter(this);
@@ -78,6 +78,7 @@ void QtWebViewController::applySettings() {
 }
 
 void QtWebViewController::installBridge() {
+    channel_->registerObject(JavaScriptBridge::channelObjectName(), bridge_);
     page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
 
     QWebEngineScript script;

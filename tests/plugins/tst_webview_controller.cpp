@@ -637,7 +637,7 @@ void TstWebViewController::pageDeletingTheChannelObjectHarmsNothing() {
     });
     QVERIFY(waitForLoadStop(controller));
 
-    // Any page can reach the channel's objects and their deleteLater.
+    // Any page can reach the channel's objects, their deleteLater included.
     evaluate(controller,
              QStringLiteral("new QWebChannel(qt.webChannelTransport, function (channel) {"
                             " var endpoint = channel.objects.zodaBridge;"
@@ -646,7 +646,7 @@ void TstWebViewController::pageDeletingTheChannelObjectHarmsNothing() {
     if (reported.isEmpty()) QVERIFY(reported.wait(10000));
     QCOMPARE(reported[0][0], QVariant(QStringLiteral("asked")));
 
-    // The controller goes on, and the next document reaches its handlers again.
+    // The bridge stays: the page and the next document still reach the handlers.
     controller->addJavaScriptHandler(QStringLiteral("twice"), [](const QVariantList& args) {
         return QVariant(args.value(0).toDouble() * 2);
     });

@@ -20,6 +20,7 @@
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/app_scope.h"
+#include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
 #include "app/platform/snack_bar_controller.h"
 #include "app/providers/auth_provider.h"
@@ -221,6 +222,23 @@ private slots:
         QVERIFY(screen.cards().isEmpty());
     }
 
+    void backLeavesTheScreen() {
+        Navigator navigator;
+        navigator.push(new QWidget());
+        auto* screen = new DownloadsScreen();
+        navigator.push(screen);
+        navigator.show();
+        auto* back = screen->findChild<QAbstractButton*>(QStringLiteral("back"));
+        QVERIFY(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(navigator.stackDepth(), 1);
+
+        // Alone on its stack there is nowhere to go back to.
+        DownloadsScreen alone;
+        alone.show();
+        QVERIFY(!alone.findChild<QAbstractButton*>(QStringLiteral("back"))->isVisible());
+    }
+
     void progressMovesWithEveryChunk() {
         server_.route("/live", StreamedBody{.size = MB, .pauseAt = 512 * KB});
         DownloadsScreen screen;
@@ -359,6 +377,9 @@ private slots:
     }
     void refusedOpeningExplains() {
         // No application opens files here (the offscreen desktop has none).
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+            QSKIP("a desktop session would really open the file");
+        }
         QFETCH(QString, name);
         QFETCH(bool, apk);
         server_.route("/refused", StreamedBody{.size = 10});
