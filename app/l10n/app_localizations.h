@@ -9,6 +9,83 @@
 
 class QWidget;
 
+// Every text without arguments; the language classes declare theirs from the same list.
+#define ZODA_APP_LOCALIZATIONS_KEYS(X) \
+    X(about) \
+    X(alreadyHaveAccount) \
+    X(appearance) \
+    X(bookmarks) \
+    X(continueWithoutAccount) \
+    X(createAccount) \
+    X(creatingAccount) \
+    X(darkMode) \
+    X(dontHaveAccount) \
+    X(downloads) \
+    X(earlyAccessVersion) \
+    X(emailAddress) \
+    X(error) \
+    X(explorer) \
+    X(extensionStore) \
+    X(feedbackHint) \
+    X(feedbackInputHint) \
+    X(feedbackInvaluable) \
+    X(feedbackSent) \
+    X(fossilPages) \
+    X(fullName) \
+    X(general) \
+    X(goodAfternoon) \
+    X(goodEvening) \
+    X(goodMorning) \
+    X(helpUsImprove) \
+    X(history) \
+    X(howWouldYouRate) \
+    X(joinCommunity) \
+    X(language) \
+    X(letsExplore) \
+    X(lightMode) \
+    X(maybeLater) \
+    X(newPrivacyTab) \
+    X(password) \
+    X(passwordTooShort) \
+    X(pleaseEnterEmail) \
+    X(pleaseEnterName) \
+    X(pleaseEnterPassword) \
+    X(pleaseEnterValidEmail) \
+    X(pleaseWait) \
+    X(premiumFeature) \
+    X(privacyAndSecurity) \
+    X(privacyMode) \
+    X(private_) \
+    X(quickAccess) \
+    X(searchOrEnterUrl) \
+    X(selectLanguage) \
+    X(sendFeedback) \
+    X(settings) \
+    X(settingsArrowFeedback) \
+    X(shareYourThoughts) \
+    X(signIn) \
+    X(signingIn) \
+    X(signInToContinue) \
+    X(signOut) \
+    X(signUp) \
+    X(speedDial) \
+    X(submitFeedback) \
+    X(thankYouEarlyAdopter) \
+    X(theme) \
+    X(unlockPremiumFeatures) \
+    X(welcomeBack) \
+    X(welcomeToZODA) \
+    X(weValueYourInput) \
+    X(workspaceCoding) \
+    X(workspaceEntertainment) \
+    X(workspaceGeneralLabel) \
+    X(workspaces) \
+    X(workspaceStudy) \
+    X(yourFeedback)
+
+#define ZODA_L10N_DECLARE_PURE(name) virtual QString name() const = 0;
+#define ZODA_L10N_DECLARE_OVERRIDE(name) QString name() const override;
+
 namespace zoda {
 
 class AppLocalizationsDelegate;
@@ -44,77 +121,7 @@ public:
     // Arabic and Urdu are written right to left; screens lay out in this direction.
     Qt::LayoutDirection textDirection() const;
 
-    virtual QString about() const = 0;
-    virtual QString alreadyHaveAccount() const = 0;
-    virtual QString appearance() const = 0;
-    virtual QString bookmarks() const = 0;
-    virtual QString continueWithoutAccount() const = 0;
-    virtual QString createAccount() const = 0;
-    virtual QString creatingAccount() const = 0;
-    virtual QString darkMode() const = 0;
-    virtual QString dontHaveAccount() const = 0;
-    virtual QString downloads() const = 0;
-    virtual QString earlyAccessVersion() const = 0;
-    virtual QString emailAddress() const = 0;
-    virtual QString error() const = 0;
-    virtual QString explorer() const = 0;
-    virtual QString extensionStore() const = 0;
-    virtual QString feedbackHint() const = 0;
-    virtual QString feedbackInputHint() const = 0;
-    virtual QString feedbackInvaluable() const = 0;
-    virtual QString feedbackSent() const = 0;
-    virtual QString fossilPages() const = 0;
-    virtual QString fullName() const = 0;
-    virtual QString general() const = 0;
-    virtual QString goodAfternoon() const = 0;
-    virtual QString goodEvening() const = 0;
-    virtual QString goodMorning() const = 0;
-    virtual QString helpUsImprove() const = 0;
-    virtual QString history() const = 0;
-    virtual QString howWouldYouRate() const = 0;
-    virtual QString joinCommunity() const = 0;
-    virtual QString language() const = 0;
-    virtual QString letsExplore() const = 0;
-    virtual QString lightMode() const = 0;
-    virtual QString maybeLater() const = 0;
-    virtual QString newPrivacyTab() const = 0;
-    virtual QString password() const = 0;
-    virtual QString passwordTooShort() const = 0;
-    virtual QString pleaseEnterEmail() const = 0;
-    virtual QString pleaseEnterName() const = 0;
-    virtual QString pleaseEnterPassword() const = 0;
-    virtual QString pleaseEnterValidEmail() const = 0;
-    virtual QString pleaseWait() const = 0;
-    virtual QString premiumFeature() const = 0;
-    virtual QString privacyAndSecurity() const = 0;
-    virtual QString privacyMode() const = 0;
-    virtual QString private_() const = 0;
-    virtual QString quickAccess() const = 0;
-    virtual QString searchOrEnterUrl() const = 0;
-    virtual QString selectLanguage() const = 0;
-    virtual QString sendFeedback() const = 0;
-    virtual QString settings() const = 0;
-    virtual QString settingsArrowFeedback() const = 0;
-    virtual QString shareYourThoughts() const = 0;
-    virtual QString signIn() const = 0;
-    virtual QString signingIn() const = 0;
-    virtual QString signInToContinue() const = 0;
-    virtual QString signOut() const = 0;
-    virtual QString signUp() const = 0;
-    virtual QString speedDial() const = 0;
-    virtual QString submitFeedback() const = 0;
-    virtual QString thankYouEarlyAdopter() const = 0;
-    virtual QString theme() const = 0;
-    virtual QString unlockPremiumFeatures() const = 0;
-    virtual QString welcomeBack() const = 0;
-    virtual QString welcomeToZODA() const = 0;
-    virtual QString weValueYourInput() const = 0;
-    virtual QString workspaceCoding() const = 0;
-    virtual QString workspaceEntertainment() const = 0;
-    virtual QString workspaceGeneralLabel() const = 0;
-    virtual QString workspaces() const = 0;
-    virtual QString workspaceStudy() const = 0;
-    virtual QString yourFeedback() const = 0;
+    ZODA_APP_LOCALIZATIONS_KEYS(ZODA_L10N_DECLARE_PURE)
 
     // The sentence offering an account for a locked feature; feature is already localized.
     virtual QString premiumFeatureDescription(const QString& feature) const = 0;
