@@ -12,43 +12,14 @@
 #include "app/platform/sql_database.h"
 #include "app/platform/sql_factory.h"
 #include "app/platform/sql_worker.h"
+#include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 
 using namespace zoda::sql;
 
 namespace {
 
-// Runs task in a nested event loop and hands back its result or rethrows its exception.
-QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-template <typename T>
-QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr& error) {
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(catching(std::move(task), error));
-        if (error) std::rethrow_exception(error);
-    } else {
-        std::optional<T> value = QCoro::waitFor(catching(std::move(task), error));
-        if (error) std::rethrow_exception(error);
-        return std::move(*value);
-    }
-}
+using zoda::test::await;
 
 // The SqlException that task ends with; fails the test when it ends otherwise.
 template <typename T>

@@ -12,6 +12,7 @@
 #include "app/platform/paths.h"
 #include "app/platform/sql_database.h"
 #include "app/services/database_service.h"
+#include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 
 using namespace zoda;
@@ -19,37 +20,7 @@ using sql::Rows;
 
 namespace {
 
-QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-template <typename T>
-QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr& error) {
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-// Runs task to its end in a nested event loop; its result, or its exception rethrown.
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(catching(std::move(task), error));
-        if (error) std::rethrow_exception(error);
-    } else {
-        std::optional<T> value = QCoro::waitFor(catching(std::move(task), error));
-        if (error) std::rethrow_exception(error);
-        return std::move(*value);
-    }
-}
+using zoda::test::await;
 
 template <typename T>
 std::optional<sql::SqlException> failureOf(QCoro::Task<T> task) {
