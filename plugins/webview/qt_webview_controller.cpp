@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -28,6 +30,26 @@ namespace {
 constexpr int kFrameWaitMs = 500;
 // Longer than the view's own delay between receiving a frame and rendering it.
 constexpr int kRepaintWaitMs = 16;
+// A navigation that starts within this time after a click or key in the page counts as the
+// user's. The engine reports no gesture for navigations, only for new windows; a click's own
+// navigation starts within milliseconds, and a short window keeps background loads from
+// riding on an old click.
+constexpr qint64 kUserGestureWindowMs = 1000;
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
 
 const QString& bridgeScriptSource() {
     static const QString source = [] {
@@ -50,9 +72,17 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     page_ = new WebViewPage(profile, view_);
     view_->setPage(page_);
     view_->installEventFilter(this);
+    for (QWidget* child : view_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
     applySettings();
     installBridge();
 
+    page_->setNavigationFilter([this](const QUrl& url, QWebEnginePage::NavigationType,
+                                      bool isMainFrame) {
+        return onNavigationRequest(url, isMainFrame);
+    });
+    connect(page_, &QWebEnginePage::newWindowRequested, this,
+            &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
@@ -108,21 +138,80 @@ void QtWebViewController::detachFrom(WebViewHost* host) {
 }
 
 bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::Show) shownOnce_ = true;
+    if (watched == view_) {
+        if (event->type() == QEvent::Show) shownOnce_ = true;
+        // The page's input arrives at the render widget the view makes as its child.
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType()) child->installEventFilter(this);
+        }
+    } else if (isUserInput(event->type())) {
+        sinceUserInput_.start();
+    }
     return WebViewController::eventFilter(watched, event);
 }
 
-void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        emit loadStarted(info.url());
+bool QtWebViewController::hadRecentUserInput() const {
+    return sinceUserInput_.isValid() && sinceUserInput_.elapsed() <= kUserGestureWindowMs;
+}
+
+bool QtWebViewController::onNavigationRequest(const QUrl& url, bool isMainFrame) {
+    if (!settings_.useShouldOverrideUrlLoading || !decider_) return true;
+    // A copy: the decider may replace itself while it runs.
+    const NavigationDecider decide = decider_;
+    const WebViewNavigationAction action{
+        .url = url, .hasGesture = hadRecentUserInput(), .isForMainFrame = isMainFrame};
+    const bool allowed = decide(action) == WebViewNavigationPolicy::allow;
+    if (!allowed && isMainFrame) cancelledLoads_.append(url);
+    return allowed;
+}
+
+void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    const QUrl url = request.requestedUrl();
+    if (!settings_.supportMultipleWindows) {
+        // Without windows of its own, the view shows the page itself.
+        if (page_ && url.isValid()) page_->load(url);
         return;
     }
-    // A reload commits no new URL, so urlChanged does not announce it.
-    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && page_ &&
-        page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {
-        emit visitedHistoryUpdated(info.url(), true);
+    // Not adopting the request leaves it without a window: the engine discards it.
+    if (!newWindowHandler_) return;
+    const NewWindowHandler handle = newWindowHandler_;
+    handle(WebViewNewWindowRequest{.url = url, .hasGesture = request.isUserInitiated()});
+}
+
+void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
+    if (!settings_.useOnDownloadStart) return;
+    const QUrl url = download->url();
+    const QString name = download->suggestedFileName();
+    // The application fetches the file itself; the engine's transfer would be a second one.
+    download->cancel();
+    emit downloadStarted(url, name);
+}
+
+void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
+    const QUrl url = info.url();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // The engine announces even a navigation that the decider cancelled: for the
+        // application it never started, so it neither starts nor stops.
+        if (cancelledLoads_.removeOne(url)) {
+            silencedStops_.append(url);
+            return;
+        }
+        cancelledLoads_.clear();
+        emit loadStarted(url);
+        return;
     }
-    emit loadStopped(info.url());
+    if (silencedStops_.removeOne(url)) return;
+    const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    // A reload commits no new URL, so urlChanged does not announce it.
+    if (succeeded && page_ &&
+        page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {
+        emit visitedHistoryUpdated(url, true);
+    }
+    // A load that ended without showing anything (a download, a navigation that another one
+    // replaced) leaves the page where it was: the stop names the page shown.
+    const QUrl shown = page_ ? page_->url() : QUrl();
+    emit loadStopped(!succeeded && !shown.isEmpty() ? shown : url);
 }
 
 void QtWebViewController::load(const WebViewRequest& request) {
@@ -162,7 +251,10 @@ QCoro::Task<> QtWebViewController::waitForPresentedFrame() {
         QTimer::singleShot(kFrameWaitMs, this, [done] { done(false); });
         page_->runJavaScript(script, QWebEngineScript::MainWorld);
     });
+    const QPointer<QtWebViewController> self(this);
     co_await presented;
+    // The awaiter resumes us also when this controller went away meanwhile.
+    if (!self) co_return;
     // The view renders a received frame from its own short timer (a few ms), started before
     // the report came; a later-due timer fires after it.
     CallbackAwaiter<bool> painted(this, [this](CallbackAwaiter<bool>::Callback done) {
@@ -186,6 +278,10 @@ QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPG", std::clamp(quality, 0, 100))) co_return QByteArray();
     co_return bytes;
+}
+
+QWidget* QtWebViewController::hostWidget() const {
+    return host_;
 }
 
 QUrl QtWebViewController::getUrl() const {
@@ -234,6 +330,14 @@ void QtWebViewController::addJavaScriptHandler(const QString& name, JavaScriptHa
 
 void QtWebViewController::removeJavaScriptHandler(const QString& name) {
     bridge_->removeHandler(name);
+}
+
+void QtWebViewController::setNavigationDecider(NavigationDecider decider) {
+    decider_ = std::move(decider);
+}
+
+void QtWebViewController::setNewWindowHandler(NewWindowHandler handler) {
+    newWindowHandler_ = std::move(handler);
 }
 
 }  // namespace zoda::plugins

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
@@ -9,6 +10,8 @@
 #include "webview_page.h"
 
 class QWebChannel;
+class QWebEngineDownloadRequest;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 
 namespace zoda::plugins {
@@ -41,6 +44,7 @@ public:
     QCoro::Task<QByteArray> takeScreenshot(int quality) override;
     QCoro::Task<QString> getHtml() override;
 
+    QWidget* hostWidget() const override;
     QUrl getUrl() const override;
     QString getTitle() const override;
     bool canGoBack() const override;
@@ -55,6 +59,12 @@ public:
     void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) override;
     void removeJavaScriptHandler(const QString& name) override;
 
+    void setNavigationDecider(NavigationDecider decider) override;
+    void setNewWindowHandler(NewWindowHandler handler) override;
+
+    // A download the profile reports for this view's page.
+    void handleDownload(QWebEngineDownloadRequest* download);
+
 signals:
     void unhosted();
 
@@ -65,6 +75,10 @@ private:
     void applySettings();
     void installBridge();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    bool onNavigationRequest(const QUrl& url, bool isMainFrame);
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    // Whether a user's click or key reached the page a moment ago.
+    bool hadRecentUserInput() const;
     // Resumes once the page has presented a frame after the call, or after a short wait when
     // it does not answer (a page without the bridge, a renderer that is busy).
     QCoro::Task<> waitForPresentedFrame();
@@ -77,6 +91,14 @@ private:
     QPointer<WebViewHost> host_;
     // A view that was never on screen has no frame to grab.
     bool shownOnce_ = false;
+    NavigationDecider decider_;
+    NewWindowHandler newWindowHandler_;
+    // Main-frame navigations the decider cancelled, whose start the engine still announces,
+    // and the stops of those that it announced.
+    QList<QUrl> cancelledLoads_;
+    QList<QUrl> silencedStops_;
+    // Since the last click or key that reached the page; invalid before the first.
+    QElapsedTimer sinceUserInput_;
 };
 
 }  // namespace zoda::plugins

@@ -36,6 +36,8 @@ public:
 private:
     QWebEngineProfile* profile(bool incognito);
     void openPersistentProfile();
+    // Hands the profile's downloads to the views they come from.
+    void watchDownloads(QWebEngineProfile* profile);
     void release(const QString& id);
     void discardIfUnused(QtWebViewController* controller);
 

@@ -68,18 +68,52 @@ enum class WebViewContentMode { recommended, mobile, desktop };
 // Settings of one view, fixed when the view is made. A kept-alive view keeps the settings it was
 // made with.
 struct WebViewSettings {
+    // Off: window.open without a user action is refused by the engine's popup blocker.
     bool javaScriptCanOpenWindowsAutomatically = false;
     bool mediaPlaybackRequiresUserGesture = false;
+    // Media always plays inline in a desktop view; kept for the callers that state it.
     bool allowsInlineMediaPlayback = true;
+    // Every navigation, sub-frames included, is put to the navigation decider.
     bool useShouldOverrideUrlLoading = true;
+    // Downloads go to downloadStarted instead of the engine.
     bool useOnDownloadStart = true;
+    // The disk cache of the persistent profile (memory only off the record). The engine keeps
+    // one cache per profile, so a view cannot turn it off for itself alone.
     bool cacheEnabled = true;
+    // Insecure scripts, styles and frames on secure pages.
     bool mixedContentAlwaysAllowed = true;
+    // The engine's user agent is one per profile and desktop pages are what a desktop view
+    // shows, so every mode keeps the engine's own user agent.
     WebViewContentMode preferredContentMode = WebViewContentMode::mobile;
+    // New-window requests reach the new-window handler.
     bool supportMultipleWindows = true;
     // Private views share one off-the-record profile: nothing of theirs reaches the disk.
     bool incognito = false;
 };
+
+// A page's request for a new window: a link with a target, or window.open.
+struct WebViewNewWindowRequest {
+    QUrl url;
+    // A user action (a click or a key) started it.
+    bool hasGesture = false;
+};
+
+// A navigation about to start in the view or in one of its frames.
+struct WebViewNavigationAction {
+    QUrl url;
+    // A user action in the view (a click or a key) came just before it.
+    bool hasGesture = false;
+    bool isForMainFrame = true;
+};
+
+enum class WebViewNavigationPolicy { allow, cancel };
+
+// Answers a new-window request: true when the application took it over. Either way the
+// engine opens no window of its own.
+using NewWindowHandler = std::function<bool(const WebViewNewWindowRequest& request)>;
+// Decides whether a navigation may proceed.
+using NavigationDecider =
+    std::function<WebViewNavigationPolicy(const WebViewNavigationAction& action)>;
 
 // A JavaScript handler: called with the arguments a page passed to
 // window.zoda.callHandler(name, ...args); its value resolves the page's Promise and an exception
@@ -104,6 +138,9 @@ public:
     // The page's HTML; empty when the page goes away first.
     virtual QCoro::Task<QString> getHtml() = 0;
 
+    // The widget (made by createView) that shows the view now; nullptr while none does.
+    virtual QWidget* hostWidget() const = 0;
+
     virtual QUrl getUrl() const = 0;
     virtual QString getTitle() const = 0;
     virtual bool canGoBack() const = 0;
@@ -120,6 +157,13 @@ public:
     virtual void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) = 0;
     virtual void removeJavaScriptHandler(const QString& name) = 0;
 
+    // Set when the view was made with useShouldOverrideUrlLoading; without a decider every
+    // navigation proceeds.
+    virtual void setNavigationDecider(NavigationDecider decider) = 0;
+    // Asked with supportMultipleWindows; without that setting a new-window request loads its
+    // URL in this view instead. Without a handler no window opens.
+    virtual void setNewWindowHandler(NewWindowHandler handler) = 0;
+
 signals:
     void loadStarted(const QUrl& url);
     // 0..100
@@ -130,6 +174,9 @@ signals:
     void visitedHistoryUpdated(const QUrl& url, bool isReload);
     void loadStopped(const QUrl& url);
     void urlChanged(const QUrl& url);
+    // The page offered a file instead of a page (with useOnDownloadStart). The engine does not
+    // fetch it: the application does. suggestedFileName may be empty.
+    void downloadStarted(const QUrl& url, const QString& suggestedFileName);
 };
 
 // What createView gives: the widget to place (owned by the given parent) and its controller.

@@ -1,0 +1,121 @@
+// Saving the current page for offline reading: a cleaned copy of the page as one HTML file,
+// a screenshot when one can be taken, and a row of the saved pages.
+#include <qcoro/qcorotimer.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QUuid>
+#include <chrono>
+#include <stdexcept>
+
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
+#include "app/services/database_service.h"
+#include "browser_provider.h"
+#include "browser_provider_io.h"
+#include "offline_snapshot_script.h"
+#include "plugins/webview/webview_channel.h"
+
+namespace zoda {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lets the page settle (late images, fonts) before the copy is taken.
+constexpr auto kSettleTime = 2500ms;
+constexpr auto kPollInterval = 100ms;
+// A page with many images on a slow link takes long to inline; past this the copy is given up.
+constexpr auto kSnapshotTimeLimit = 60s;
+
+// Runs the snapshot script and gives its result; throws when it fails in the page, the page
+// goes away, or it takes too long. The engine does not wait for the script's Promise, so its
+// outcome is polled for.
+QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controller) {
+    const QString key =
+        QStringLiteral("__zodaSnapshot_") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!controller) throw std::runtime_error("The page is gone");
+    const QVariant started =
+        co_await controller->evaluateJavascript(offline::snapshotStartScript(key));
+    if (started != QVariant(true)) throw std::runtime_error("The snapshot script did not start");
+
+    const auto deadline = std::chrono::steady_clock::now() + kSnapshotTimeLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        co_await QCoro::sleepFor(kPollInterval);
+        if (!controller) throw std::runtime_error("The page is gone");
+        const QVariant state =
+            co_await controller->evaluateJavascript(offline::snapshotPollScript(key));
+        if (!state.isValid() || state.isNull()) continue;
+        if (state.typeId() == QMetaType::QString) {
+            throw std::runtime_error("The page navigated away during the snapshot");
+        }
+        const QVariantMap outcome = state.toMap();
+        if (outcome.contains(QStringLiteral("error")))
+            throw std::runtime_error(
+                outcome.value(QStringLiteral("error")).toString().toStdString());
+        co_return outcome.value(QStringLiteral("html"));
+    }
+    throw std::runtime_error("The snapshot took too long");
+}
+
+}  // namespace
+
+QCoro::Task<bool> BrowserProvider::savePageOffline() {
+    QPointer<BrowserProvider> self(this);
+    const QList<TabModel>* list = currentList();
+    const int index = currentTabIndex();
+    if (!list || index < 0 || index >= list->size()) co_return false;
+    // Only what the save needs: a copy of the tab would keep its view alive meanwhile.
+    const TabModel& tab = list->at(index);
+    const QPointer<plugins::WebViewController> controller = tab.controller;
+    if (!controller) co_return false;
+    // The row keeps the page as it was asked for; the copy is of what the view shows later.
+    const QString url = tab.url;
+    const QString title = tab.title;
+
+    co_await QCoro::sleepFor(kSettleTime);
+    if (!self) co_return false;
+
+    try {
+        QVariant result;
+        try {
+            result = co_await runSnapshot(controller);
+        } catch (...) {
+            debugPrint(QStringLiteral("[Fossil] Deep Snapshot Crash: ") +
+                       describeException(std::current_exception()));
+        }
+        QString html = offline::decodeSnapshotResult(result);
+        if (html.isEmpty() && controller) html = co_await controller->getHtml();
+        if (!self || html.isEmpty()) co_return false;
+
+        const qint64 stamp = Clock::now().toMSecsSinceEpoch();
+        const QString docs = co_await getAppDocsPath();
+        const QDir folder(QDir(docs).filePath(QStringLiteral("saved_pages")));
+        co_await createDirectory(folder.path());
+        const QString htmlPath = folder.filePath(QStringLiteral("page_%1.html").arg(stamp));
+        co_await writeStringToFile(htmlPath, html);
+
+        std::optional<QString> screenshotPath;
+        try {
+            QByteArray jpeg;
+            if (controller) jpeg = co_await controller->takeScreenshot(90);
+            if (!jpeg.isEmpty()) {
+                const QString path = folder.filePath(QStringLiteral("ss_%1.jpg").arg(stamp));
+                co_await writeBytesToFile(path, jpeg);
+                screenshotPath = path;
+            }
+        } catch (...) {
+            // Without a screenshot the page is still saved.
+        }
+        if (!self) co_return false;
+
+        co_await services_.database->savePage(htmlPath, screenshotPath, title, url,
+                                              _currentUserId());
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+}  // namespace zoda

@@ -1,0 +1,234 @@
+#include "offline_snapshot_script.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace zoda::offline {
+
+namespace {
+
+// One asynchronous function, called at once: the cleaned copy of the document as HTML.
+// Scripts, frames and preloads are dropped, every address made absolute, the style sheets
+// (also those of other origins) rebuilt into one style element, the first 100 images
+// inlined, the page's look fixed, and a base element added so that what stays relative still
+// resolves against the page.
+const char* const kSnapshotFunction = R"zodajs(
+(async function () {
+  const base = document.location.href;
+  const absolute = function (url, against) {
+    try {
+      return new URL(url, against || base).href;
+    } catch (e) {
+      return url;
+    }
+  };
+  const stringProperty = function (element, name) {
+    const value = element[name];
+    return typeof value === 'string' ? value : '';
+  };
+  // A style text must not end its own element when the copy is read back as HTML: "<" has
+  // no use in a sheet outside its strings, and there the escape means the same character.
+  const styleText = function (text) {
+    return text.replace(/</g, '\\3C ');
+  };
+
+  const copy = document.cloneNode(true);
+  const root = copy.documentElement;
+  let head = copy.head;
+  if (!head) {
+    head = copy.createElement('head');
+    root.appendChild(head);
+  }
+  let body = copy.body;
+  if (!body) {
+    body = copy.createElement('body');
+    root.appendChild(body);
+  }
+  if (document.body) body.className = document.body.className;
+  // Taken now: the copy's images match these by position.
+  const liveImages = Array.from(document.querySelectorAll('img'));
+
+  copy.querySelectorAll('script, iframe, noscript, link[rel="prefetch"], link[rel="preload"]')
+    .forEach(function (element) { element.remove(); });
+
+  copy.querySelectorAll('[src], [href], [srcset], [data-src]').forEach(function (element) {
+    if (element.hasAttribute('src')) {
+      const value = element.getAttribute('src');
+      const resolved = stringProperty(element, 'src') || value;
+      if (!resolved.startsWith('data:')) element.setAttribute('src', absolute(value || resolved));
+    }
+    if (element.hasAttribute('href')) {
+      const value = element.getAttribute('href');
+      const resolved = stringProperty(element, 'href') || value;
+      if (!resolved.startsWith('data:') && !resolved.startsWith('#') && !value.startsWith('#')) {
+        element.setAttribute('href', absolute(value));
+      }
+    }
+    if (element.hasAttribute('srcset')) {
+      const items = element.getAttribute('srcset').split(',')
+        .map(function (item) { return item.trim(); })
+        .filter(function (item) { return item.length > 0; });
+      element.setAttribute('srcset', items.map(function (item) {
+        const parts = item.split(/\s+/);
+        parts[0] = absolute(parts[0]);
+        return parts.join(' ');
+      }).join(', '));
+    }
+  });
+
+  // References in a sheet loaded from an address are relative to the sheet's own folder; in
+  // the copy its text moves into the page, so they are made absolute first.
+  const absoluteReferences = function (text, sheetAddress) {
+    const folder = sheetAddress.substring(0, sheetAddress.lastIndexOf('/') + 1);
+    return text.replace(/url\(\s*(['"]?)(.*?)\1\s*\)/g, function (match, quote, reference) {
+      const ref = reference.trim();
+      if (ref.startsWith('data:') || ref.startsWith('http') || ref.startsWith('//')) return match;
+      return "url('" + absolute(ref, folder) + "')";
+    });
+  };
+  const sheetText = async function (sheet) {
+    let rules = null;
+    try {
+      rules = Array.from(sheet.cssRules);
+    } catch (unreadable) {
+      // A sheet of another origin: its text is fetched instead.
+    }
+    if (rules !== null) {
+      let text = '';
+      for (const rule of rules) text += rule.cssText + '\n';
+      return sheet.href ? absoluteReferences(text, sheet.href) : text;
+    }
+    if (!sheet.href) return null;
+    try {
+      const response = await fetch(sheet.href);
+      if (!response.ok) return null;
+      return absoluteReferences(await response.text(), sheet.href);
+    } catch (failed) {
+      return null;
+    }
+  };
+  const sheetTexts = await Promise.all(Array.from(document.styleSheets).map(sheetText));
+  copy.querySelectorAll('link[rel="stylesheet"]').forEach(function (element) { element.remove(); });
+  const styles = copy.createElement('style');
+  styles.textContent = styleText(sheetTexts.filter(function (text) { return text !== null; })
+    .join('\n'));
+  head.appendChild(styles);
+
+  const readAsDataUrl = function (blob) {
+    return new Promise(function (resolve, reject) {
+      const reader = new FileReader();
+      reader.onload = function () { resolve(reader.result); };
+      reader.onerror = function () { reject(reader.error); };
+      reader.readAsDataURL(blob);
+    });
+  };
+  const copyImages = Array.from(copy.querySelectorAll('img'));
+  const inlining = [];
+  const count = Math.min(100, liveImages.length, copyImages.length);
+  for (let i = 0; i < count; ++i) {
+    const source = liveImages[i].src || liveImages[i].getAttribute('src') || '';
+    if (!source || source.startsWith('data:')) continue;
+    const target = copyImages[i];
+    inlining.push((async function () {
+      try {
+        const response = await fetch(source, { cache: 'force-cache' });
+        if (!response.ok) return;
+        const dataUrl = await readAsDataUrl(await response.blob());
+        target.setAttribute('src', dataUrl);
+        target.removeAttribute('srcset');
+        target.removeAttribute('loading');
+        target.style.visibility = 'visible';
+      } catch (failed) {
+        // The image keeps its absolute address.
+      }
+    })());
+  }
+  await Promise.all(inlining);
+
+  const liveBody = document.body || document.documentElement;
+  const bodyStyle = getComputedStyle(liveBody);
+  const linkStyle = getComputedStyle(document.querySelector('a') || liveBody);
+  const headingStyle = getComputedStyle(document.querySelector('h1') || liveBody);
+  const look = copy.createElement('style');
+  look.textContent = styleText(
+    'body { background-color: ' + bodyStyle.backgroundColor + ' !important;' +
+    ' color: ' + bodyStyle.color + ' !important;' +
+    ' margin: ' + bodyStyle.margin + ' !important;' +
+    ' padding: ' + bodyStyle.padding + ' !important;' +
+    ' font-family: ' + bodyStyle.fontFamily + ' !important;' +
+    ' display: block !important; visibility: visible !important; }\n' +
+    'a { color: ' + linkStyle.color + ' !important;' +
+    ' text-decoration: ' + linkStyle.textDecoration + ' !important; }\n' +
+    'h1, h2, h3 { color: ' + headingStyle.color + ' !important; }\n' +
+    '.fossil-banner { position: sticky; top: 0; left: 0; right: 0; background: #FFD700;' +
+    ' color: #000; text-align: center; padding: 4px; font-weight: bold; z-index: 99999; }\n');
+  head.appendChild(look);
+
+  if (!head.querySelector('meta[name="viewport"]')) {
+    const viewport = copy.createElement('meta');
+    viewport.setAttribute('name', 'viewport');
+    viewport.setAttribute('content', 'width=device-width, initial-scale=1');
+    head.appendChild(viewport);
+  }
+  const baseElement = copy.createElement('base');
+  baseElement.setAttribute('href', base);
+  head.insertBefore(baseElement, head.firstChild);
+  return root.outerHTML;
+})()
+)zodajs";
+
+// The key as a JavaScript string literal.
+QString quoted(const QString& key) {
+    const QByteArray array = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+}  // namespace
+
+QString snapshotStartScript(const QString& key) {
+    return QStringLiteral(
+               "(function () {"
+               "  var key = %1;"
+               "  window[key] = { done: false };"
+               "  var settle = function (outcome) { if (window[key]) window[key] = outcome; };"
+               "  Promise.resolve(%2).then("
+               "    function (html) { settle({ done: true, html: html }); },"
+               "    function (error) { settle({ done: true, error: String(error) }); });"
+               "  return true;"
+               "})()")
+        .arg(quoted(key), QString::fromUtf8(kSnapshotFunction));
+}
+
+QString snapshotPollScript(const QString& key) {
+    return QStringLiteral(
+               "(function () {"
+               "  var key = %1;"
+               "  var state = window[key];"
+               "  if (!state) return 'gone';"
+               "  if (!state.done) return null;"
+               "  delete window[key];"
+               "  return state;"
+               "})()")
+        .arg(quoted(key));
+}
+
+QString decodeSnapshotResult(const QVariant& result) {
+    if (result.typeId() != QMetaType::QString) return QString();
+    const QString text = result.toString();
+    if (text.size() < 2 || !text.startsWith(u'"') || !text.endsWith(u'"')) return text;
+    // A JSON text at the top level is only read inside an array here.
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + "]", &error);
+    if (error.error == QJsonParseError::NoError && document.array().size() == 1 &&
+        document.array().at(0).isString()) {
+        return document.array().at(0).toString();
+    }
+    QString unquoted = text.mid(1, text.size() - 2);
+    unquoted.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    unquoted.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    unquoted.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return unquoted;
+}
+
+}  // namespace zoda::offline

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QLabel>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/models/tab_model.h"
+
+class QStackedLayout;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zoda {
+
+class BrowserProvider;
+class UrlBar;
+class WebViewStack;
+
+// The main screen of the browser (route "/browser"): the URL bar over the tab area, which is
+// either the single view (every tab of every workspace alive, only the current one shown) or
+// the split view, with the draggable AI button over it. It turns a URL-bar request into a
+// load of the current tab, keeps each tab's view in a cache and answers the back request.
+// The tab bar and the bottom bar have their places above and below, empty for now.
+class BrowserScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 navigationIntervalMs = 500;
+    static constexpr int aiButtonSize = 56;
+
+    explicit BrowserScreen(QWidget* parent = nullptr);
+    ~BrowserScreen() override;
+
+    // The road of a request from the URL bar or a home view's link.
+    void _navigateToUrl(const QString& input);
+    // A back request, as the navigator hands it to the screen (it refuses to be popped).
+    QCoro::Task<> onBackRequest();
+
+    // The AI button shows for a signed-in user on a page that is neither blank nor an exam page.
+    static bool shouldShowAiButton(const std::optional<TabModel>& currentTab, bool isSignedIn);
+    // The button's distances from the right and bottom edges after a drag by delta, kept
+    // within 8 .. window width - 72 and 8 .. window height - 200.
+    static QPointF draggedAiButtonOffset(const QPointF& offset, const QPointF& delta,
+                                         const QSize& window);
+    static QPointF initialAiButtonOffset() { return QPointF(16, 140); }
+
+    // What the screen shows, for the parts that read it.
+    UrlBar* urlBar() const { return urlBar_; }
+    // The view cached for the tab: its home view or its WebViewStack.
+    QWidget* cachedView(const QString& tabId) const;
+    int cachedViewCount() const { return int(webViewCache_.size()); }
+    // The single view's visible view; nullptr while the split view or the loading view shows.
+    QWidget* visibleTabView() const;
+    bool isSplitViewShown() const;
+    QWidget* primaryPaneView() const { return primaryContent_; }
+    WebViewStack* secondaryView() const { return secondaryView_; }
+    QWidget* splitHandle() const { return handle_; }
+    QWidget* aiButton() const { return aiButton_; }
+    QPointF aiButtonOffset() const { return aiButtonOffset_; }
+    bool isBookmarked() const { return isBookmarked_; }
+    QWidget* tabBarPlace() const { return tabBarPlace_; }
+    QWidget* bottomBarPlace() const { return bottomBarPlace_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct CachedView {
+        QPointer<QWidget> widget;
+        bool isHome = false;
+        // Built by the single view under the tab's key; the split view builds without one.
+        bool hasTabKey = false;
+    };
+
+    QCoro::Task<> _initializeBrowser();
+    QCoro::Task<> _checkBookmark();
+    QCoro::Task<> _bookmarkCurrentPage();
+    // Builds on the next turn of the event loop, once for any number of changes.
+    void scheduleBuild();
+    void build();
+    void _buildSingleWebView();
+    void _buildSplitScreen();
+    void _buildDraggableAiButton();
+    void _showExitConfirmationDialog();
+    void _showQuickSummarize();
+
+    QWidget* buildHomeView(std::function<void(const QString& url)> onNavigate);
+    WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop);
+    // Puts widget back among the single view's pages when another pane holds it.
+    void returnToSingleView(QWidget* widget);
+    void dropCachedView(const QString& tabId);
+    void placeInPrimaryPane(QWidget* widget);
+    void placeSecondary(QWidget* widget);
+    bool isSignedIn() const;
+    void positionAiButton();
+
+    QPointer<BrowserProvider> browser_;
+    QHash<QString, CachedView> webViewCache_;
+    QHash<QString, QString> tabKeys_;
+    QDateTime lastNavigationAt_;
+    QPointF aiButtonOffset_ = initialAiButtonOffset();
+    bool initialized_ = false;
+    bool isBookmarked_ = false;
+    bool buildScheduled_ = false;
+
+    QVBoxLayout* column_;
+    QWidget* tabBarPlace_;
+    UrlBar* urlBar_;
+    QWidget* tabArea_;
+    QStackedLayout* areaLayout_;
+    QStackedWidget* singleView_;
+    QWidget* loadingView_;
+    QWidget* splitView_;
+    QVBoxLayout* splitLayout_;
+    QWidget* primaryPane_;
+    QVBoxLayout* primaryLayout_;
+    QPointer<QWidget> primaryContent_;
+    QPointer<QWidget> primaryHome_;
+    QWidget* handle_;
+    QWidget* secondaryPane_;
+    QVBoxLayout* secondaryLayout_;
+    QLabel* secondaryStrip_;
+    QPointer<QWidget> secondaryHome_;
+    QPointer<WebViewStack> secondaryView_;
+    QString secondaryViewTabId_;
+    QWidget* bottomBarPlace_;
+    QLabel* aiButton_;
+
+    // Drags of the split handle and the AI button.
+    QPointF lastDragPos_;
+    QPointF pressPos_;
+    bool aiDragging_ = false;
+};
+
+}  // namespace zoda

@@ -1,0 +1,702 @@
+#include "home_screen.h"
+
+#include <QAbstractAnimation>
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <memory>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/url_domain.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/asset_bundle.h"
+#include "app/platform/async.h"
+#include "app/platform/box_shadow.h"
+#include "app/platform/clock.h"
+#include "app/platform/entrance_effect.h"
+#include "app/providers/auth_provider.h"
+#include "app/providers/browser_provider.h"
+#include "app/widgets/signed_in_user.h"
+#include "settings/build_settings.h"
+
+namespace zoda {
+
+namespace {
+
+constexpr QColor kLightGold = argbColor(0xFFFFD166);
+constexpr QColor kGreyText = argbColor(0xFF9CA3AF);
+constexpr QColor kSpeedDialBlue = argbColor(0xFF3B82F6);
+constexpr int kContentMaxWidth = 960;
+constexpr int kGridColumns = 8;
+constexpr int kGridSpacing = 8;
+constexpr qreal kCellAspect = 0.85;  // height / width
+constexpr int kTileSize = 48;
+constexpr int kChipSpacing = 12;
+constexpr int kLogoBlock = 180;
+// The logo widget reaches into the space around the block, where its glows fall.
+constexpr int kLogoSpaceAbove = 40;
+constexpr int kLogoSpaceBelow = 24;
+constexpr int kPulseMs = 2000;
+constexpr int kNavyPulseDelayMs = 500;
+
+QColor withAlpha(QColor c, qreal opacity) {
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+QColor mix(const QColor& a, const QColor& b, qreal t) {
+    auto m = [t](int x, int y) { return qRound(x + (y - x) * t); };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
+                  m(a.alpha(), b.alpha()));
+}
+
+QFont textFont(int pixelSize, int weight, qreal letterSpacing = 0) {
+    TextStyle style = ZODATheme::darkTheme().textTheme.bodyMedium;
+    style.pixelSize = pixelSize;
+    style.weight = weight;
+    style.letterSpacing = letterSpacing;
+    return style.font();
+}
+
+QString colorRule(const QColor& color) {
+    return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
+}
+
+// The logo: a circle that only glows, the white tile with the logo image, and two dots that
+// pulse out of step.
+class LogoBlock : public QWidget {
+public:
+    explicit LogoBlock(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(kLogoSpaceAbove + kLogoBlock + kLogoSpaceBelow);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        logo_ = assets::loadPixmap(QStringLiteral("assets/images/zoda_logo.png"));
+        gold_ = pulse();
+        navy_ = pulse();
+        gold_->start();
+        // The navy dot joins half a second later, so the two never pulse together.
+        QTimer::singleShot(kNavyPulseDelayMs, navy_, [navy = navy_] { navy->start(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF block((width() - kLogoBlock) / 2.0, kLogoSpaceAbove, kLogoBlock, kLogoBlock);
+
+        // The circle casts its glows only; they fade out within the space around the block.
+        paintBoxShadow(&painter, block, kLogoBlock / 2.0,
+                       BoxShadow{withAlpha(ZODATheme::brandNavy, 0.5), 20, 0, QPointF()});
+        paintBoxShadow(&painter, block, kLogoBlock / 2.0,
+                       BoxShadow{withAlpha(ZODATheme::gold, 0.25), 16, 4, QPointF()});
+
+        const QRectF tile = block.adjusted(20, 20, -20, -20);
+        paintBoxShadow(&painter, tile, 32, BoxShadow{withAlpha(ZODATheme::gold, 0.35), 24, 2, {}});
+        QPainterPath tilePath;
+        tilePath.addRoundedRect(tile, 32, 32);
+        painter.fillPath(tilePath, Qt::white);
+        painter.setPen(QPen(withAlpha(ZODATheme::gold, 0.5), 3));
+        painter.drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), 30.5, 30.5);
+        if (!logo_.isNull()) {
+            const QRectF inner = tile.adjusted(12, 12, -12, -12);
+            const QSizeF fitted = QSizeF(logo_.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+            const QRectF target(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2),
+                                fitted);
+            painter.drawPixmap(target, logo_, QRectF(logo_.rect()));
+        }
+
+        dot(painter, QRectF(block.right() - 20 - 12, block.top() + 10, 12, 12), ZODATheme::gold,
+            scaleOf(gold_));
+        dot(painter, QRectF(block.left() + 15, block.bottom() - 15 - 8, 8, 8),
+            ZODATheme::tertiaryBlue, scaleOf(navy_));
+    }
+
+private:
+    QVariantAnimation* pulse() {
+        auto* animation = new QVariantAnimation(this);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(kPulseMs);
+        animation->setLoopCount(-1);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        return animation;
+    }
+
+    static qreal scaleOf(const QVariantAnimation* animation) {
+        if (animation->state() != QAbstractAnimation::Running) return 1;
+        return HomeScreen::pulseScale(animation->currentValue().toReal());
+    }
+
+    static void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
+        const QPointF c = rect.center();
+        const QRectF scaled(c.x() - rect.width() * scale / 2, c.y() - rect.height() * scale / 2,
+                            rect.width() * scale, rect.height() * scale);
+        paintBoxShadow(&painter, scaled, scaled.width() / 2,
+                       BoxShadow{withAlpha(color, 0.6), 10, 1, QPointF()});
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(scaled);
+    }
+
+    QPixmap logo_;
+    QVariantAnimation* gold_ = nullptr;
+    QVariantAnimation* navy_ = nullptr;
+};
+
+// "ZODA" in the brand's gold gradient.
+class BrandWord : public QWidget {
+public:
+    explicit BrandWord(QWidget* parent) : QWidget(parent) {
+        font_ = textFont(42, 900, 12);
+        const QFontMetrics metrics(font_);
+        setFixedSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 8);
+        auto* glow = new QGraphicsDropShadowEffect(this);
+        glow->setColor(withAlpha(ZODATheme::gold, 0.45));
+        glow->setBlurRadius(24);
+        glow->setOffset(0, 0);
+        setGraphicsEffect(glow);
+        setAccessibleName(text());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics metrics(font_);
+        // Letter spacing follows every letter, the last too; centre what is seen.
+        const qreal inkWidth = metrics.horizontalAdvance(text()) - font_.letterSpacing();
+        QPainterPath path;
+        path.addText(QPointF((width() - inkWidth) / 2,
+                             (height() + metrics.ascent() - metrics.descent()) / 2.0),
+                     font_, text());
+        QLinearGradient fill(path.boundingRect().topLeft(), path.boundingRect().topRight());
+        fill.setColorAt(0, ZODATheme::gold);
+        fill.setColorAt(1, kLightGold);
+        painter.fillPath(path, fill);
+    }
+
+private:
+    static QString text() { return QStringLiteral("ZODA"); }
+    QFont font_;
+};
+
+// A row of children laid out by a rule of the width; its height follows the width.
+class MeasuredRow : public QWidget {
+public:
+    explicit MeasuredRow(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override {
+        return QSize(kContentMaxWidth, heightForWidth(kContentMaxWidth));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(width(), true);
+    }
+    // Places the children (when place) for width; gives the height they take.
+    virtual int arrange(int width, bool place) const = 0;
+    void relayout() {
+        updateGeometry();
+        arrange(width(), true);
+    }
+};
+
+// The eight quick links side by side, each cell 0.85 times as high as wide.
+class QuickLinksGrid : public MeasuredRow {
+public:
+    using MeasuredRow::MeasuredRow;
+    void add(QWidget* card) {
+        cards_ << card;
+        relayout();
+    }
+
+protected:
+    int arrange(int width, bool place) const override {
+        const qreal cell =
+            qMax(0.0, (width - kGridSpacing * (kGridColumns - 1)) / qreal(kGridColumns));
+        const int height = qRound(cell * kCellAspect);
+        if (place) {
+            for (int i = 0; i < cards_.size(); ++i)
+                cards_[i]->setGeometry(qRound(i * (cell + kGridSpacing)), 0, qRound(cell), height);
+        }
+        return height;
+    }
+
+private:
+    QList<QWidget*> cards_;
+};
+
+// Chips that wrap onto further lines, 12 pixels apart both ways.
+class WrapRow : public MeasuredRow {
+public:
+    using MeasuredRow::MeasuredRow;
+    void setChips(const QList<QWidget*>& chips) {
+        chips_ = chips;
+        relayout();
+    }
+
+protected:
+    int arrange(int width, bool place) const override {
+        int x = 0;
+        int y = 0;
+        int lineHeight = 0;
+        for (QWidget* chip : chips_) {
+            const QSize size = chip->sizeHint().boundedTo(QSize(qMax(1, width), 1000));
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += lineHeight + kChipSpacing;
+                lineHeight = 0;
+            }
+            if (place) chip->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + kChipSpacing;
+            lineHeight = qMax(lineHeight, size.height());
+        }
+        return chips_.isEmpty() ? 0 : y + lineHeight;
+    }
+
+private:
+    QList<QWidget*> chips_;
+};
+
+// One quick link: a white tile with the emoji and the label under it. Under the pointer it
+// grows a little, its shadow deepens and its label brightens.
+class QuickLinkCardAnimated : public QWidget {
+public:
+    QuickLinkCardAnimated(QuickLink link, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), link_(std::move(link)), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("quickLink_") + link_.label);
+        setAccessibleName(link_.label);
+        setProperty("url", link_.url);
+        setToolTip(link_.url);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        hover_ = new QVariantAnimation(this);
+        hover_->setDuration(120);
+        hover_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(hover_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            level_ = v.toReal();
+            update();
+        });
+    }
+
+    bool isHovered() const { return _isHovered; }
+    qreal scale() const { return 1 + 0.08 * level_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        QWidget::enterEvent(event);
+        setHovered(true);
+    }
+    void leaveEvent(QEvent* event) override {
+        QWidget::leaveEvent(event);
+        setHovered(false);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const std::function<void()> tap = onTap_;
+            tap();
+        }
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFont label = textFont(9, 500);
+        const QFontMetrics metrics(label);
+        const int gap = 6;
+        const qreal total = kTileSize + gap + metrics.height();
+        const qreal top = (height() - total) / 2;
+        const QPointF centre(width() / 2.0, top + total / 2);
+        painter.translate(centre);
+        painter.scale(scale(), scale());
+        painter.translate(-centre);
+
+        const QRectF tile((width() - kTileSize) / 2.0, top, kTileSize, kTileSize);
+        paintBoxShadow(&painter, tile, 14,
+                       BoxShadow{QColor(0, 0, 0, qRound(50 + 50 * level_)), 10 + 8 * level_, 0,
+                                 QPointF(0, 4 + 2 * level_)});
+        QPainterPath path;
+        path.addRoundedRect(tile, 14, 14);
+        painter.fillPath(path, Qt::white);
+        painter.setFont(icons::emojiFont(22));
+        painter.setPen(Qt::black);
+        painter.drawText(tile, Qt::AlignCenter, link_.emoji);
+
+        painter.setFont(label);
+        painter.setPen(mix(kGreyText, ZODATheme::primaryText, level_));
+        const QRectF text(0, tile.bottom() + gap, width(), metrics.height());
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(link_.label, Qt::ElideRight, width()));
+    }
+
+private:
+    void setHovered(bool hovered) {
+        if (_isHovered == hovered) return;
+        _isHovered = hovered;
+        hover_->stop();
+        hover_->setStartValue(level_);
+        hover_->setEndValue(hovered ? 1.0 : 0.0);
+        hover_->start();
+    }
+
+    QuickLink link_;
+    std::function<void()> onTap_;
+    bool _isHovered = false;
+    qreal level_ = 0;
+    QVariantAnimation* hover_ = nullptr;
+};
+
+// One most-visited site: a small globe tile and the site's domain.
+class SpeedDialChip : public QFrame {
+public:
+    SpeedDialChip(const QString& url, std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent), onTap_(std::move(onTap)) {
+        const QString domain = HomeScreen::_extractDomain(url);
+        setObjectName(QStringLiteral("speedDialChip"));
+        setAccessibleName(domain);
+        setProperty("url", url);
+        setToolTip(url);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(
+            QStringLiteral("#speedDialChip { background: rgba(255, 255, 255, 15);"
+                           " border: 1px solid rgba(255, 255, 255, 30); border-radius: 12px; }"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 6, 14, 6);
+        row->setSpacing(8);
+        auto* tile = new QLabel(icons::iconText(icons::codePoint(u"public")), this);
+        tile->setObjectName(QStringLiteral("globeTile"));
+        tile->setFont(icons::iconFont(14));
+        tile->setFixedSize(24, 24);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setStyleSheet(
+            QStringLiteral("#globeTile { background: rgba(59, 130, 246, 50); color: #3B82F6; "
+                           "border-radius: 6px; }"));
+        row->addWidget(tile);
+        auto* text = new QLabel(domain, this);
+        text->setFont(textFont(13, 500));
+        text->setStyleSheet(colorRule(ZODATheme::primaryText));
+        row->addWidget(text);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const std::function<void()> tap = onTap_;
+            tap();
+        }
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+QWidget* sectionHeading(const QColor& barColor, QLabel** textOut, QWidget* parent) {
+    auto* heading = new QWidget(parent);
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* bar = new QFrame(heading);
+    bar->setFixedSize(4, 16);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(barColor.name()));
+    row->addWidget(bar);
+    auto* text = new QLabel(heading);
+    text->setFont(textFont(12, 700, 1.5));
+    text->setStyleSheet(colorRule(kGreyText));
+    row->addWidget(text);
+    row->addStretch(1);
+    *textOut = text;
+    return heading;
+}
+
+QString settingOr(const char* name) {
+    return settings::value(name);
+}
+
+}  // namespace
+
+HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
+    : QWidget(parent),
+      onNavigate_(std::move(onNavigate)),
+      browser_(AppScope::read<BrowserProvider>()),
+      auth_(AppScope::read<AuthProvider>()) {
+    setObjectName(QStringLiteral("homeScreen"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                       " { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto* page = new QWidget(scroll_);
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(24, 0, 24, 40);
+    auto* content = new QWidget(page);
+    content->setMaximumWidth(kContentMaxWidth);
+    centring->addWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
+    auto* logo = new LogoBlock(content);
+    column->addWidget(logo);
+
+    // Brand word and greeting.
+    auto* welcome = new QWidget(content);
+    auto* welcomeColumn = new QVBoxLayout(welcome);
+    welcomeColumn->setContentsMargins(0, 0, 0, 0);
+    welcomeColumn->setSpacing(4);
+    welcomeColumn->addWidget(new BrandWord(welcome), 0, Qt::AlignHCenter);
+    greeting_ = new QLabel(welcome);
+    greeting_->setObjectName(QStringLiteral("greeting"));
+    greeting_->setFont(textFont(16, 500));
+    greeting_->setStyleSheet(colorRule(kGreyText));
+    greeting_->setAlignment(Qt::AlignCenter);
+    welcomeColumn->addWidget(greeting_);
+    column->addWidget(welcome);
+
+    // Quick links.
+    column->addSpacing(48);
+    auto* links = new QWidget(content);
+    auto* linksColumn = new QVBoxLayout(links);
+    linksColumn->setContentsMargins(0, 0, 0, 0);
+    linksColumn->setSpacing(16);
+    linksColumn->addWidget(sectionHeading(ZODATheme::gold, &quickAccessHeading_, links));
+    auto* grid = new QuickLinksGrid(links);
+    quickLinksGrid_ = grid;
+    const QList<QuickLink> all = quickLinks();
+    for (int n = 0; n < all.size(); ++n) {
+        const QString url = all[n].url;
+        auto* card = new QuickLinkCardAnimated(
+            all[n], [this, url] { navigate(url); }, grid);
+        grid->add(card);
+        cards_ << card;
+        entrances_ << EntranceEffect::animate(card, Entrance::rise(100), 50 * n, 800, card,
+                                              QEasingCurve::OutCubic);
+    }
+    linksColumn->addWidget(grid);
+    column->addWidget(links);
+
+    // Speed dial: no space at all until it has something to show.
+    auto* dialSpacing = new QWidget(content);
+    dialSpacing->setFixedHeight(32);
+    column->addWidget(dialSpacing);
+    speedDialSection_ = new QWidget(content);
+    speedDialSection_->setObjectName(QStringLiteral("speedDial"));
+    auto* dialColumn = new QVBoxLayout(speedDialSection_);
+    dialColumn->setContentsMargins(0, 0, 0, 0);
+    dialColumn->setSpacing(16);
+    QLabel* dialHeading = nullptr;
+    dialColumn->addWidget(sectionHeading(kSpeedDialBlue, &dialHeading, speedDialSection_));
+    dialHeading->setObjectName(QStringLiteral("speedDialHeading"));
+    dialHeading->setText(QStringLiteral("FREQUENTLY VISITED"));
+    speedDialWrap_ = new WrapRow(speedDialSection_);
+    dialColumn->addWidget(speedDialWrap_);
+    column->addWidget(speedDialSection_);
+    speedDialSection_->hide();
+    dialSpacing->setVisible(false);
+    connect(this, &HomeScreen::speedDialRefreshed, dialSpacing,
+            [this, dialSpacing] { dialSpacing->setVisible(!speedDialSection_->isHidden()); });
+    column->addStretch(1);
+    scroll_->setWidget(page);
+
+    // The blocks come in once, when the page is first shown.
+    entrances_ << EntranceEffect::animate(logo, Entrance::drop(100), 0, 600, this,
+                                          QEasingCurve::OutCubic);
+    entrances_ << EntranceEffect::animate(welcome, Entrance::drop(100), 200, 800, this,
+                                          QEasingCurve::OutCubic);
+    entrances_ << EntranceEffect::animate(links, Entrance::rise(100), 400, 800, this,
+                                          QEasingCurve::OutCubic);
+    entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, 800, this,
+                                          QEasingCurve::OutCubic);
+
+    connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);
+    connect(browser_, &ChangeNotifier::changed, this, &HomeScreen::refreshSpeedDial);
+    updateTexts();
+    // The first read starts from the event loop: a fast store could answer within the
+    // constructor, before whoever builds the page has connected to it.
+    QTimer::singleShot(0, this, &HomeScreen::refreshSpeedDial);
+}
+
+HomeScreen::~HomeScreen() = default;
+
+QList<QuickLink> HomeScreen::quickLinks() {
+    return {
+        {QStringLiteral("Google"), settingOr("ZODA_SEARCH_URL"), QStringLiteral("🔍")},
+        {QStringLiteral("YouTube"), settingOr("ZODA_QUICKLINK_YOUTUBE"),
+         QStringLiteral("\u25B6\uFE0F")},
+        {QStringLiteral("ChatGPT"), settingOr("ZODA_QUICKLINK_CHATGPT"), QStringLiteral("🤖")},
+        {QStringLiteral("Wikipedia"), settingOr("ZODA_QUICKLINK_WIKIPEDIA"), QStringLiteral("📖")},
+        {QStringLiteral("GitHub"), settingOr("ZODA_QUICKLINK_GITHUB"), QStringLiteral("💻")},
+        {QStringLiteral("LinkedIn"), settingOr("ZODA_QUICKLINK_LINKEDIN"), QStringLiteral("💼")},
+        {QStringLiteral("ZODA"), settingOr("ZODA_QUICKLINK_ZODA"), QStringLiteral("🎓")},
+        {QStringLiteral("Reddit"), settingOr("ZODA_QUICKLINK_REDDIT"), QStringLiteral("🔥")},
+    };
+}
+
+QString HomeScreen::_getGreeting(int hour, const AppLocalizations& texts) {
+    if (hour < 12) return texts.goodMorning();
+    if (hour < 17) return texts.goodAfternoon();
+    return texts.goodEvening();
+}
+
+QString HomeScreen::_extractDomain(const QString& url) {
+    return domainOf(url);
+}
+
+qreal HomeScreen::pulseScale(qreal t) {
+    static const QEasingCurve easeOut(QEasingCurve::OutCubic);
+    t = qBound(0.0, t, 1.0);
+    if (t < 0.5) return 1 + 0.5 * easeOut.valueForProgress(t / 0.5);
+    return 1.5 - 0.5 * easeOut.valueForProgress((t - 0.5) / 0.5);
+}
+
+QString HomeScreen::greetingText() const {
+    return greeting_->text();
+}
+
+QList<QWidget*> HomeScreen::quickLinkCards() const {
+    return cards_;
+}
+
+QList<QWidget*> HomeScreen::speedDialChips() const {
+    QList<QWidget*> list;
+    for (const QPointer<QWidget>& chip : chips_)
+        if (chip) list << chip.data();
+    return list;
+}
+
+const AppLocalizations& HomeScreen::texts() const {
+    if (const AppLocalizations* inForce = AppLocalizations::of(this)) return *inForce;
+    // Outside any scope (a page not yet placed) it speaks English.
+    static const std::unique_ptr<AppLocalizations> english =
+        lookupAppLocalizations(QStringLiteral("en"));
+    return *english;
+}
+
+void HomeScreen::updateTexts() {
+    quickAccessHeading_->setText(texts().quickAccess().toUpper());
+    updateGreeting();
+}
+
+void HomeScreen::updateGreeting() {
+    const AppLocalizations& t = texts();
+    const std::optional<AuthUser> user = signedInUser();
+    const QString name = user ? displayNameOf(*user) : t.explorer();
+    // The hour of this rebuild; nothing refreshes it on a timer.
+    greeting_->setText(_getGreeting(Clock::now().time().hour(), t) + QStringLiteral(", ") + name);
+}
+
+void HomeScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange)
+        updateTexts();
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (entered_) return;
+    entered_ = true;
+    for (QAbstractAnimation* entrance : std::as_const(entrances_))
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    entrances_.clear();
+}
+
+void HomeScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient background(0, 0, 0, height());
+    background.setColorAt(0, ZODATheme::deepNavy);
+    background.setColorAt(1, ZODATheme::pageBackground);
+    painter.fillRect(rect(), background);
+}
+
+void HomeScreen::navigate(const QString& url) {
+    if (onNavigate_) onNavigate_(url);
+}
+
+void HomeScreen::refreshSpeedDial() {
+    // One read at a time; notifications during it ask for one more read after it.
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    reading_ = true;
+    startWithoutWaiting(readSpeedDial());
+}
+
+QCoro::Task<> HomeScreen::readSpeedDial() {
+    QPointer<HomeScreen> self(this);
+    BrowserProvider* browser = browser_;
+    sql::Rows rows;
+    try {
+        rows = co_await browser->getSpeedDial();
+    } catch (...) {
+        // The chips already shown stay; the error goes to the guard.
+        if (self) self->reading_ = false;
+        throw;
+    }
+    if (!self) co_return;
+    reading_ = false;
+    showSpeedDial(rows);
+    if (readAgain_) {
+        readAgain_ = false;
+        refreshSpeedDial();
+    }
+}
+
+void HomeScreen::showSpeedDial(const sql::Rows& rows) {
+    QStringList urls;
+    for (const sql::Row& row : rows.mid(0, speedDialShown))
+        urls << row.value(QStringLiteral("url")).toString();
+    // Most notifications (a page's progress) change nothing here.
+    if (urls == shownUrls_ && chips_.size() == urls.size()) {
+        emit speedDialRefreshed();
+        return;
+    }
+    shownUrls_ = urls;
+    for (const QPointer<QWidget>& chip : std::as_const(chips_))
+        if (chip) chip->deleteLater();
+    chips_.clear();
+
+    QList<QWidget*> chips;
+    for (const QString& url : std::as_const(urls)) {
+        auto* chip = new SpeedDialChip(
+            url, [this, url] { navigate(url); }, speedDialWrap_);
+        chip->show();
+        chips << chip;
+        chips_ << chip;
+    }
+    static_cast<WrapRow*>(speedDialWrap_)->setChips(chips);
+    speedDialSection_->setVisible(!chips.isEmpty());
+    emit speedDialRefreshed();
+}
+
+}  // namespace zoda

@@ -1,0 +1,389 @@
+#include "tab_bar_widget.h"
+
+#include <QAbstractAnimation>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <functional>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/async.h"
+#include "app/platform/circular_progress_indicator.h"
+#include "app/platform/debug_log.h"
+#include "app/platform/entrance_effect.h"
+#include "app/platform/navigator.h"
+#include "app/providers/browser_provider.h"
+
+namespace zoda {
+
+namespace {
+
+constexpr int kChipHeight = 32;
+constexpr int kChipMinWidth = 100;
+constexpr int kChipMaxWidth = 180;
+constexpr int kIconSize = 14;
+constexpr int kPaddingLeft = 10;
+constexpr int kPaddingRight = 8;
+constexpr int kGap = 6;
+constexpr int kHighlightMs = 200;
+constexpr int kEntranceMs = 200;
+constexpr int kEntranceDistance = 100;
+
+constexpr QColor kIdleIcon = argbColor(0xFF6B7280);
+constexpr QColor kIdleTitle = argbColor(0xFF9CA3AF);
+
+QColor mix(const QColor& a, const QColor& b, qreal t) {
+    auto m = [t](int x, int y) { return qRound(x + (y - x) * t); };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
+                  m(a.alpha(), b.alpha()));
+}
+
+QColor withAlpha(QColor c, int alpha) {
+    c.setAlpha(alpha);
+    return c;
+}
+
+QFont titleFont(bool medium) {
+    QFont font = ZODATheme::darkTheme().textTheme.bodyMedium.font();
+    font.setPixelSize(12);
+    font.setWeight(medium ? QFont::Medium : QFont::Normal);
+    return font;
+}
+
+}  // namespace
+
+// One tab of the bar. It paints its background, icon and title itself and blends between the
+// plain and the highlighted look; the spinner and the close button are children.
+class TabChip : public QFrame {
+public:
+    TabChip(QString tabId, std::function<void(const QString&)> onSelect,
+            std::function<void(const QString&)> onClose, QWidget* parent)
+        : QFrame(parent),
+          tabId_(std::move(tabId)),
+          onSelect_(std::move(onSelect)),
+          onClose_(std::move(onClose)) {
+        setObjectName(QStringLiteral("tabChip_") + tabId_);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(kChipHeight);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+        spinner_ = new CircularProgressIndicator(this);
+        spinner_->setObjectName(QStringLiteral("loadingSpinner"));
+        spinner_->setStrokeWidth(2);
+        spinner_->setFixedSize(kIconSize, kIconSize);
+        spinner_->hide();
+
+        close_ = new QToolButton(this);
+        close_->setObjectName(QStringLiteral("closeButton"));
+        close_->setAutoRaise(true);
+        close_->setFixedSize(kIconSize, kIconSize);
+        close_->setIconSize(QSize(kIconSize, kIconSize));
+        close_->setCursor(Qt::PointingHandCursor);
+        close_->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        close_->setAccessibleName(QStringLiteral("Close tab"));
+        close_->hide();
+        // The button takes its own click, so the chip under it is not selected as well.
+        connect(close_, &QToolButton::clicked, this, [this] { onClose_(tabId_); });
+
+        highlight_ = new QVariantAnimation(this);
+        highlight_->setDuration(kHighlightMs);
+        highlight_->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(highlight_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            level_ = v.toReal();
+            restyleChildren();
+            update();
+        });
+    }
+
+    const QString& tabId() const { return tabId_; }
+    bool isCurrent() const { return current_; }
+
+    void setTab(const TabModel& tab, bool current, bool animate) {
+        const QString title = tab.displayTitle();
+        const bool changed = title != title_ || current != current_;
+        title_ = title;
+        setToolTip(title);
+        setAccessibleName(title);
+        if (tab.isLoading != spinner_->isVisible() || !spinnerPlaced_) {
+            spinner_->setVisible(tab.isLoading);
+            spinnerPlaced_ = true;
+        }
+        if (current != current_) {
+            current_ = current;
+            close_->setVisible(current);
+            const qreal target = current ? 1.0 : 0.0;
+            highlight_->stop();
+            if (animate) {
+                highlight_->setStartValue(level_);
+                highlight_->setEndValue(target);
+                highlight_->start();
+            } else {
+                level_ = target;
+            }
+        }
+        restyleChildren();
+        if (changed) {
+            setFixedWidth(preferredWidth());
+            placeChildren();
+        }
+        update();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            onSelect_(tabId_);
+            event->accept();
+            return;
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        placeChildren();
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (level_ > 0) {
+            QPainterPath path;
+            path.addRoundedRect(box, 10, 10);
+            painter.fillPath(path, withAlpha(ZODATheme::white10, qRound(26 * level_)));
+            painter.setPen(QPen(withAlpha(ZODATheme::gold, qRound(102 * level_)), 1));
+            painter.drawPath(path);
+        }
+        const QColor iconColor = mix(kIdleIcon, ZODATheme::gold, level_);
+        if (!spinner_->isVisible()) {
+            painter.setPen(iconColor);
+            painter.setFont(icons::iconFont(kIconSize));
+            painter.drawText(iconRect(), Qt::AlignCenter,
+                             icons::iconText(icons::codePoint(u"public")));
+        }
+        const QRect text = titleRect();
+        const QFont font = titleFont(level_ >= 0.5);
+        painter.setFont(font);
+        painter.setPen(mix(kIdleTitle, ZODATheme::primaryText, level_));
+        const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, text.width());
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+
+private:
+    QRect iconRect() const {
+        return QRect(kPaddingLeft, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    }
+    QRect titleRect() const {
+        const int left = kPaddingLeft + kIconSize + kGap;
+        const int right = width() - kPaddingRight - (current_ ? kIconSize + kGap : 0);
+        return QRect(left, 0, qMax(0, right - left), height());
+    }
+    int preferredWidth() const {
+        const int title = QFontMetrics(titleFont(current_)).horizontalAdvance(title_);
+        const int width = kPaddingLeft + kIconSize + kGap + title + kPaddingRight +
+                          (current_ ? kIconSize + kGap : 0);
+        return qBound(kChipMinWidth, width, kChipMaxWidth);
+    }
+    void placeChildren() {
+        spinner_->move(iconRect().topLeft());
+        close_->move(width() - kPaddingRight - kIconSize, (height() - kIconSize) / 2);
+    }
+    void restyleChildren() {
+        const QColor iconColor = mix(kIdleIcon, ZODATheme::gold, level_);
+        if (spinner_->color() != iconColor) spinner_->setColor(iconColor);
+        if (current_ && !closeIconSet_) {
+            close_->setIcon(
+                icons::icon(icons::codePoint(u"close"), ZODATheme::secondaryText, kIconSize));
+            closeIconSet_ = true;
+        }
+    }
+
+    QString tabId_;
+    std::function<void(const QString&)> onSelect_;
+    std::function<void(const QString&)> onClose_;
+    QString title_;
+    bool current_ = false;
+    bool spinnerPlaced_ = false;
+    bool closeIconSet_ = false;
+    qreal level_ = 0;
+    CircularProgressIndicator* spinner_ = nullptr;
+    QToolButton* close_ = nullptr;
+    QVariantAnimation* highlight_ = nullptr;
+};
+
+namespace {
+
+QToolButton* barButton(const QString& iconName, const QString& tooltip, const QString& name,
+                       QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setIcon(icons::icon(icons::codePoint(iconName), ZODATheme::secondaryText, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(32, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+TabBarWidget::TabBarWidget(QWidget* parent)
+    : QWidget(parent), browser_(AppScope::read<BrowserProvider>()) {
+    setObjectName(QStringLiteral("tabBar"));
+    setFixedHeight(barHeight);
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(4);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("tabChips"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                       " { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+
+    row_ = new QWidget(scroll_);
+    row_->setAutoFillBackground(false);
+    rowLayout_ = new QHBoxLayout(row_);
+    rowLayout_->setContentsMargins(0, 4, 0, 4);
+    rowLayout_->setSpacing(4);
+    rowLayout_->addStretch(1);
+    scroll_->setWidget(row_);
+    layout->addWidget(scroll_, 1);
+
+    privacy_ =
+        barButton(QStringLiteral("shield"), QStringLiteral("ZODA Privacy - Private Browsing"),
+                  QStringLiteral("privacyButton"), this);
+    connect(privacy_, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->pushNamed(QStringLiteral("/privacy"));
+    });
+    layout->addWidget(privacy_);
+
+    newTab_ = barButton(QStringLiteral("add"), QStringLiteral("New Tab"),
+                        QStringLiteral("newTabButton"), this);
+    // The user's own new tabs are never throttled; what it gives back is not needed.
+    connect(newTab_, &QToolButton::clicked, this,
+            [this] { browser_->createNewTab(std::nullopt, true); });
+    layout->addWidget(newTab_);
+
+    connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::rebuild);
+    rebuild();
+}
+
+TabBarWidget::~TabBarWidget() = default;
+
+QList<QWidget*> TabBarWidget::chips() const {
+    QList<QWidget*> list;
+    for (const QPointer<TabChip>& chip : order_)
+        if (chip) list << chip.data();
+    return list;
+}
+
+QSize TabBarWidget::sizeHint() const {
+    return QSize(640, barHeight);
+}
+
+int TabBarWidget::indexOf(const QString& tabId) const {
+    const QList<TabModel> tabs = browser_->tabs();
+    for (int i = 0; i < tabs.size(); ++i)
+        if (tabs[i].id == tabId) return i;
+    return -1;
+}
+
+void TabBarWidget::select(const QString& tabId) {
+    const int index = indexOf(tabId);
+    if (index >= 0) browser_->switchToTab(index);
+}
+
+void TabBarWidget::close(const QString& tabId) {
+    const int index = indexOf(tabId);
+    if (index < 0) return;
+    debugPrint(QStringLiteral("[TabBar] Closing tab at index ") + QString::number(index));
+    startWithoutWaiting(browser_->closeTab(index));
+}
+
+void TabBarWidget::rebuild() {
+    const QList<TabModel> tabs = browser_->tabs();
+    const int current = browser_->currentTabIndex();
+
+    QHash<QString, QPointer<TabChip>> kept;
+    QList<QPointer<TabChip>> order;
+    for (int i = 0; i < tabs.size(); ++i) {
+        const TabModel& tab = tabs[i];
+        QPointer<TabChip> chip = chips_.take(tab.id);
+        const bool isNew = chip.isNull();
+        if (isNew) {
+            chip = new TabChip(
+                tab.id, [this](const QString& id) { select(id); },
+                [this](const QString& id) { close(id); }, row_);
+            QAbstractAnimation* entrance =
+                EntranceEffect::animate(chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0,
+                                        kEntranceMs, chip, QEasingCurve::OutCubic);
+            entrance->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        chip->setTab(tab, i == current, !isNew);
+        kept.insert(tab.id, chip);
+        order << chip;
+    }
+    // Chips of tabs that are gone.
+    for (const QPointer<TabChip>& gone : std::as_const(chips_))
+        if (gone) gone->deleteLater();
+    chips_ = kept;
+
+    if (order != order_) {
+        for (const QPointer<TabChip>& chip : std::as_const(order_))
+            if (chip) rowLayout_->removeWidget(chip);
+        for (int i = 0; i < order.size(); ++i) rowLayout_->insertWidget(i, order[i]);
+        for (const QPointer<TabChip>& chip : std::as_const(order)) chip->setVisible(true);
+        order_ = order;
+    }
+
+    const QString currentId = current >= 0 && current < tabs.size() ? tabs[current].id : QString();
+    if (currentId != shownCurrentId_) {
+        shownCurrentId_ = currentId;
+        // After the layout has placed the chips.
+        QTimer::singleShot(0, this, [this] {
+            if (TabChip* chip = chips_.value(shownCurrentId_))
+                scroll_->ensureWidgetVisible(chip, 8, 0);
+        });
+    }
+}
+
+bool TabBarWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A plain wheel scrolls the row sideways; it has nothing to scroll up or down.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        QScrollBar* bar = scroll_->horizontalScrollBar();
+        bar->setValue(bar->value() - step / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zoda

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QScrollArea;
+class QToolButton;
+
+namespace zoda {
+
+class BrowserProvider;
+class TabChip;
+
+// The strip above the URL bar: the current workspace's tabs as chips (select, close), the way
+// to privacy mode and the new-tab button. It keeps nothing of its own: it reads the browser
+// state from the shared scope and follows its notifications. Chips are kept by tab id, so a
+// chip keeps its place and animation when tabs around it come and go.
+class TabBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int barHeight = 40;
+
+    explicit TabBarWidget(QWidget* parent = nullptr);
+    ~TabBarWidget() override;
+
+    // The chips, in tab order.
+    QList<QWidget*> chips() const;
+    QToolButton* privacyButton() const { return privacy_; }
+    QToolButton* newTabButton() const { return newTab_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void select(const QString& tabId);
+    void close(const QString& tabId);
+    // The tab's position in the current workspace, -1 when it is gone.
+    int indexOf(const QString& tabId) const;
+
+    BrowserProvider* browser_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* row_ = nullptr;
+    QHBoxLayout* rowLayout_ = nullptr;
+    QToolButton* privacy_ = nullptr;
+    QToolButton* newTab_ = nullptr;
+    QList<QPointer<TabChip>> order_;
+    QHash<QString, QPointer<TabChip>> chips_;
+    QString shownCurrentId_;
+};
+
+}  // namespace zoda

@@ -1,0 +1,261 @@
+#include "url_bar.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/platform/box_shadow.h"
+#include "app/platform/entrance_effect.h"
+
+namespace zoda {
+
+namespace {
+
+constexpr int kFieldHeight = 48;
+constexpr int kSideMargin = 16;
+constexpr int kVerticalMargin = 8;
+constexpr qreal kRadius = 24;
+constexpr int kIconSize = 20;
+const QColor kFieldColour = argbColor(0xFF0F1629);
+const QColor kGrey = argbColor(0xFF9E9E9E);
+
+const QString kSecurePrefix = QStringLiteral("https") + QStringLiteral("://");
+const QString kPlainPrefix = QStringLiteral("http") + QStringLiteral("://");
+
+QString removeFirst(QString text, const QString& piece) {
+    const qsizetype at = text.indexOf(piece);
+    if (at >= 0) text.remove(at, piece.size());
+    return text;
+}
+
+QToolButton* iconButton(const QString& name, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setFixedSize(36, 36);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->hide();
+    return button;
+}
+
+}  // namespace
+
+UrlBar::UrlBar(Inputs inputs, QWidget* parent)
+    : QWidget(parent),
+      inputs_(std::move(inputs)),
+      field_(new QLineEdit(this)),
+      status_(new QLabel(this)),
+      statusFade_(new QGraphicsOpacityEffect(status_)),
+      statusAnimation_(new QVariantAnimation(this)),
+      bookmark_(iconButton(QStringLiteral("urlBarBookmark"), QStringLiteral("Bookmark"), this)),
+      stop_(iconButton(QStringLiteral("urlBarStop"), QStringLiteral("Stop"), this)),
+      reload_(iconButton(QStringLiteral("urlBarReload"), QStringLiteral("Reload"), this)),
+      clear_(iconButton(QStringLiteral("urlBarClear"), QString(), this)) {
+    setObjectName(QStringLiteral("urlBar"));
+    setFixedHeight(kFieldHeight + 2 * kVerticalMargin);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kSideMargin + 16, kVerticalMargin, kSideMargin + 4, kVerticalMargin);
+    row->setSpacing(0);
+
+    field_->setObjectName(QStringLiteral("urlBarField"));
+    field_->setPlaceholderText(QStringLiteral("Search or enter URL"));
+    field_->setFrame(false);
+    field_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText |
+                                Qt::ImhNoAutoUppercase);
+    QFont font = field_->font();
+    font.setPixelSize(14);
+    field_->setFont(font);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none;"
+                                         " color: #F0F0F0; }"));
+    field_->setText(_getDisplayUrl(inputs_.url));
+    field_->installEventFilter(this);
+    row->addWidget(field_, 1);
+
+    status_->setObjectName(QStringLiteral("urlBarStatus"));
+    status_->setFont(icons::iconFont(kIconSize));
+    status_->setFixedSize(32, 36);
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setGraphicsEffect(statusFade_);
+    statusAnimation_->setDuration(200);
+    statusAnimation_->setStartValue(0.0);
+    statusAnimation_->setEndValue(1.0);
+    connect(statusAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { statusFade_->setOpacity(value.toReal()); });
+    row->addWidget(status_);
+
+    for (QToolButton* button : {bookmark_, stop_, reload_, clear_}) row->addWidget(button);
+    stop_->setIcon(icons::icon(icons::codePoint(u"close"), kGrey, kIconSize));
+    reload_->setIcon(icons::icon(icons::codePoint(u"refresh"), kGrey, kIconSize));
+    clear_->setIcon(icons::icon(icons::codePoint(u"clear"), kGrey, kIconSize));
+
+    connect(bookmark_, &QToolButton::clicked, this, [this] {
+        if (inputs_.onBookmark) inputs_.onBookmark();
+    });
+    connect(stop_, &QToolButton::clicked, this, [this] {
+        if (inputs_.onStop) inputs_.onStop();
+    });
+    connect(reload_, &QToolButton::clicked, this, [this] {
+        if (inputs_.onReload) inputs_.onReload();
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] { field_->clear(); });
+    connect(field_, &QLineEdit::returnPressed, this, &UrlBar::submit);
+    connect(field_, &QLineEdit::textChanged, this, &UrlBar::refresh);
+    refresh();
+}
+
+UrlBar::~UrlBar() {
+    // The field goes with the bar; it must not report its last focus change to a half-gone bar.
+    field_->removeEventFilter(this);
+}
+
+QString UrlBar::_getDisplayUrl(const QString& url) {
+    if (url.isEmpty() || url == QStringLiteral("about:blank")) return QString();
+    QString shown = removeFirst(url, kSecurePrefix);
+    shown = removeFirst(shown, kPlainPrefix);
+    return removeFirst(shown, QStringLiteral("www."));
+}
+
+bool UrlBar::_isSecure(const QString& url) {
+    return url.startsWith(kSecurePrefix);
+}
+
+bool UrlBar::hasUrl() const {
+    return !inputs_.url.isEmpty() && inputs_.url != QStringLiteral("about:blank");
+}
+
+void UrlBar::setInputs(Inputs inputs) {
+    const QString previous = inputs_.url;
+    inputs_ = std::move(inputs);
+    if (!editing_ && inputs_.url != previous) field_->setText(_getDisplayUrl(inputs_.url));
+    refresh();
+}
+
+bool UrlBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_) {
+        if (event->type() == QEvent::FocusIn) {
+            _onFocusChange(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            // A context menu or another window takes the focus only for a while: the typed
+            // text stays.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                _onFocusChange(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void UrlBar::_onFocusChange(bool hasFocus) {
+    if (hasFocus == editing_) return;
+    editing_ = hasFocus;
+    if (editing_) {
+        field_->setText(inputs_.url);
+        field_->selectAll();
+        // A click that gave the focus places the cursor after this; select again once it has.
+        QTimer::singleShot(0, field_, [field = QPointer<QLineEdit>(field_), this] {
+            if (field && editing_) field->selectAll();
+        });
+    } else {
+        field_->setText(_getDisplayUrl(inputs_.url));
+    }
+    refresh();
+}
+
+void UrlBar::submit() {
+    const QString text = field_->text().trimmed();
+    QPointer<UrlBar> self(this);
+    if (inputs_.onSubmitted) inputs_.onSubmitted(text);
+    if (!self) return;
+    field_->clearFocus();
+    // clearFocus reports nothing when the field never had the focus.
+    _onFocusChange(false);
+}
+
+void UrlBar::refresh() {
+    const bool url = hasUrl();
+    if (!editing_ && url) {
+        setStatusIcon(_isSecure(inputs_.url) ? StatusIcon::secureLock : StatusIcon::openLock);
+    } else {
+        setStatusIcon(StatusIcon::search);
+    }
+    bookmark_->setIcon(inputs_.isBookmarked
+                           ? icons::icon(icons::codePoint(u"bookmark"), ZODATheme::gold, kIconSize)
+                           : icons::icon(icons::codePoint(u"bookmark_border"), kGrey, kIconSize));
+    showEntering(bookmark_, !editing_ && url, 200);
+    stop_->setVisible(!editing_ && inputs_.isLoading);
+    reload_->setVisible(!editing_ && !inputs_.isLoading && url);
+    showEntering(clear_, editing_ && !field_->text().isEmpty(), 150);
+    update();
+}
+
+void UrlBar::setStatusIcon(StatusIcon icon) {
+    if (statusShown_ && icon == statusIcon_) return;
+    const bool first = !statusShown_;
+    statusShown_ = true;
+    statusIcon_ = icon;
+    switch (icon) {
+        case StatusIcon::secureLock:
+            status_->setText(icons::iconText(icons::codePoint(u"lock")));
+            status_->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::gold.name()));
+            break;
+        case StatusIcon::openLock:
+            status_->setText(icons::iconText(icons::codePoint(u"lock_open")));
+            status_->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+            break;
+        case StatusIcon::search:
+            status_->setText(icons::iconText(icons::codePoint(u"search")));
+            status_->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+            break;
+    }
+    if (first) return;
+    statusAnimation_->stop();
+    statusAnimation_->start();
+}
+
+void UrlBar::showEntering(QToolButton* button, bool visible, int durationMs) {
+    if (button->isVisibleTo(this) == visible) return;
+    button->setVisible(visible);
+    if (!visible) return;
+    const Entrance fromRight{QPointF(100, 0), 1, true};
+    EntranceEffect::animate(button, fromRight, 0, durationMs, button, QEasingCurve::OutCubic)
+        ->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void UrlBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(kSideMargin, kVerticalMargin, -kSideMargin,
+                                               -kVerticalMargin);
+    if (editing_) {
+        QColor glow = ZODATheme::gold;
+        glow.setAlphaF(0.3);
+        paintBoxShadow(&painter, box, kRadius, BoxShadow{glow, 12, 0, QPointF()});
+    }
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(path, kFieldColour);
+    if (editing_) {
+        painter.setPen(QPen(ZODATheme::gold, 2));
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    } else {
+        painter.setPen(QPen(ZODATheme::hairline, 1));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+}
+
+}  // namespace zoda

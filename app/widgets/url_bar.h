@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVariantAnimation;
+
+namespace zoda {
+
+// The address field at the top of the browser screen. It shows the current tab's address in
+// a short form, lets the user edit and submit a URL or a search, and carries the bookmark,
+// stop and reload buttons. It holds no browser state: it shows what the screen gives it and
+// hands every action back.
+class UrlBar : public QWidget {
+    Q_OBJECT
+public:
+    // Given by the screen on every build.
+    struct Inputs {
+        // The current tab's URL; "" for a blank tab.
+        QString url;
+        bool isLoading = false;
+        bool isBookmarked = false;
+        std::function<void(const QString& text)> onSubmitted;
+        std::function<void()> onReload;
+        std::function<void()> onStop;
+        std::function<void()> onBookmark;
+    };
+
+    enum class StatusIcon { secureLock, openLock, search };
+
+    explicit UrlBar(Inputs inputs, QWidget* parent = nullptr);
+    ~UrlBar() override;
+
+    // New inputs: a bar that is not being edited shows the display form of a changed URL;
+    // while editing, the typed text stays.
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    bool isEditing() const { return editing_; }
+    StatusIcon statusIcon() const { return statusIcon_; }
+    QLineEdit* field() const { return field_; }
+    QToolButton* bookmarkButton() const { return bookmark_; }
+    QToolButton* stopButton() const { return stop_; }
+    QToolButton* reloadButton() const { return reload_; }
+    QToolButton* clearButton() const { return clear_; }
+
+    // The address without its scheme and web subdomain; "" for a blank tab.
+    static QString _getDisplayUrl(const QString& url);
+    static bool _isSecure(const QString& url);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _onFocusChange(bool hasFocus);
+    void submit();
+    // Shows the buttons and the status icon that the inputs and the editing flag call for.
+    void refresh();
+    void setStatusIcon(StatusIcon icon);
+    // Shows or hides button; one that appears slides in from the right while fading in.
+    void showEntering(QToolButton* button, bool visible, int durationMs);
+    bool hasUrl() const;
+
+    Inputs inputs_;
+    bool editing_ = false;
+    QLineEdit* field_;
+    QLabel* status_;
+    QGraphicsOpacityEffect* statusFade_;
+    QVariantAnimation* statusAnimation_;
+    StatusIcon statusIcon_ = StatusIcon::search;
+    bool statusShown_ = false;
+    QToolButton* bookmark_;
+    QToolButton* stop_;
+    QToolButton* reload_;
+    QToolButton* clear_;
+};
+
+}  // namespace zoda

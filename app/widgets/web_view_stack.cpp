@@ -1,0 +1,341 @@
+#include "web_view_stack.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <exception>
+#include <stdexcept>
+
+#include "app/config/zoda_theme.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlays.h"
+#include "app/providers/browser_provider.h"
+#include "app/services/auth_service.h"
+#include "app/services/download_manager.h"
+#include "app/services/script_injector.h"
+#include "engine/channel_registry.h"
+
+namespace zoda {
+
+namespace {
+
+const QString kExamPageMark = QStringLiteral("exammode/exam");
+
+QString textOf(const QUrl& url) {
+    return url.isEmpty() ? QString() : url.toString();
+}
+
+// A value the page sent: not undefined and not null.
+bool isPresent(const QVariant& value) {
+    return value.isValid() && !value.isNull();
+}
+
+QMap<QString, QString> requestHeaders() {
+    QMap<QString, QString> headers;
+    headers.insert(WebViewStack::requestHeaderName, QStringLiteral("true"));
+    return headers;
+}
+
+SnackBar downloadingMessage(const QString& fileName, QPointer<QWidget> anchor) {
+    SnackBar bar;
+    bar.text = QStringLiteral("Downloading: ") + fileName;
+    bar.actionLabel = QStringLiteral("VIEW");
+    bar.onAction = [anchor] {
+        Navigator* navigator = anchor ? Navigator::of(anchor) : Navigator::root();
+        if (navigator) navigator->pushNamed(QStringLiteral("/downloads"));
+    };
+    return bar;
+}
+
+SnackBar downloadFailedMessage(const QString& error) {
+    SnackBar bar;
+    bar.text = QStringLiteral("Download failed: ") + error;
+    bar.backgroundColor = ZODATheme::errorRed;
+    bar.textColor = ZODATheme::primaryText;
+    return bar;
+}
+
+}  // namespace
+
+WebViewStack::WebViewStack(Options options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      browser_(AppScope::read<BrowserProvider>()),
+      rules_(browser_),
+      progressBar_(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("webViewStack"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    progressBar_->setObjectName(QStringLiteral("webViewProgress"));
+    progressBar_->setRange(0, 1000);
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(3);
+    progressBar_->setStyleSheet(
+        QStringLiteral("QProgressBar { background: transparent; border: none; }"
+                       "QProgressBar::chunk { background: %1; }")
+            .arg(ZODATheme::gold.name()));
+    createView();
+    updateProgressBar();
+}
+
+WebViewStack::~WebViewStack() = default;
+
+void WebViewStack::createView() {
+    auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel);
+    if (!factory) {
+        debugPrint(QStringLiteral("[WebView] No web view engine available"));
+        return;
+    }
+    const plugins::WebViewRequest request{QUrl(options_.url), requestHeaders()};
+    // Scripts open no windows by themselves, media plays without a gesture, mixed content
+    // loads, and every navigation, new window and download comes to this stack.
+    const plugins::WebViewSettings settings;
+    const plugins::CreatedWebView created = factory->createView(
+        this, options_.keepAlive.value_or(plugins::WebViewKeepAlive()), request, settings);
+    viewWidget_ = created.widget;
+    controller_ = created.controller;
+    if (!viewWidget_ || !controller_) return;
+    layout()->addWidget(viewWidget_);
+    progressBar_->raise();
+    if (created.reused) {
+        // A running page that came back: it is not loading because this stack is new.
+        isLoading_ = false;
+        progress_ = 1;
+    }
+
+    plugins::WebViewController* controller = controller_;
+    connect(controller, &plugins::WebViewController::loadStarted, this,
+            &WebViewStack::onLoadStart);
+    connect(controller, &plugins::WebViewController::progressChanged, this,
+            &WebViewStack::onProgressChanged);
+    connect(controller, &plugins::WebViewController::titleChanged, this,
+            &WebViewStack::onTitleChanged);
+    connect(controller, &plugins::WebViewController::visitedHistoryUpdated, this,
+            &WebViewStack::onUpdateVisitedHistory);
+    connect(controller, &plugins::WebViewController::loadStopped, this,
+            [this](const QUrl& url) { startWithoutWaiting(onLoadStop(url)); });
+    connect(controller, &plugins::WebViewController::downloadStarted, this,
+            [this](const QUrl& url, const QString& name) {
+                startWithoutWaiting(onDownloadStart(url, name));
+            });
+
+    const QPointer<WebViewStack> self(this);
+    controller->setNavigationDecider([self](const plugins::WebViewNavigationAction& action) {
+        return self ? self->onNavigation(action) : plugins::WebViewNavigationPolicy::cancel;
+    });
+    controller->setNewWindowHandler([self](const plugins::WebViewNewWindowRequest& request) {
+        return self ? self->rules_.onCreateWindow(request) : false;
+    });
+    onViewCreated();
+}
+
+void WebViewStack::reattach() {
+    if (!controller_ || !viewWidget_ || controller_->hostWidget() == viewWidget_) return;
+    if (!options_.keepAlive) return;
+    delete viewWidget_.data();
+    createView();
+    updateProgressBar();
+}
+
+void WebViewStack::onViewCreated() {
+    if (options_.onCreated) options_.onCreated(controller_);
+    if (!controller_) return;
+    const QPointer<WebViewStack> self(this);
+    controller_->addJavaScriptHandler(examEventHandlerName, [self](const QVariantList& args) {
+        return self ? self->onExamEvent(args) : QVariant();
+    });
+    report(TabUpdate{.controller = controller_});
+}
+
+void WebViewStack::report(const TabUpdate& update) {
+    if (!browser_) return;
+    if (options_.tabId) {
+        browser_->updateTab(*options_.tabId, update);
+    } else if (options_.isPrimary) {
+        browser_->updateCurrentTab(update);
+    }
+}
+
+bool WebViewStack::isCurrentTab() const {
+    if (!browser_ || !options_.tabId) return false;
+    const std::optional<TabModel> current = browser_->currentTab();
+    return current && current->id == *options_.tabId;
+}
+
+bool WebViewStack::showsCurrentTab() const {
+    if (!options_.tabId) return options_.isPrimary;
+    return isCurrentTab();
+}
+
+void WebViewStack::onLoadStart(const QUrl& url) {
+    isLoading_ = true;
+    updateProgressBar();
+    report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
+}
+
+void WebViewStack::onProgressChanged(int value) {
+    progress_ = value / 100.0;
+    updateProgressBar();
+    report(TabUpdate{.progress = progress_});
+}
+
+void WebViewStack::onTitleChanged(const QString& title) {
+    title_ = title;
+    report(TabUpdate{.title = title_});
+}
+
+void WebViewStack::onUpdateVisitedHistory() {
+    // A view that went away has no history to tell.
+    if (!controller_) return;
+    const bool canGoBack = controller_->canGoBack();
+    const bool canGoForward = controller_->canGoForward();
+    report(TabUpdate{.canGoBack = canGoBack, .canGoForward = canGoForward});
+}
+
+QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
+    const QPointer<WebViewStack> self(this);
+    const QString url = textOf(stoppedUrl);
+    isLoading_ = false;
+    updateProgressBar();
+
+    const QPointer<plugins::WebViewController> controller = controller_;
+    if (!controller) {
+        debugPrint(QStringLiteral("[WebView] Controller access failed (disposed?): ") +
+                   QStringLiteral("the web view is gone"));
+        co_return;
+    }
+    const QString pageTitle = controller->getTitle();
+    const bool canGoBack = controller->canGoBack();
+    const bool canGoForward = controller->canGoForward();
+    title_ = pageTitle;
+    const QString shownUrl = PageRequestRules::withoutExamToken(url);
+    report(TabUpdate{.url = shownUrl,
+                     .title = title_,
+                     .isLoading = false,
+                     .canGoBack = canGoBack,
+                     .canGoForward = canGoForward});
+
+    if (browser_ && showsCurrentTab()) startWithoutWaiting(browser_->recordHistory());
+
+    // The enabled catalogue scripts are read again at every finished load, so a script
+    // switched in the store counts from the next load on.
+    ScriptInjector& injector = ScriptInjector::instance();
+    co_await injector.initialize();
+    if (!self) co_return;
+
+    if (url.contains(kExamPageMark)) {
+        if (browser_ && !browser_->isExamMode() && isCurrentTab())
+            startWithoutWaiting(browser_->enterExamMode(QStringLiteral("exam_session")));
+    } else if (browser_ && browser_->isExamMode() && isCurrentTab()) {
+        startWithoutWaiting(browser_->exitExamMode());
+    }
+
+    if (options_.onLoadStop) options_.onLoadStop(shownUrl, title_);
+}
+
+QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName) {
+    const QPointer<WebViewStack> self(this);
+    const QString urlText = textOf(url);
+    const QString fileName =
+        suggestedFileName.isEmpty()
+            ? QStringLiteral("download_") + QString::number(Clock::nowMs())
+            : suggestedFileName;
+    QString failure;
+    try {
+        DownloadManager* downloads = AppScope::read<DownloadManager>();
+        const std::optional<AuthUser> user = AuthService::instance().currentUser();
+        const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
+        co_await downloads->startDownload(urlText, fileName, userId);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+        if (failure.isEmpty()) failure = QStringLiteral("unknown error");
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        showSnackBar(self, downloadFailedMessage(failure));
+        co_return;
+    }
+    // Also when the manager refused the file (no permission, no folder): it says so itself.
+    showSnackBar(self, downloadingMessage(fileName, self.data()));
+}
+
+plugins::WebViewNavigationPolicy WebViewStack::onNavigation(
+    const plugins::WebViewNavigationAction& action) {
+    const UrlLoadingDecision decision = rules_.shouldOverrideUrlLoading(action);
+    if (decision.loadInstead) {
+        // Not from inside the engine's question: the load starts once it has its answer.
+        const QPointer<WebViewStack> self(this);
+        const QUrl target = *decision.loadInstead;
+        QMetaObject::invokeMethod(
+            this,
+            [self, target] {
+                if (self && self->controller_) self->controller_->loadUrl(target);
+            },
+            Qt::QueuedConnection);
+    }
+    return decision.policy;
+}
+
+QVariant WebViewStack::onExamEvent(const QVariantList& args) {
+    if (args.isEmpty()) return QVariant();
+    const QVariant& first = args.constFirst();
+    if (first.typeId() != QMetaType::QVariantMap)
+        throw std::invalid_argument("examEvent: the argument is not an object");
+    const QVariantMap message = first.toMap();
+
+    std::optional<QString> event;
+    const QVariant eventValue = message.value(QStringLiteral("event"));
+    if (isPresent(eventValue)) {
+        if (eventValue.typeId() != QMetaType::QString)
+            throw std::invalid_argument("examEvent: \"event\" is not a text");
+        event = eventValue.toString();
+    }
+    std::optional<QString> session;
+    const QVariant data = message.value(QStringLiteral("data"));
+    if (isPresent(data)) {
+        if (data.typeId() != QMetaType::QVariantMap)
+            throw std::invalid_argument("examEvent: \"data\" is not an object");
+        const QVariant token = data.toMap().value(QStringLiteral("sessionToken"));
+        if (isPresent(token)) {
+            if (token.typeId() != QMetaType::QString)
+                throw std::invalid_argument("examEvent: \"sessionToken\" is not a text");
+            session = token.toString();
+        }
+    }
+
+    debugPrint(QStringLiteral("[WebView] Received exam event: ") +
+               event.value_or(QStringLiteral("null")));
+
+    // Only the exam pages may lock or unlock the window.
+    const QString pageUrl = controller_ ? controller_->getUrl().toString() : QString();
+    if (!pageUrl.contains(kExamPageMark) || !browser_ || !event) return QVariant();
+    if (*event == QStringLiteral("exam_starting") || *event == QStringLiteral("exam_started")) {
+        startWithoutWaiting(browser_->enterExamMode(session.value_or(QStringLiteral("UNKNOWN"))));
+    } else if (*event == QStringLiteral("exam_completed") ||
+               *event == QStringLiteral("exam_terminated")) {
+        startWithoutWaiting(browser_->exitExamMode());
+    }
+    return QVariant();
+}
+
+bool WebViewStack::isProgressBarShown() const {
+    return progressBar_->isVisibleTo(this);
+}
+
+void WebViewStack::updateProgressBar() {
+    progressBar_->setValue(int(progress_ * 1000));
+    progressBar_->setVisible(isLoading_ && progress_ < 1);
+    progressBar_->raise();
+}
+
+void WebViewStack::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    progressBar_->setGeometry(0, 0, width(), 3);
+}
+
+}  // namespace zoda

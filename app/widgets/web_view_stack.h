@@ -1,0 +1,104 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/widgets/page_request_rules.h"
+#include "plugins/webview/webview_channel.h"
+
+class QProgressBar;
+
+namespace zoda {
+
+class BrowserProvider;
+struct TabUpdate;
+
+// Shows the page of one tab: one web view with a thin progress bar over its top edge. It
+// loads the tab's URL with the system's request header, reports the engine's events to the
+// browser state, asks the page request rules about new windows and navigations, hands
+// downloads to the download manager, runs the load-stop sequence after each finished load and
+// carries the browser's side of the exam site contract.
+//
+// Once the stack is gone, the events of its page (a kept-alive page runs on) do nothing: a
+// navigation is then cancelled and a new-window request opens nothing.
+class WebViewStack : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // The URL of the initial request.
+        QString url;
+        // The tab the view shows.
+        std::optional<QString> tabId;
+        // Set for the tab area and the split view's primary pane.
+        bool isPrimary = true;
+        // The tab's token: the page survives rebuilds and moves of the view.
+        std::optional<plugins::WebViewKeepAlive> keepAlive;
+        // Called first when the engine has made the view.
+        std::function<void(plugins::WebViewController* controller)> onCreated;
+        // Called last after each finished load.
+        std::function<void(const QString& url, const QString& title)> onLoadStop;
+    };
+
+    static inline const QString examEventHandlerName = QStringLiteral("examEvent");
+    static inline const QString requestHeaderName = QStringLiteral("X-ZODA-Browser");
+
+    // Makes the view at once through the web view channel; without that channel the stack
+    // stays empty.
+    explicit WebViewStack(Options options, QWidget* parent = nullptr);
+    ~WebViewStack() override;
+
+    plugins::WebViewController* controller() const { return controller_; }
+    const std::optional<QString>& tabId() const { return options_.tabId; }
+    bool isPrimary() const { return options_.isPrimary; }
+    double progress() const { return progress_; }
+    bool isLoading() const { return isLoading_; }
+    const QString& title() const { return title_; }
+    const PageRequestRules& rules() const { return rules_; }
+    bool isProgressBarShown() const;
+
+    // Shows the kept-alive page here again when another widget took it meanwhile (the split
+    // view's secondary pane shows the same tab's page while it is open).
+    void reattach();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createView();
+    void onViewCreated();
+    void onLoadStart(const QUrl& url);
+    void onProgressChanged(int value);
+    void onTitleChanged(const QString& title);
+    void onUpdateVisitedHistory();
+    QCoro::Task<> onLoadStop(QUrl url);
+    QCoro::Task<> onDownloadStart(QUrl url, QString suggestedFileName);
+    plugins::WebViewNavigationPolicy onNavigation(const plugins::WebViewNavigationAction& action);
+    QVariant onExamEvent(const QVariantList& args);
+
+    void report(const TabUpdate& update);
+    // The view shows the current tab: its tab is the current one, or it has none and is
+    // primary.
+    bool showsCurrentTab() const;
+    // Its tab is the current one.
+    bool isCurrentTab() const;
+    void updateProgressBar();
+
+    Options options_;
+    double progress_ = 0;
+    bool isLoading_ = true;
+    QString title_;
+    QPointer<BrowserProvider> browser_;
+    PageRequestRules rules_;
+    QPointer<QWidget> viewWidget_;
+    QPointer<plugins::WebViewController> controller_;
+    QProgressBar* progressBar_;
+};
+
+}  // namespace zoda

@@ -1,0 +1,364 @@
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/platform/clock.h"
+#include "app/platform/paths.h"
+#include "app/providers/offline_snapshot_script.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/browser_fixture.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/shown_web_view.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/test_environment.h"
+
+using namespace zoda;
+using zoda::test::BrowserFixture;
+using zoda::test::run;
+
+namespace {
+
+constexpr int kImages = 150;
+
+QByteArray pngBytes(QColor color) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray html(const QString& text) {
+    return text.toUtf8();
+}
+
+// The article: images, a style sheet of another origin, a local one, scripts, frames, a
+// noscript, a preload and links.
+QString articlePage(const QString& sheetOrigin) {
+    QString images;
+    for (int i = 0; i < kImages; ++i) {
+        if (i == 3)
+            images += QStringLiteral(
+                "<img src=\"img/3.png\" srcset=\"img/3.png 1x, img/3@2x.png 2x\" "
+                "loading=\"lazy\">");
+        else if (i == 120)
+            images += QStringLiteral(
+                "<img src=\"img/120.png\" srcset=\" img/120.png 1x,"
+                "img/120@2x.png   2x \">");
+        else
+            images += QStringLiteral("<img src=\"img/%1.png\" loading=\"lazy\">").arg(i);
+    }
+    return QStringLiteral(
+               "<!doctype html><html><head><title>Article</title>"
+               "<link rel=\"stylesheet\" href=\"%1/css/site.css\">"
+               "<link rel=\"stylesheet\" href=\"css/local.css\">"
+               "<link rel=\"preload\" href=\"/late.js\" as=\"script\">"
+               "<link rel=\"prefetch\" href=\"/next\">"
+               "<style>p { line-height: 1.5; }</style>"
+               "<script>window.ran = true;</script>"
+               "<script src=\"/app.js\"></script>"
+               "</head><body class=\"article dark\">"
+               "<h1 style=\"color: rgb(10, 20, 30)\">Title</h1>"
+               "<a href=\"/other?x=1\">other</a> <a href=\"#top\">top</a>"
+               "<iframe src=\"/frame\"></iframe>"
+               "<noscript><p>no script</p></noscript>"
+               "<div data-src=\"lazy/keep.png\"></div>"
+               "%2</body></html>")
+        .arg(sheetOrigin, images);
+}
+
+QStringList imageSources(const QString& page) {
+    QStringList sources;
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"));
+    static const QRegularExpression src(QStringLiteral("\\ssrc=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch& m : img.globalMatch(page)) {
+        sources << src.match(m.captured(0)).captured(1);
+    }
+    return sources;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString savedPagesFolder() {
+    return QDir(paths::documentsDirectory()).filePath(QStringLiteral("saved_pages"));
+}
+
+}  // namespace
+
+class TstOfflinePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void resultRule_data();
+    void resultRule();
+    void savesACleanedCopy();
+    void savesWithoutAScreenshot();
+    void aScriptFailureSavesTheEnginesHtml();
+    void nothingToSaveWithoutAView();
+
+private:
+    // A state whose current tab shows url in a view of its own.
+    struct Shown {
+        std::unique_ptr<BrowserFixture> fixture;
+        test::ShownWebView view;
+    };
+    Shown showInTab(const QString& path, bool show, const QDateTime& now);
+
+    std::unique_ptr<QTemporaryDir> profile_;
+    std::unique_ptr<plugins::QtWebViewFactory> factory_;
+    std::unique_ptr<test::LocalHttpServer> site_;
+    std::unique_ptr<test::LocalHttpServer> cdn_;
+};
+
+void TstOfflinePage::initTestCase() {
+    profile_ = std::make_unique<QTemporaryDir>();
+    factory_ = std::make_unique<plugins::QtWebViewFactory>();
+    factory_->setProfileDirectory(profile_->filePath(QStringLiteral("profile")));
+    site_ = std::make_unique<test::LocalHttpServer>();
+    cdn_ = std::make_unique<test::LocalHttpServer>();
+    QVERIFY(site_->listen());
+    QVERIFY(cdn_->listen());
+
+    site_->route("/news/article", test::HttpResponse::text(html(articlePage(cdn_->origin())),
+                                                           "text/html; charset=utf-8"));
+    test::HttpResponse png = test::HttpResponse::text(pngBytes(Qt::red), "image/png");
+    for (int i = 0; i < kImages; ++i)
+        site_->route("/news/img/" + QByteArray::number(i) + ".png", png);
+    site_->route("/app.js",
+                 test::HttpResponse::text("document.body && (document.body.dataset.app = 'yes');",
+                                          "text/javascript"));
+    site_->route("/news/css/local.css",
+                 test::HttpResponse::text(".local { background: url(pics/l.png); }", "text/css"));
+    site_->route("/frame", test::HttpResponse::text("<p>frame</p>", "text/html"));
+
+    // Another origin: its rules cannot be read from the page, only fetched (it allows that).
+    test::HttpResponse sheet = test::HttpResponse::text(
+        "body { background: url(../img/bg.png) no-repeat; }\n"
+        "@font-face { font-family: F; src: url(\"fonts/f.woff\"); }\n"
+        ".icon { background-image: url( 'icons/i.svg' ); }\n"
+        ".inline { background: url(data:image/gif;base64,R0lGODlhAQABAAAAACw=); }\n"
+        ".abs { background: url(http://elsewhere.test/x.png); }\n"
+        ".proto { background: url(//cdn.test/y.png); }\n"
+        // A sheet's text cannot end its style element in the copy.
+        ".sly::after { content: \"</style><script>window.bad = 1</script>\"; }\n",
+        "text/css");
+    sheet.headers << qMakePair(QByteArray("Access-Control-Allow-Origin"), QByteArray("*"));
+    cdn_->route("/css/site.css", sheet);
+
+    site_->route("/plain",
+                 test::HttpResponse::text("<!doctype html><html><head><title>Plain</title></head>"
+                                          "<body><p>plain text</p></body></html>",
+                                          "text/html; charset=utf-8"));
+    // A page that breaks copying the document: the snapshot throws inside the page.
+    site_->route("/hostile",
+                 test::HttpResponse::text("<!doctype html><html><head><title>Hostile</title>"
+                                          "<script>Document.prototype.cloneNode = function () {"
+                                          " throw new Error('no copies here'); };</script></head>"
+                                          "<body><p>keep me</p></body></html>",
+                                          "text/html; charset=utf-8"));
+}
+
+void TstOfflinePage::cleanupTestCase() {
+    factory_.reset();
+    site_.reset();
+    cdn_.reset();
+}
+
+void TstOfflinePage::cleanup() {
+    Clock::reset();
+}
+
+TstOfflinePage::Shown TstOfflinePage::showInTab(const QString& path, bool show,
+                                                const QDateTime& now) {
+    Clock::setNow(now);
+    Shown shown;
+    shown.fixture = std::make_unique<BrowserFixture>();
+    BrowserProvider& browser = shown.fixture->browser;
+    run(browser.initialize());
+    const TabModel tab = *browser.currentTab();
+    shown.view = test::makeWebView(*factory_, site_->url(path), *tab.keepAlive, show);
+    if (!test::waitForLoadStop(shown.view.controller())) return shown;
+    browser.updateCurrentTab({.url = site_->origin() + path,
+                              .title = shown.view.controller()->getTitle(),
+                              .controller = shown.view.controller()});
+    return shown;
+}
+
+void TstOfflinePage::resultRule_data() {
+    QTest::addColumn<QVariant>("result");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("html as it is")
+        << QVariant(u"<html><p>a</p></html>"_qs) << u"<html><p>a</p></html>"_qs;
+    QTest::newRow("JSON-quoted html is unquoted")
+        << QVariant(u"\"<html>\\n<p class=\\\"x\\\">a\\\\b \\u00fc</p></html>\""_qs)
+        << u"<html>\n<p class=\"x\">a\\b \u00fc</p></html>"_qs;
+    QTest::newRow("quoted but not JSON: the escapes in order")
+        << QVariant(u"\"a\\\\n \"q\" \\\"b\\\"\""_qs) << u"a\\\n \"q\" \"b\""_qs;
+    QTest::newRow("a lone quote is not quoted") << QVariant(u"\""_qs) << u"\""_qs;
+    QTest::newRow("quoted empty text") << QVariant(u"\"\""_qs) << QString();
+    QTest::newRow("empty text") << QVariant(QString()) << QString();
+    QTest::newRow("no result") << QVariant() << QString();
+    QTest::newRow("not a text") << QVariant(QVariantMap{{u"html"_qs, u"<p>"_qs}}) << QString();
+    QTest::newRow("a number") << QVariant(42.0) << QString();
+}
+
+void TstOfflinePage::resultRule() {
+    QFETCH(QVariant, result);
+    QFETCH(QString, html);
+    QCOMPARE(offline::decodeSnapshotResult(result), html);
+}
+
+void TstOfflinePage::savesACleanedCopy() {
+    const QDateTime now(QDate(2025, 4, 1), QTime(9, 0));
+    Shown shown = showInTab(QStringLiteral("/news/article"), true, now);
+    BrowserProvider& browser = shown.fixture->browser;
+    QVERIFY(browser.currentTab()->controller);
+    const QString pageUrl = site_->origin() + QStringLiteral("/news/article");
+
+    QSignalSpy changed(&browser, &ChangeNotifier::changed);
+    QCoro::Task<bool> saving = browser.savePageOffline();
+    // The row keeps the page as it was when the save was asked for.
+    browser.updateCurrentTab({.title = u"Renamed meanwhile"_qs});
+    QVERIFY(run(std::move(saving)));
+    QCOMPARE(changed.count(), 1);
+
+    const QDir folder(savedPagesFolder());
+    const QString stamp = QString::number(now.toMSecsSinceEpoch());
+    const QString htmlPath = folder.filePath(u"page_"_qs + stamp + u".html"_qs);
+    const QString shotPath = folder.filePath(u"ss_"_qs + stamp + u".jpg"_qs);
+    const sql::Rows rows = run(shown.fixture->database.getSavedPages(browser._currentUserId()));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).value(u"html_path"_qs).toString(), htmlPath);
+    QCOMPARE(rows.at(0).value(u"screenshot_path"_qs).toString(), shotPath);
+    QCOMPARE(rows.at(0).value(u"title"_qs).toString(), u"Article"_qs);
+    QCOMPARE(rows.at(0).value(u"url"_qs).toString(), pageUrl);
+    QFile shot(shotPath);
+    QVERIFY(shot.open(QIODevice::ReadOnly));
+    QVERIFY(shot.read(2) == QByteArray("\xFF\xD8"));
+
+    const QString page = readText(htmlPath);
+    QVERIFY(page.startsWith(u"<html"_qs));
+    // Nothing that runs or loads by itself.
+    for (const char* gone : {"<script", "<iframe", "<noscript", "rel=\"preload\"",
+                             "rel=\"prefetch\"", "rel=\"stylesheet\""}) {
+        QVERIFY2(!page.contains(QLatin1String(gone)), gone);
+    }
+    // The base element first in the head, the page's address in it.
+    QVERIFY2(page.contains(u"<head><base href=\""_qs + pageUrl + u"\">"_qs),
+             qPrintable(page.left(300)));
+    QVERIFY(page.contains(
+        u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"_qs));
+    QVERIFY(page.contains(u"<body class=\"article dark\""_qs));
+    QVERIFY(page.contains(u".fossil-banner"_qs));
+    QVERIFY(page.contains(u"background: #FFD700"_qs));
+    QVERIFY(page.contains(u"h1, h2, h3 { color: rgb(10, 20, 30) !important; }"_qs));
+    QVERIFY(page.contains(u"display: block !important; visibility: visible !important;"_qs));
+    // Links made absolute, in-page ones left alone, data-src untouched.
+    QVERIFY(page.contains(u"href=\""_qs + site_->origin() + u"/other?x=1\""_qs));
+    QVERIFY(page.contains(u"href=\"#top\""_qs));
+    QVERIFY(page.contains(u"data-src=\"lazy/keep.png\""_qs));
+
+    // The other origin's rules, fetched, with their references made absolute against the
+    // sheet's own folder; data, absolute and protocol-relative ones unchanged.
+    const QString cdn = cdn_->origin();
+    QVERIFY(page.contains(u"url('"_qs + cdn + u"/img/bg.png')"_qs));
+    QVERIFY(page.contains(u"url('"_qs + cdn + u"/css/fonts/f.woff')"_qs));
+    QVERIFY(page.contains(u"url('"_qs + cdn + u"/css/icons/i.svg')"_qs));
+    QVERIFY(page.contains(u"url(data:image/gif;base64,R0lGODlhAQABAAAAACw=)"_qs));
+    QVERIFY(page.contains(u"url(http://elsewhere.test/x.png)"_qs));
+    QVERIFY(page.contains(u"url(//cdn.test/y.png)"_qs));
+    QVERIFY(page.contains(u"content: \"\\3C /style>\\3C script>window.bad = 1\\3C /script>\""_qs));
+    // The page's own rules are in the rebuilt sheet too, those of its own sheets with their
+    // references absolute against the sheet's folder (the copy's base is the page).
+    QVERIFY(page.contains(u"p { line-height: 1.5; }\n"_qs));
+    QVERIFY(page.contains(u".local { background: url('"_qs + site_->origin() +
+                          u"/news/css/pics/l.png'); }"_qs));
+
+    // The first 100 images inlined, the rest with absolute addresses.
+    const QStringList sources = imageSources(page);
+    QCOMPARE(sources.size(), kImages);
+    const QString imageData =
+        u"data:image/png;base64,"_qs + QString::fromLatin1(pngBytes(Qt::red).toBase64());
+    for (int i = 0; i < 100; ++i)
+        QVERIFY2(sources.at(i) == imageData, qPrintable(QString::number(i)));
+    for (int i = 100; i < kImages; ++i)
+        QCOMPARE(sources.at(i), site_->origin() + QStringLiteral("/news/img/%1.png").arg(i));
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"));
+    QStringList tags;
+    for (const QRegularExpressionMatch& m : img.globalMatch(page)) tags << m.captured(0);
+    QVERIFY(!tags.at(3).contains(u"srcset"_qs));
+    QVERIFY(!tags.at(3).contains(u"loading"_qs));
+    QVERIFY(tags.at(3).contains(u"visibility: visible"_qs));
+    const QString base = site_->origin() + u"/news/img/"_qs;
+    QVERIFY2(tags.at(120).contains(u"srcset=\""_qs + base + u"120.png 1x, "_qs + base +
+                                   u"120@2x.png 2x\""_qs),
+             qPrintable(tags.at(120)));
+    QVERIFY(tags.at(130).contains(u"loading=\"lazy\""_qs));
+}
+
+void TstOfflinePage::savesWithoutAScreenshot() {
+    // A view never shown gives no screenshot.
+    const QDateTime now(QDate(2025, 4, 2), QTime(9, 0));
+    Shown shown = showInTab(QStringLiteral("/plain"), false, now);
+    BrowserProvider& browser = shown.fixture->browser;
+    QVERIFY(run(browser.savePageOffline()));
+    const QDir folder(savedPagesFolder());
+    const QString stamp = QString::number(now.toMSecsSinceEpoch());
+    QVERIFY(!QFile::exists(folder.filePath(u"ss_"_qs + stamp + u".jpg"_qs)));
+    const QString htmlPath = folder.filePath(u"page_"_qs + stamp + u".html"_qs);
+    QVERIFY(readText(htmlPath).contains(u"plain text"_qs));
+    const sql::Rows rows = run(shown.fixture->database.getSavedPages(browser._currentUserId()));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).value(u"html_path"_qs).toString(), htmlPath);
+    QVERIFY(rows.at(0).value(u"screenshot_path"_qs).isNull());
+    QCOMPARE(rows.at(0).value(u"title"_qs).toString(), u"Plain"_qs);
+}
+
+void TstOfflinePage::aScriptFailureSavesTheEnginesHtml() {
+    const QDateTime now(QDate(2025, 4, 3), QTime(9, 0));
+    Shown shown = showInTab(QStringLiteral("/hostile"), true, now);
+    BrowserProvider& browser = shown.fixture->browser;
+    test::StderrCapture log;
+    QVERIFY(run(browser.savePageOffline()));
+    log.restore();
+    QVERIFY2(log.contains(u"[Fossil] Deep Snapshot Crash: "_qs), qPrintable(log.text()));
+    QVERIFY(log.contains(u"no copies here"_qs));
+    const QString stamp = QString::number(now.toMSecsSinceEpoch());
+    const QString page =
+        readText(QDir(savedPagesFolder()).filePath(u"page_"_qs + stamp + u".html"_qs));
+    // The engine's HTML: the page as it is, script included, without the snapshot's additions.
+    QVERIFY(page.contains(u"keep me"_qs));
+    QVERIFY(page.contains(u"Document.prototype.cloneNode"_qs));
+    QVERIFY(!page.contains(u"fossil-banner"_qs));
+    QCOMPARE(run(shown.fixture->database.getSavedPages(browser._currentUserId())).size(), 1);
+}
+
+void TstOfflinePage::nothingToSaveWithoutAView() {
+    BrowserFixture empty;
+    QVERIFY(!run(empty.browser.savePageOffline()));
+    BrowserFixture f;
+    run(f.browser.initialize());
+    f.browser.updateCurrentTab({.url = site_->origin() + u"/plain"_qs});
+    const QStringList before = QDir(savedPagesFolder()).entryList(QDir::Files);
+    QVERIFY(!run(f.browser.savePageOffline()));
+    QCOMPARE(QDir(savedPagesFolder()).entryList(QDir::Files), before);
+    QVERIFY(run(f.database.getSavedPages(f.browser._currentUserId())).isEmpty());
+}
+
+ZODA_TEST_MAIN(TstOfflinePage)
+#include "tst_offline_page.moc"

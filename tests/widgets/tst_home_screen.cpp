@@ -1,0 +1,291 @@
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/l10n/localizations_scope.h"
+#include "app/platform/clock.h"
+#include "app/widgets/home_screen.h"
+#include "settings/build_settings.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+#include "tests/widgets/chrome_fixture.h"
+
+using namespace zoda;
+using zoda::test::await;
+using zoda::test::ChromeFixture;
+
+namespace {
+
+const QDate kDay(2025, 3, 12);
+
+void click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {},
+                      QPoint(widget->width() / 2, widget->height() / 2));
+}
+
+QStringList names(const QList<QWidget*>& widgets) {
+    QStringList list;
+    for (QWidget* w : widgets) list << w->accessibleName();
+    return list;
+}
+
+// Waits for the speed dial's answer to the read the page started.
+bool refreshed(QSignalSpy& spy) {
+    return !spy.isEmpty() || spy.wait(5000);
+}
+
+// count sites, site k visited count - k times, so they rank in order.
+void visitSites(ChromeFixture& f, int count) {
+    const QString user = f.browser->_currentUserId();
+    for (int k = 0; k < count; ++k) {
+        const QString url = QStringLiteral("https://www.site%1.test/page").arg(k);
+        for (int visit = 0; visit < count - k; ++visit)
+            await(f.services.database.updateSpeedDial(url, QStringLiteral("Site"), std::nullopt,
+                                                      user));
+    }
+}
+
+// The widest run of white pixels in any row of the widget's picture: the width of its tile.
+int tileWidth(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int widest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) ++count;
+        }
+        widest = qMax(widest, count);
+    }
+    return widest;
+}
+
+}  // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::reset(); }
+
+    void greetingByHour_data() {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("midnight starts the morning")
+            << QTime(0, 0) << QStringLiteral("Good Morning, Explorer");
+        QTest::newRow("11:59") << QTime(11, 59) << QStringLiteral("Good Morning, Explorer");
+        QTest::newRow("12:00") << QTime(12, 0) << QStringLiteral("Good Afternoon, Explorer");
+        QTest::newRow("16:59") << QTime(16, 59) << QStringLiteral("Good Afternoon, Explorer");
+        QTest::newRow("17:00") << QTime(17, 0) << QStringLiteral("Good Evening, Explorer");
+        QTest::newRow("23:59") << QTime(23, 59) << QStringLiteral("Good Evening, Explorer");
+    }
+
+    void greetingByHour() {
+        QFETCH(QTime, time);
+        QFETCH(QString, greeting);
+        ChromeFixture f;
+        Clock::setNow(QDateTime(kDay, time));
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QCOMPARE(home->greetingText(), greeting);
+    }
+
+    // The hour is read when the greeting is built again, not on a timer.
+    void greetingFollowsItsRebuilds() {
+        ChromeFixture f;
+        Clock::setNow(QDateTime(kDay, QTime(11, 59)));
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        Clock::setNow(QDateTime(kDay, QTime(12, 0)));
+        QCOMPARE(home->greetingText(), QStringLiteral("Good Morning, Explorer"));
+        AppScope::read<AuthProvider>()->notifyListeners();
+        QCOMPARE(home->greetingText(), QStringLiteral("Good Afternoon, Explorer"));
+
+        // Another language builds it again too.
+        LocalizationsScope::attachTo(f.window.get())->setLocale(QLocale(QStringLiteral("de")));
+        const auto german = lookupAppLocalizations(QStringLiteral("de"));
+        QCOMPARE(home->greetingText(),
+                 german->goodAfternoon() + QStringLiteral(", ") + german->explorer());
+    }
+
+    void quickLinksNavigate_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("Google") << 0 << QStringLiteral("Google")
+                                << QStringLiteral("ZODA_SEARCH_URL");
+        QTest::newRow("YouTube") << 1 << QStringLiteral("YouTube")
+                                 << QStringLiteral("ZODA_QUICKLINK_YOUTUBE");
+        QTest::newRow("ChatGPT") << 2 << QStringLiteral("ChatGPT")
+                                 << QStringLiteral("ZODA_QUICKLINK_CHATGPT");
+        QTest::newRow("Wikipedia")
+            << 3 << QStringLiteral("Wikipedia") << QStringLiteral("ZODA_QUICKLINK_WIKIPEDIA");
+        QTest::newRow("GitHub") << 4 << QStringLiteral("GitHub")
+                                << QStringLiteral("ZODA_QUICKLINK_GITHUB");
+        QTest::newRow("LinkedIn") << 5 << QStringLiteral("LinkedIn")
+                                  << QStringLiteral("ZODA_QUICKLINK_LINKEDIN");
+        QTest::newRow("ZODA") << 6 << QStringLiteral("ZODA")
+                              << QStringLiteral("ZODA_QUICKLINK_ZODA");
+        QTest::newRow("Reddit") << 7 << QStringLiteral("Reddit")
+                                << QStringLiteral("ZODA_QUICKLINK_REDDIT");
+    }
+
+    // Each card hands its URL, a setting of the build, to onNavigate; pointed elsewhere, the
+    // setting moves the link.
+    void quickLinksNavigate() {
+        QFETCH(int, index);
+        QFETCH(QString, label);
+        QFETCH(QString, setting);
+        const QByteArray name = setting.toLatin1();
+        const QString local = QStringLiteral("http://127.0.0.1:9/") + label;
+        qputenv(name.constData(), local.toUtf8());
+        ChromeFixture f;
+        QStringList opened;
+        auto* home = f.place(new HomeScreen([&opened](const QString& url) { opened << url; }));
+        const QList<QWidget*> cards = home->quickLinkCards();
+        QCOMPARE(cards.size(), 8);
+        QCOMPARE(cards[index]->accessibleName(), label);
+        click(cards[index]);
+        qunsetenv(name.constData());
+        QCOMPARE(opened, QStringList{local});
+    }
+
+    // Under the pointer a card grows (its white tile is drawn wider) and shrinks back after.
+    void hoveredQuickLinkGrows() {
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QWidget* card = home->quickLinkCards()[3];
+        QVERIFY(test::waitUntil([card] { return !card->graphicsEffect(); }));
+        const int plain = tileWidth(card);
+        QVERIFY2(qAbs(plain - 48) <= 2, qPrintable(QString::number(plain)));
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(card, &enter);
+        QVERIFY(test::waitUntil([card] { return tileWidth(card) >= 51; }));
+        QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(card, &leave);
+        QVERIFY(test::waitUntil([card, plain] { return tileWidth(card) == plain; }));
+    }
+
+    void quickLinksByDefault() {
+        const QList<QuickLink> links = HomeScreen::quickLinks();
+        QStringList labels;
+        for (const QuickLink& link : links) {
+            labels << link.label;
+            QVERIFY2(link.url.startsWith(QStringLiteral("https://")), qPrintable(link.url));
+        }
+        QCOMPARE(labels, (QStringList{"Google", "YouTube", "ChatGPT", "Wikipedia", "GitHub",
+                                      "LinkedIn", "ZODA", "Reddit"}));
+        QCOMPARE(links.first().url, settings::value("ZODA_SEARCH_URL"));
+        QCOMPARE(links[1].emoji, QStringLiteral("\u25B6\uFE0F"));
+    }
+
+    void noHistoryShowsNoSpeedDial() {
+        ChromeFixture f;
+        auto* home = new HomeScreen([](const QString&) {});
+        QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
+        f.place(home);
+        QVERIFY(refreshed(spy));
+        QVERIFY(home->speedDialChips().isEmpty());
+        QVERIFY(!home->speedDialSection()->isVisible());
+        // The heading goes with its section.
+        auto* heading =
+            home->speedDialSection()->findChild<QLabel*>(QStringLiteral("speedDialHeading"));
+        QVERIFY(heading);
+        QVERIFY(!heading->isVisible());
+    }
+
+    void speedDialShowsTheSixMostVisited() {
+        ChromeFixture f;
+        visitSites(f, 12);
+        QStringList opened;
+        auto* home = new HomeScreen([&opened](const QString& url) { opened << url; });
+        QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
+        f.place(home);
+        QVERIFY(refreshed(spy));
+        QVERIFY(home->speedDialSection()->isVisible());
+        QCOMPARE(names(home->speedDialChips()),
+                 (QStringList{"site0.test", "site1.test", "site2.test", "site3.test", "site4.test",
+                              "site5.test"}));
+        click(home->speedDialChips()[2]);
+        QCOMPARE(opened, QStringList{QStringLiteral("https://www.site2.test/page")});
+    }
+
+    // Every notification of the browser state reads the store again.
+    void speedDialFollowsTheStore() {
+        ChromeFixture f;
+        auto* home = new HomeScreen([](const QString&) {});
+        QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
+        f.place(home);
+        QVERIFY(refreshed(spy));
+        QVERIFY(home->speedDialChips().isEmpty());
+
+        visitSites(f, 2);
+        spy.clear();
+        f.browser->createNewTab(std::nullopt, true);
+        QVERIFY(test::waitUntil([home] { return home->speedDialChips().size() == 2; }));
+        QVERIFY(home->speedDialSection()->isVisible());
+        QCOMPARE(names(home->speedDialChips()), (QStringList{"site0.test", "site1.test"}));
+    }
+
+    void domainRule_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("leading www.")
+            << QStringLiteral("https://www.example.com/a?b=c") << QStringLiteral("example.com");
+        QTest::newRow("www. further in") << QStringLiteral("https://mail.www.example.com/")
+                                         << QStringLiteral("mail.example.com");
+        QTest::newRow("only the first")
+            << QStringLiteral("http://www.www.example.com") << QStringLiteral("www.example.com");
+        QTest::newRow("without www.")
+            << QStringLiteral("https://github.com/x") << QStringLiteral("github.com");
+        QTest::newRow("does not parse")
+            << QStringLiteral("http://exa mple.com") << QStringLiteral("http://exa mple.com");
+    }
+
+    void domainRule() {
+        QFETCH(QString, url);
+        QFETCH(QString, domain);
+        QCOMPARE(HomeScreen::_extractDomain(url), domain);
+    }
+
+    void dotsPulse_data() {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("start") << 0.0 << 1.0;
+        QTest::newRow("half way: largest") << 0.5 << 1.5;
+        QTest::newRow("end") << 1.0 << 1.0;
+    }
+
+    void dotsPulse() {
+        QFETCH(double, t);
+        QFETCH(double, scale);
+        QVERIFY(qAbs(HomeScreen::pulseScale(t) - scale) < 1e-9);
+        // Easing out: the growth is mostly done a quarter in.
+        QVERIFY(HomeScreen::pulseScale(0.25) > 1.35);
+    }
+
+    // A picture of the home page of a user with some history, for a look at its layout.
+    void screenshot() {
+        ChromeFixture f;
+        visitSites(f, 7);
+        f.window->resize(1000, 760);
+        Clock::setNow(QDateTime(kDay, QTime(9, 30)));
+        auto* home = new HomeScreen([](const QString&) {});
+        QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
+        f.place(home);
+        QVERIFY(refreshed(spy));
+        // After the entrances (the longest ends at 1300 ms).
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QString dir = qEnvironmentVariable("ZODA_BUILD_DIR", QDir::tempPath()) +
+                            QStringLiteral("/screenshots");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(f.window->grab().toImage().save(dir + QStringLiteral("/home_screen.png")));
+    }
+};
+
+ZODA_TEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"

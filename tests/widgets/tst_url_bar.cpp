@@ -1,0 +1,214 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QWindow>
+#include <QtTest>
+
+#include "app/widgets/url_bar.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+
+using namespace zoda;
+
+namespace {
+
+// A bar in a shown window, recording what it hands back.
+struct ShownBar {
+    QWidget window;
+    QLineEdit other{&window};
+    UrlBar* bar = nullptr;
+    QStringList submitted;
+    int reloads = 0;
+    int stops = 0;
+    int bookmarks = 0;
+
+    explicit ShownBar(const QString& url, bool loading = false, bool bookmarked = false) {
+        bar = new UrlBar(inputs(url, loading, bookmarked), &window);
+        bar->setGeometry(0, 40, 400, bar->height());
+        other.setGeometry(0, 0, 100, 30);
+        window.resize(400, 120);
+        window.show();
+        window.activateWindow();
+        test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    }
+
+    UrlBar::Inputs inputs(const QString& url, bool loading = false, bool bookmarked = false) {
+        UrlBar::Inputs in;
+        in.url = url;
+        in.isLoading = loading;
+        in.isBookmarked = bookmarked;
+        in.onSubmitted = [this](const QString& text) { submitted << text; };
+        in.onReload = [this] { ++reloads; };
+        in.onStop = [this] { ++stops; };
+        in.onBookmark = [this] { ++bookmarks; };
+        return in;
+    }
+
+    void focusField() {
+        bar->field()->setFocus(Qt::MouseFocusReason);
+        QVERIFY(test::waitUntil([&] { return bar->isEditing(); }));
+    }
+    void focusElsewhere() {
+        other.setFocus(Qt::MouseFocusReason);
+        QVERIFY(test::waitUntil([&] { return !bar->isEditing(); }));
+    }
+};
+
+bool shown(QToolButton* button) {
+    return button->isVisibleTo(button->parentWidget());
+}
+
+}  // namespace
+
+class TstUrlBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void displayForm_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("about:blank") << "about:blank" << "" << false;
+        QTest::newRow("secure with web subdomain") << "https://www.example.com/a" << "example.com/a"
+                                                   << true;
+        QTest::newRow("plain") << "http://example.com/" << "example.com/" << false;
+        QTest::newRow("www in the path only") << "https://example.com/www.page"
+                                              << "example.com/page" << true;
+        QTest::newRow("first www only") << "http://www.a.com/www.b" << "a.com/www.b" << false;
+        QTest::newRow("prefixes anywhere") << "ftp://x/?u=https://y" << "ftp://x/?u=y" << false;
+        QTest::newRow("secure scheme checked first") << "http://a/?next=https://b"
+                                                     << "a/?next=b" << false;
+        QTest::newRow("upper-case scheme stays") << "HTTPS://example.com" << "HTTPS://example.com"
+                                                 << false;
+    }
+    void displayForm() {
+        QFETCH(QString, url);
+        QFETCH(QString, display);
+        QFETCH(bool, secure);
+        QCOMPARE(UrlBar::_getDisplayUrl(url), display);
+        QCOMPARE(UrlBar::_isSecure(url), secure);
+    }
+
+    void statusIconAndButtons_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("bookmark");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("reload");
+        const int lock = int(UrlBar::StatusIcon::secureLock);
+        const int open = int(UrlBar::StatusIcon::openLock);
+        const int search = int(UrlBar::StatusIcon::search);
+        QTest::newRow("blank") << "" << false << search << false << false << false;
+        QTest::newRow("blank about:blank") << "about:blank" << false << search << false << false
+                                           << false;
+        QTest::newRow("blank loading") << "" << true << search << false << true << false;
+        QTest::newRow("secure page") << "https://example.com" << false << lock << true << false
+                                     << true;
+        QTest::newRow("plain page loading") << "http://example.com" << true << open << true
+                                            << true << false;
+    }
+    void statusIconAndButtons() {
+        QFETCH(QString, url);
+        QFETCH(bool, loading);
+        QFETCH(int, icon);
+        QFETCH(bool, bookmark);
+        QFETCH(bool, stop);
+        QFETCH(bool, reload);
+        ShownBar shownBar(url, loading);
+        UrlBar* bar = shownBar.bar;
+        QCOMPARE(int(bar->statusIcon()), icon);
+        QCOMPARE(shown(bar->bookmarkButton()), bookmark);
+        QCOMPARE(shown(bar->stopButton()), stop);
+        QCOMPARE(shown(bar->reloadButton()), reload);
+        QVERIFY(!shown(bar->clearButton()));
+        QCOMPARE(bar->field()->text(), UrlBar::_getDisplayUrl(url));
+        QCOMPARE(bar->field()->placeholderText(), QStringLiteral("Search or enter URL"));
+        QCOMPARE(bar->bookmarkButton()->toolTip(), QStringLiteral("Bookmark"));
+        QCOMPARE(bar->stopButton()->toolTip(), QStringLiteral("Stop"));
+        QCOMPARE(bar->reloadButton()->toolTip(), QStringLiteral("Reload"));
+
+        // While editing: no bookmark, stop or reload, a search icon, and the clear button
+        // as long as there is text.
+        shownBar.focusField();
+        QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::search);
+        QVERIFY(!shown(bar->bookmarkButton()));
+        QVERIFY(!shown(bar->stopButton()));
+        QVERIFY(!shown(bar->reloadButton()));
+        QCOMPARE(shown(bar->clearButton()), !bar->field()->text().isEmpty());
+    }
+
+    void buttonsCallTheirActions() {
+        ShownBar shownBar(QStringLiteral("https://example.com"), false, true);
+        shownBar.bar->reloadButton()->click();
+        shownBar.bar->bookmarkButton()->click();
+        QCOMPARE(shownBar.reloads, 1);
+        QCOMPARE(shownBar.bookmarks, 1);
+        shownBar.bar->setInputs(shownBar.inputs(QStringLiteral("https://example.com"), true));
+        QVERIFY(shown(shownBar.bar->stopButton()));
+        shownBar.bar->stopButton()->click();
+        QCOMPARE(shownBar.stops, 1);
+    }
+
+    // The focus shows the whole URL, all selected, so typing replaces it.
+    void focusSelectsTheFullUrl() {
+        ShownBar shownBar(QStringLiteral("https://www.example.com/a"));
+        UrlBar* bar = shownBar.bar;
+        QCOMPARE(bar->field()->text(), QStringLiteral("example.com/a"));
+        QTest::mouseClick(bar->field(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(test::waitUntil([&] { return bar->isEditing(); }));
+        // The selection is made again once the click has placed the cursor.
+        QVERIFY(test::waitUntil([&] { return bar->field()->selectedText() == bar->field()->text(); }));
+        QCOMPARE(bar->field()->text(), QStringLiteral("https://www.example.com/a"));
+        QTest::keyClicks(bar->field(), QStringLiteral("news"));
+        QCOMPARE(bar->field()->text(), QStringLiteral("news"));
+        QVERIFY(shown(bar->clearButton()));
+        bar->clearButton()->click();
+        QCOMPARE(bar->field()->text(), QString());
+        QVERIFY(!shown(bar->clearButton()));
+
+        shownBar.focusElsewhere();
+        QCOMPARE(bar->field()->text(), QStringLiteral("example.com/a"));
+    }
+
+    // A finished load that changes the URL does not overwrite what the user is typing.
+    void typedTextSurvivesNewInputs() {
+        ShownBar shownBar(QStringLiteral("https://a.test/"));
+        UrlBar* bar = shownBar.bar;
+        shownBar.focusField();
+        bar->field()->setText(QStringLiteral("typed"));
+        bar->setInputs(shownBar.inputs(QStringLiteral("https://b.test/")));
+        QCOMPARE(bar->field()->text(), QStringLiteral("typed"));
+        shownBar.focusElsewhere();
+        QCOMPARE(bar->field()->text(), QStringLiteral("b.test/"));
+        // Not editing: a new URL shows at once.
+        bar->setInputs(shownBar.inputs(QStringLiteral("http://www.c.test/")));
+        QCOMPARE(bar->field()->text(), QStringLiteral("c.test/"));
+    }
+
+    void submitHandsTheTrimmedText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("blanks around") << "  example.com  " << "example.com";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks only") << "   " << "";
+    }
+    void submitHandsTheTrimmedText() {
+        QFETCH(QString, typed);
+        QFETCH(QString, handed);
+        ShownBar shownBar(QStringLiteral("https://www.example.org/"));
+        UrlBar* bar = shownBar.bar;
+        shownBar.focusField();
+        bar->field()->setText(typed);
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(shownBar.submitted, QStringList{handed});
+        // The field gives up the focus and shows the display form again.
+        QVERIFY(!bar->isEditing());
+        QVERIFY(!bar->field()->hasFocus());
+        QCOMPARE(bar->field()->text(), QStringLiteral("example.org/"));
+    }
+};
+
+ZODA_TEST_MAIN(TstUrlBar)
+#include "tst_url_bar.moc"

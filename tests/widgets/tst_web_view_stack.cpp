@@ -1,0 +1,485 @@
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+#include "app/config/zoda_theme.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/clock.h"
+#include "app/platform/overlay_host.h"
+#include "app/widgets/web_view_stack.h"
+#include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_plugin.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/await.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/scoped_browser.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+
+using namespace zoda;
+using test::HttpResponse;
+using test::waitUntil;
+
+namespace {
+
+const QString kToken = QStringLiteral("ZX12CV34BN5");
+
+HttpResponse page(const QByteArray& title, const QByteArray& body = "<p>page</p>") {
+    return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8><title>" + title +
+                                  "</title></head><body style='margin:0'>" + body +
+                                  "</body></html>",
+                              "text/html; charset=utf-8");
+}
+
+std::optional<TabModel> tabById(const BrowserProvider* browser, const QString& id) {
+    for (const TabModel& tab : browser->allTabs())
+        if (tab.id == id) return tab;
+    return std::nullopt;
+}
+
+// The last request the server had for path (the page's own, not its icon's).
+test::HttpRequest lastRequest(const test::LocalHttpServer& server, const QByteArray& path) {
+    test::HttpRequest found;
+    for (const test::HttpRequest& request : server.requests())
+        if (request.path == path) found = request;
+    return found;
+}
+
+// One stack in its own shown window, counting its finished load-stop sequences.
+struct ShownStack {
+    std::unique_ptr<QWidget> window;
+    QPointer<WebViewStack> stack;
+    int loadStops = 0;
+    QStringList created;
+
+    plugins::WebViewController* controller() const { return stack->controller(); }
+    bool waitForLoadStops(int n) {
+        return waitUntil([&] { return loadStops >= n; }, 30000);
+    }
+};
+
+std::unique_ptr<ShownStack> showStack(WebViewStack::Options options) {
+    auto shown = std::make_unique<ShownStack>();
+    shown->window = std::make_unique<QWidget>();
+    OverlayHost::markAsOverlayHost(shown->window.get());
+    auto* layout = new QVBoxLayout(shown->window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    ShownStack* raw = shown.get();
+    auto created = options.onCreated;
+    options.onCreated = [raw, created](plugins::WebViewController* controller) {
+        raw->created << QStringLiteral("created");
+        if (created) created(controller);
+    };
+    auto stopped = options.onLoadStop;
+    options.onLoadStop = [raw, stopped](const QString& url, const QString& title) {
+        ++raw->loadStops;
+        if (stopped) stopped(url, title);
+    };
+    shown->stack = new WebViewStack(std::move(options), shown->window.get());
+    layout->addWidget(shown->stack);
+    shown->window->resize(400, 300);
+    shown->window->show();
+    return shown;
+}
+
+WebViewStack::Options forTab(const TabModel& tab) {
+    WebViewStack::Options options;
+    options.url = tab.url;
+    options.tabId = tab.id;
+    options.isPrimary = true;
+    options.keepAlive = tab.keepAlive;
+    return options;
+}
+
+// Calls a page script that reports through window.__result, and gives what it reported.
+QString callInPage(plugins::WebViewController* controller, const QString& call) {
+    test::await(controller->evaluateJavascript(
+        QStringLiteral("window.__result = undefined; (") + call +
+        QStringLiteral(").then(function (v) { window.__result = 'resolved ' + JSON.stringify(v); },"
+                       " function (e) { window.__result = 'rejected ' + e.message; }); 0")));
+    QString result;
+    waitUntil([&] {
+        const QVariant value =
+            test::await(controller->evaluateJavascript(QStringLiteral("window.__result")));
+        result = value.toString();
+        return value.isValid() && !value.isNull();
+    });
+    return result;
+}
+
+}  // namespace
+
+class TstWebViewStack : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        qputenv("ZODA_EXAM_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port()).toUtf8());
+        qputenv("ZODA_EXAM_TOKEN", kToken.toUtf8());
+        server_.route("/one", page("One"));
+        server_.route("/two", page("Two"));
+        server_.route("/framed", page("Framed", "<iframe src='/inner'></iframe>"));
+        server_.route("/inner", page("Inner"));
+        server_.route("/popup-link",
+                      page("Links", "<a href='/popup' target='_blank' style='display:block;"
+                                    "width:100vw;height:100vh'>open</a>"));
+        server_.route("/popup", page("Popup"));
+        server_.route("/exammode/exam/1", page("Exam"));
+        server_.route("/exammode/exam/2", page("Exam two"));
+        HttpResponse file = HttpResponse::text("%PDF-1.4 report", "application/pdf");
+        file.headers << qMakePair(QByteArray("Content-Disposition"),
+                                  QByteArray("attachment; filename=\"report.pdf\""));
+        server_.route("/file", file);
+
+        factory_ = new plugins::QtWebViewFactory(this);
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+        permissions_ = new plugins::PermissionsPlugin(this);
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel, permissions_);
+    }
+
+    void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
+    void cleanup() {
+        scope_.reset();
+        Clock::reset();
+    }
+
+    // The initial request carries the header once; the page's events reach the tab.
+    void reportsTheEventsToItsTab() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        QSignalSpy changed(browser, &ChangeNotifier::changed);
+        auto shown = showStack(forTab(tab));
+        // Created first, and loading with the bar over the page until progress comes.
+        QCOMPARE(shown->created, QStringList{QStringLiteral("created")});
+        QVERIFY(shown->stack->isLoading());
+        QVERIFY(shown->stack->isProgressBarShown());
+        QCOMPARE(tabById(browser, tab.id)->controller.data(), shown->controller());
+
+        QVERIFY(shown->waitForLoadStops(1));
+        std::optional<TabModel> now = tabById(browser, tab.id);
+        QCOMPARE(now->url, server_.url("/one").toString());
+        QCOMPARE(now->title, QStringLiteral("One"));
+        QVERIFY(!now->isLoading);
+        QCOMPARE(now->progress, 1.0);
+        QVERIFY(!now->canGoBack);
+        QVERIFY(!shown->stack->isProgressBarShown());
+        QCOMPARE(server_.requestCount("/one"), 1);
+        QCOMPARE(lastRequest(server_, "/one").header("X-ZODA-Browser"), QByteArray("true"));
+
+        shown->controller()->loadUrl(server_.url("/two"));
+        QVERIFY(shown->waitForLoadStops(2));
+        now = tabById(browser, tab.id);
+        QCOMPARE(now->url, server_.url("/two").toString());
+        QCOMPARE(now->title, QStringLiteral("Two"));
+        QVERIFY(now->canGoBack);
+        QVERIFY(!now->canGoForward);
+        QCOMPARE(server_.requestCount("/two"), 1);
+        QVERIFY(lastRequest(server_, "/two").header("X-ZODA-Browser").isEmpty());
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(waitForVisits(2));
+    }
+
+    // Without a tab id a primary view reports to the current tab, a secondary one to nobody.
+    void reportsWithoutATabId_data() {
+        QTest::addColumn<bool>("primary");
+        QTest::newRow("primary") << true;
+        QTest::newRow("secondary") << false;
+    }
+    void reportsWithoutATabId() {
+        QFETCH(bool, primary);
+        BrowserProvider* browser = scope_->initialized();
+        WebViewStack::Options options;
+        options.url = server_.url("/one").toString();
+        options.isPrimary = primary;
+        auto shown = showStack(std::move(options));
+        QVERIFY(shown->waitForLoadStops(1));
+        const TabModel current = *browser->currentTab();
+        QCOMPARE(current.title, primary ? QStringLiteral("One") : QStringLiteral("New Tab"));
+        QCOMPARE(current.url, primary ? server_.url("/one").toString() : QStringLiteral("about:blank"));
+        if (primary) QVERIFY(waitForVisits(1));
+    }
+
+    // A finished load records a visit, with its JPEG, only in the view of the current tab.
+    void loadStopRecordsOnlyTheCurrentTab() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel background = *browser->createNewTab(server_.url("/one").toString(), true);
+        const TabModel current = *browser->createNewTab(server_.url("/two").toString(), true);
+        auto back = showStack(forTab(background));
+        auto front = showStack(forTab(current));
+        QVERIFY(back->waitForLoadStops(1));
+        QVERIFY(front->waitForLoadStops(1));
+        const QString userId = browser->_currentUserId();
+        QList<HistoryModel> visits;
+        QVERIFY(waitUntil([&] {
+            visits = test::await(scope_->database.getAllHistory(10, userId));
+            return !visits.isEmpty();
+        }));
+        QCOMPARE(visits.size(), 1);
+        QCOMPARE(visits[0].url, server_.url("/two").toString());
+        QCOMPARE(visits[0].title, QStringLiteral("Two"));
+        QVERIFY(visits[0].screenshotPath);
+        QImage shot;
+        QVERIFY(shot.load(*visits[0].screenshotPath, "JPG"));
+        QVERIFY(visits[0].screenshotPath->endsWith(u".jpg"));
+    }
+
+    // An exam page is reloaded once with the browser token and without the header; the token
+    // stays out of the tab. Finishing in the current tab it locks the window once.
+    void examPageLocksFromTheCurrentTab() {
+        BrowserProvider* browser = scope_->initialized();
+        const QString exam = server_.url("/exammode/exam/1").toString();
+        const TabModel tab = *browser->createNewTab(exam, true);
+        test::StderrCapture capture;
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        QVERIFY(waitUntil([&] { return browser->isExamMode(); }));
+
+        QCOMPARE(server_.requestCount("/exammode/exam/1"), 1);
+        const test::HttpRequest request = lastRequest(server_, "/exammode/exam/1");
+        QCOMPARE(request.target, ("/exammode/exam/1?zoda_token=" + kToken).toUtf8());
+        QVERIFY(request.header("X-ZODA-Browser").isEmpty());
+        QCOMPARE(tabById(browser, tab.id)->url, exam);
+        QCOMPARE(shown->controller()->getUrl().query(), QStringLiteral("zoda_token=") + kToken);
+
+        shown->controller()->loadUrl(server_.url("/exammode/exam/2"));
+        QVERIFY(shown->waitForLoadStops(2));
+        capture.restore();
+        QCOMPARE(capture.text().count(u"EXAM MODE ENABLED"_qs), 1);
+        QVERIFY(!capture.text().contains(kToken));
+        QVERIFY(browser->isExamMode());
+
+        // Another page finishing in the current tab unlocks it.
+        shown->controller()->loadUrl(server_.url("/one"));
+        QVERIFY(shown->waitForLoadStops(3));
+        QVERIFY(waitUntil([&] { return !browser->isExamMode(); }));
+        QVERIFY(waitForVisits(3));
+        // The visit of the exam page is kept without the token.
+        const QList<HistoryModel> visits =
+            test::await(scope_->database.getAllHistory(10, browser->_currentUserId()));
+        for (const HistoryModel& visit : visits) QVERIFY(!visit.url.contains(kToken));
+    }
+
+    void examPageInABackgroundTabLocksNothing() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel exam =
+            *browser->createNewTab(server_.url("/exammode/exam/1").toString(), true);
+        browser->createNewTab(std::nullopt, true);
+        auto shown = showStack(forTab(exam));
+        QVERIFY(shown->waitForLoadStops(1));
+        QVERIFY(!browser->isExamMode());
+
+        // Locked by other means, a finished load in a background tab does not unlock.
+        test::await(browser->enterExamMode(QStringLiteral("S")));
+        shown->controller()->loadUrl(server_.url("/one"));
+        QVERIFY(shown->waitForLoadStops(2));
+        QVERIFY(browser->isExamMode());
+    }
+
+    void examEventHandler_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("lockedBefore");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("lockedAfter");
+        QTest::addColumn<QString>("log");
+
+        const QString exam = QStringLiteral("/exammode/exam/1");
+        QTest::newRow("exam_started locks")
+            << exam << false
+            << "zoda.callHandler('examEvent', {event: 'exam_started', data: {sessionToken: 'S1'}})"
+            << "resolved null" << true << "[WebView] Received exam event: exam_started";
+        QTest::newRow("exam_starting without data locks")
+            << exam << false << "zoda.callHandler('examEvent', {event: 'exam_starting'})"
+            << "resolved null" << true << "[WebView] Received exam event: exam_starting";
+        QTest::newRow("exam_completed unlocks")
+            << exam << true << "zoda.callHandler('examEvent', {event: 'exam_completed'})"
+            << "resolved null" << false << "[WebView] Received exam event: exam_completed";
+        QTest::newRow("exam_terminated unlocks")
+            << exam << true << "zoda.callHandler('examEvent', {event: 'exam_terminated'})"
+            << "resolved null" << false << "[WebView] Received exam event: exam_terminated";
+        QTest::newRow("other event")
+            << exam << false << "zoda.callHandler('examEvent', {event: 'question_answered'})"
+            << "resolved null" << false << "[WebView] Received exam event: question_answered";
+        QTest::newRow("no event") << exam << true << "zoda.callHandler('examEvent', {})"
+                                  << "resolved null" << true
+                                  << "[WebView] Received exam event: null";
+        QTest::newRow("outside the exam pages")
+            << "/one" << false << "zoda.callHandler('examEvent', {event: 'exam_started'})"
+            << "resolved null" << false << "[WebView] Received exam event: exam_started";
+        QTest::newRow("no arguments") << exam << false << "zoda.callHandler('examEvent')"
+                                      << "resolved null" << false << "";
+        QTest::newRow("not an object")
+            << exam << false << "zoda.callHandler('examEvent', 'exam_started')"
+            << "rejected examEvent: the argument is not an object" << false << "";
+        QTest::newRow("event not a text")
+            << exam << false << "zoda.callHandler('examEvent', {event: 3})"
+            << "rejected examEvent: \"event\" is not a text" << false << "";
+        QTest::newRow("data not an object")
+            << exam << false << "zoda.callHandler('examEvent', {event: 'exam_started', data: 1})"
+            << "rejected examEvent: \"data\" is not an object" << false << "";
+        QTest::newRow("session not a text")
+            << exam << false
+            << "zoda.callHandler('examEvent', {event: 'exam_started', data: {sessionToken: 1}})"
+            << "rejected examEvent: \"sessionToken\" is not a text" << false << "";
+    }
+
+    // The exam page contract's handler, called by pages in a tab that is not the current one
+    // (where finished loads lock nothing): it locks and unlocks the window all the same.
+    void examEventHandler() {
+        QFETCH(QString, path);
+        QFETCH(bool, lockedBefore);
+        QFETCH(QString, call);
+        QFETCH(QString, answer);
+        QFETCH(bool, lockedAfter);
+        QFETCH(QString, log);
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url(path).toString(), true);
+        browser->createNewTab(std::nullopt, true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        if (lockedBefore) test::await(browser->enterExamMode(QStringLiteral("S")));
+        QCOMPARE(browser->isExamMode(), lockedBefore);
+
+        test::StderrCapture capture;
+        QCOMPARE(callInPage(shown->controller(), call), answer);
+        QVERIFY(waitUntil([&] { return browser->isExamMode() == lockedAfter; }));
+        capture.restore();
+        const QStringList received =
+            capture.lines().filter(QStringLiteral("[WebView] Received exam event"));
+        QCOMPARE(received, log.isEmpty() ? QStringList() : QStringList{log});
+        if (QString(QTest::currentDataTag()) == u"exam_started locks")
+            QVERIFY(capture.contains(u"Session: S1"_qs));
+        if (QString(QTest::currentDataTag()) == u"exam_starting without data locks")
+            QVERIFY(capture.contains(u"Session: UNKNOWN"_qs));
+    }
+
+    // A framed page never loads in place: it becomes a tab. A user's popup becomes a tab too.
+    void framesAndPopupsBecomeTabs() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/framed").toString(), true);
+        Clock::setNow(QDateTime::currentDateTime().addSecs(10));
+        test::StderrCapture capture;
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        const QString inner = server_.url("/inner").toString();
+        QVERIFY(waitUntil([&] { return browser->currentTab()->url == inner; }));
+        capture.restore();
+        QVERIFY(capture.contains(u"[WebView] Opening target=_blank in new tab: "_qs + inner));
+        QCOMPARE(server_.requestCount("/inner"), 0);
+
+        // A click on a link with a target, 2 s later (past both guards).
+        Clock::advance(2000);
+        shown->controller()->loadUrl(server_.url("/popup-link"));
+        QVERIFY(shown->waitForLoadStops(2));
+        test::await(shown->controller()->takeScreenshot(10));
+        auto* view = shown->stack->findChild<QWebEngineView*>();
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        const QString popup = server_.url("/popup").toString();
+        QVERIFY(waitUntil([&] { return browser->currentTab()->url == popup; }, 20000));
+        QCOMPARE(shown->controller()->getUrl(), server_.url("/popup-link"));
+    }
+
+    void downloadHandOff_data() {
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<bool>("managerReady");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("suggested name") << "notes.txt" << true << "Downloading: notes.txt";
+        QTest::newRow("no suggested name")
+            << "" << true << "Downloading: download_1741780800000";
+        QTest::newRow("no download manager") << "notes.txt" << false << "Download failed: ";
+    }
+    void downloadHandOff() {
+        QFETCH(QString, suggested);
+        QFETCH(bool, managerReady);
+        QFETCH(QString, message);
+        if (!managerReady) AppScope::registerFactory<DownloadManager>([] { return nullptr; });
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        QVERIFY(waitForVisits(1));
+        Clock::setNow(QDateTime::fromMSecsSinceEpoch(1741780800000));
+        emit shown->controller()->downloadStarted(server_.url("/nothing-here"), suggested);
+        OverlayHost* overlays = OverlayHost::of(shown->window.get());
+        QVERIFY(waitUntil([&] { return overlays->currentSnackBar() != nullptr; }));
+        const SnackBar bar = overlays->currentSnackBar()->snackBar();
+        QVERIFY2(bar.text.startsWith(message), qPrintable(bar.text));
+        QCOMPARE(bar.actionLabel, managerReady ? QStringLiteral("VIEW") : QString());
+        QCOMPARE(bar.backgroundColor == ZODATheme::errorRed, !managerReady);
+        if (managerReady) {
+            const QList<DownloadItem> items = AppScope::read<DownloadManager>()->downloads();
+            QCOMPARE(items.constLast().url, server_.url("/nothing-here").toString());
+            QCOMPARE(items.constLast().userId, AuthService::kAnonymousUserId);
+        }
+    }
+
+    // A file the page offers is fetched by the download manager into the downloads folder.
+    void downloadLandsInTheDownloadsFolder() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        shown->controller()->loadUrl(server_.url("/file"));
+        auto* downloads = AppScope::read<DownloadManager>();
+        QVERIFY(waitUntil([&] {
+            const QList<DownloadItem> items = downloads->downloads();
+            return !items.isEmpty() && items.constLast().status == DownloadStatus::completed;
+        }, 30000));
+        const DownloadItem item = downloads->downloads().constLast();
+        QCOMPARE(item.filename, QStringLiteral("report.pdf"));
+        QFile file(item.savePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 report"));
+        // The page stays where it was.
+        QCOMPARE(tabById(browser, tab.id)->url, server_.url("/one").toString());
+        QVERIFY(waitForVisits(1));
+    }
+
+    // A kept-alive page whose stack is gone: its navigations are cancelled, its new windows
+    // and exam events do nothing.
+    void pageOfAGoneStackDoesNothing() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab =
+            *browser->createNewTab(server_.url("/exammode/exam/1").toString(), true);
+        browser->createNewTab(std::nullopt, true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        const QPointer<plugins::WebViewController> controller = shown->controller();
+        delete shown->stack.data();
+        QVERIFY(controller);
+        const int before = server_.requestCount("/two");
+        QCOMPARE(callInPage(controller, QStringLiteral(
+                                            "zoda.callHandler('examEvent', {event: 'exam_started'})")),
+                 QStringLiteral("resolved null"));
+        QVERIFY(!browser->isExamMode());
+        controller->loadUrl(server_.url("/two"));
+        test::await(controller->evaluateJavascript(QStringLiteral("1")));
+        QCOMPARE(server_.requestCount("/two"), before);
+        QCOMPARE(controller->getUrl().path(), QStringLiteral("/exammode/exam/1"));
+    }
+
+private:
+    // Waits until n visits are recorded, so none is still being written when the test ends.
+    bool waitForVisits(int n) {
+        const QString userId = scope_->browser()->_currentUserId();
+        return waitUntil([&] {
+            return test::await(scope_->database.getAllHistory(100, userId)).size() >= n;
+        }, 30000);
+    }
+
+    test::LocalHttpServer server_;
+    plugins::QtWebViewFactory* factory_ = nullptr;
+    plugins::PermissionsPlugin* permissions_ = nullptr;
+    std::unique_ptr<test::ScopedBrowser> scope_;
+};
+
+ZODA_TEST_MAIN(TstWebViewStack)
+#include "tst_web_view_stack.moc"
