@@ -1,5 +1,6 @@
 #include "route_table.h"
 
+#include "app/screens/browser_screen.h"
 #include "app/screens/downloads_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
@@ -37,6 +38,7 @@ Navigator::RouteTable buildRouteTable() {
     }
     table.insert(QStringLiteral("/language"), [] { return new LanguageSelectionScreen(); });
     table.insert(QStringLiteral("/downloads"), [] { return new DownloadsScreen(); });
+    table.insert(QStringLiteral("/browser"), [] { return new BrowserScreen(); });
     return table;
 }
 

@@ -1,5 +1,9 @@
 #include "browser_screen.h"
 
+#include "app/widgets/bottom_bar.h"
+#include "app/widgets/tab_bar_widget.h"
+#include "app/widgets/workspace_drawer.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +26,8 @@
 #include "app/platform/system_chrome.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
-#include "app/services/auth_service.h"
+#include "app/widgets/home_screen.h"
+#include "app/widgets/signed_in_user.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/engine.h"
@@ -94,11 +99,18 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
 
-    // Places of the tab bar and the bottom bar.
+    // The tab bar above the URL bar, the bottom bar below the tab area.
     tabBarPlace_->setObjectName(QStringLiteral("tabBarPlace"));
-    tabBarPlace_->setFixedHeight(0);
+    auto* tabBarRow = new QVBoxLayout(tabBarPlace_);
+    tabBarRow->setContentsMargins(0, 0, 0, 0);
+    tabBar_ = new TabBarWidget(tabBarPlace_);
+    tabBarRow->addWidget(tabBar_);
     bottomBarPlace_->setObjectName(QStringLiteral("bottomBarPlace"));
-    bottomBarPlace_->setFixedHeight(0);
+    auto* bottomBarRow = new QVBoxLayout(bottomBarPlace_);
+    bottomBarRow->setContentsMargins(0, 0, 0, 0);
+    bottomBar_ = new BottomBar(browser_, bottomBarPlace_);
+    bottomBarRow->addWidget(bottomBar_);
+    connect(bottomBar_, &BottomBar::drawerRequested, this, &BrowserScreen::openDrawer);
     column_->addWidget(tabBarPlace_);
     column_->addWidget(urlBar_);
     column_->addWidget(tabArea_, 1);
@@ -151,11 +163,11 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     aiButton_->setFont(icons::emojiFont(24));
     aiButton_->setText(QStringLiteral("🎓"));
     aiButton_->setCursor(Qt::PointingHandCursor);
-    aiButton_->setStyleSheet(QStringLiteral("QLabel { border-radius: 16px; background: "
-                                            "qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                            "stop:0 %1, stop:1 %2); }")
-                                 .arg(ZODATheme::brandNavy.name(),
-                                      ZODATheme::aiGradientEnd.name()));
+    aiButton_->setStyleSheet(
+        QStringLiteral("QLabel { border-radius: 16px; background: "
+                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 %1, stop:1 %2); }")
+            .arg(ZODATheme::brandNavy.name(), ZODATheme::aiGradientEnd.name()));
     aiButton_->installEventFilter(this);
     aiButton_->hide();
 
@@ -206,11 +218,10 @@ QCoro::Task<> BrowserScreen::_bookmarkCurrentPage() {
 }
 
 bool BrowserScreen::isSignedIn() const {
-    return AuthService::instance().currentUser().has_value();
+    return signedInUser().has_value();
 }
 
-bool BrowserScreen::shouldShowAiButton(const std::optional<TabModel>& currentTab,
-                                       bool isSignedIn) {
+bool BrowserScreen::shouldShowAiButton(const std::optional<TabModel>& currentTab, bool isSignedIn) {
     return currentTab && !currentTab->isBlank() && isSignedIn &&
            !currentTab->url.contains(kExamPageMark);
 }
@@ -291,12 +302,7 @@ void BrowserScreen::build() {
 }
 
 QWidget* BrowserScreen::buildHomeView(std::function<void(const QString& url)> onNavigate) {
-    // The blank tab's page; the new-tab home with its links takes this place.
-    Q_UNUSED(onNavigate);
-    auto* home = new QWidget;
-    home->setObjectName(QStringLiteral("homeView"));
-    paintBackground(home);
-    return home;
+    return new HomeScreen(std::move(onNavigate));
 }
 
 WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadStop) {
@@ -536,8 +542,8 @@ QCoro::Task<> BrowserScreen::onBackRequest() {
                QStringLiteral(", url: ") + (current ? current->url : QStringLiteral("null")));
 
     if (isOnHomeScreen && tabs.size() == 1) {
-        debugPrint(QStringLiteral(
-            "[Back Button] On home screen with single tab, showing exit dialog"));
+        debugPrint(
+            QStringLiteral("[Back Button] On home screen with single tab, showing exit dialog"));
         _showExitConfirmationDialog();
         co_return;
     }
@@ -605,6 +611,10 @@ bool BrowserScreen::isSplitViewShown() const {
 
 bool BrowserScreen::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (watched == drawerBarrier_ && type == QEvent::MouseButtonRelease) {
+        closeDrawer();
+        return true;
+    }
     if ((watched == handle_ || watched == aiButton_) &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
          type == QEvent::MouseButtonRelease)) {
@@ -643,8 +653,41 @@ bool BrowserScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+WorkspaceDrawer* BrowserScreen::drawer() const { return drawer_.data(); }
+
+void BrowserScreen::openDrawer() {
+    if (drawer_) return;
+    // A dimming barrier over the screen; a tap on it closes the drawer.
+    drawerBarrier_ = new QWidget(this);
+    drawerBarrier_->setObjectName(QStringLiteral("drawerBarrier"));
+    drawerBarrier_->setAttribute(Qt::WA_StyledBackground);
+    drawerBarrier_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    drawerBarrier_->installEventFilter(this);
+    drawer_ = new WorkspaceDrawer(this);
+    connect(drawer_, &WorkspaceDrawer::closeRequested, this, &BrowserScreen::closeDrawer);
+    layoutDrawer();
+    drawerBarrier_->show();
+    drawerBarrier_->raise();
+    drawer_->show();
+    drawer_->raise();
+}
+
+void BrowserScreen::closeDrawer() {
+    // Later: the drawer may still be handling the click that asked for this.
+    if (drawer_) drawer_->deleteLater();
+    if (drawerBarrier_) drawerBarrier_->deleteLater();
+    drawer_ = nullptr;
+    drawerBarrier_ = nullptr;
+}
+
+void BrowserScreen::layoutDrawer() {
+    if (drawerBarrier_) drawerBarrier_->setGeometry(rect());
+    if (drawer_) drawer_->setGeometry(0, 0, std::min(int(WorkspaceDrawer::drawerWidth), width()), height());
+}
+
 void BrowserScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutDrawer();
     positionAiButton();
     secondaryStrip_->setGeometry(0, 0, secondaryPane_->width(), secondaryStrip_->height());
 }

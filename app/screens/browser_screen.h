@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/models/tab_model.h"
+#include "app/widgets/web_view_stack.h"
 
 class QStackedLayout;
 class QStackedWidget;
@@ -23,13 +24,16 @@ namespace zoda {
 
 class BrowserProvider;
 class UrlBar;
-class WebViewStack;
+class TabBarWidget;
+class BottomBar;
+class WorkspaceDrawer;
 
 // The main screen of the browser (route "/browser"): the URL bar over the tab area, which is
 // either the single view (every tab of every workspace alive, only the current one shown) or
 // the split view, with the draggable AI button over it. It turns a URL-bar request into a
 // load of the current tab, keeps each tab's view in a cache and answers the back request.
-// The tab bar and the bottom bar have their places above and below, empty for now.
+// The tab bar sits above the URL bar and the bottom bar below the tab area; the bottom bar's
+// menu button opens the workspace drawer over the screen.
 class BrowserScreen : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +72,12 @@ public:
     bool isBookmarked() const { return isBookmarked_; }
     QWidget* tabBarPlace() const { return tabBarPlace_; }
     QWidget* bottomBarPlace() const { return bottomBarPlace_; }
+    TabBarWidget* tabBar() const { return tabBar_; }
+    BottomBar* bottomBar() const { return bottomBar_; }
+    // The open drawer, or nullptr.
+    WorkspaceDrawer* drawer() const;
+    void openDrawer();
+    void closeDrawer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +110,7 @@ private:
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
     void placeInPrimaryPane(QWidget* widget);
+    void layoutDrawer();
     void placeSecondary(QWidget* widget);
     bool isSignedIn() const;
     void positionAiButton();
@@ -134,6 +145,10 @@ private:
     QPointer<WebViewStack> secondaryView_;
     QString secondaryViewTabId_;
     QWidget* bottomBarPlace_;
+    TabBarWidget* tabBar_ = nullptr;
+    BottomBar* bottomBar_ = nullptr;
+    QPointer<WorkspaceDrawer> drawer_;
+    QPointer<QWidget> drawerBarrier_;
     QLabel* aiButton_;
 
     // Drags of the split handle and the AI button.

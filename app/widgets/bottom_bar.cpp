@@ -121,18 +121,25 @@ void BottomBar::setUser(std::optional<AuthUser> user) {
 void BottomBar::_buildBottomNavigation() {
     const std::optional<TabModel> tab = browser_ ? browser_->currentTab() : std::nullopt;
 
+    // An entry without an action is inert until the tab reports the history it can follow.
     const bool canGoBack = tab && tab->canGoBack;
-    back_->setOnTap(canGoBack ? std::function<void()>([this] {
-        if (browser_) startWithoutWaiting(browser_->goBack());
-    })
-                              : std::function<void()>());
+    std::function<void()> goBack;
+    if (canGoBack) {
+        goBack = [this] {
+            if (browser_) startWithoutWaiting(browser_->goBack());
+        };
+    }
+    back_->setOnTap(std::move(goBack));
     back_->setActive(canGoBack);
 
     const bool canGoForward = tab && tab->canGoForward;
-    forward_->setOnTap(canGoForward ? std::function<void()>([this] {
-        if (browser_) startWithoutWaiting(browser_->goForward());
-    })
-                                    : std::function<void()>());
+    std::function<void()> goForward;
+    if (canGoForward) {
+        goForward = [this] {
+            if (browser_) startWithoutWaiting(browser_->goForward());
+        };
+    }
+    forward_->setOnTap(std::move(goForward));
     forward_->setActive(canGoForward);
 
     // The icon font has no outlined split-screen symbol: the split symbol marks the split view

@@ -299,7 +299,6 @@ public:
         });
     }
 
-    bool isHovered() const { return _isHovered; }
     qreal scale() const { return 1 + 0.08 * level_; }
 
 protected:

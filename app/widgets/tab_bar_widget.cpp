@@ -106,9 +106,6 @@ public:
         });
     }
 
-    const QString& tabId() const { return tabId_; }
-    bool isCurrent() const { return current_; }
-
     void setTab(const TabModel& tab, bool current, bool animate) {
         const QString title = tab.displayTitle();
         const bool changed = title != title_ || current != current_;

@@ -32,9 +32,9 @@ const QColor kGrey = argbColor(0xFF9E9E9E);
 const QString kSecurePrefix = QStringLiteral("https") + QStringLiteral("://");
 const QString kPlainPrefix = QStringLiteral("http") + QStringLiteral("://");
 
-QString removeFirst(QString text, const QString& piece) {
-    const qsizetype at = text.indexOf(piece);
-    if (at >= 0) text.remove(at, piece.size());
+QString removeFirst(QString text, const QString& fragment) {
+    const qsizetype at = text.indexOf(fragment);
+    if (at >= 0) text.remove(at, fragment.size());
     return text;
 }
 
@@ -75,13 +75,17 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
     field_->setObjectName(QStringLiteral("urlBarField"));
     field_->setPlaceholderText(QStringLiteral("Search or enter URL"));
     field_->setFrame(false);
+    // Editing starts when the user picks the field, not when the window hands out its first
+    // focus: the bar opens showing the address with its buttons.
+    field_->setFocusPolicy(Qt::ClickFocus);
     field_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText |
                                 Qt::ImhNoAutoUppercase);
     QFont font = field_->font();
     font.setPixelSize(14);
     field_->setFont(font);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none;"
-                                         " color: #F0F0F0; }"));
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none;"
+                       " color: #F0F0F0; }"));
     field_->setText(_getDisplayUrl(inputs_.url));
     field_->installEventFilter(this);
     row->addWidget(field_, 1);
@@ -239,8 +243,8 @@ void UrlBar::showEntering(QToolButton* button, bool visible, int durationMs) {
 void UrlBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kSideMargin, kVerticalMargin, -kSideMargin,
-                                               -kVerticalMargin);
+    const QRectF box =
+        QRectF(rect()).adjusted(kSideMargin, kVerticalMargin, -kSideMargin, -kVerticalMargin);
     if (editing_) {
         QColor glow = ZODATheme::gold;
         glow.setAlphaF(0.3);

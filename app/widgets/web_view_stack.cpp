@@ -16,6 +16,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/download_manager.h"
 #include "app/services/script_injector.h"
+#include "app/widgets/signed_in_user.h"
 #include "engine/channel_registry.h"
 
 namespace zoda {
@@ -109,8 +110,7 @@ void WebViewStack::createView() {
     }
 
     plugins::WebViewController* controller = controller_;
-    connect(controller, &plugins::WebViewController::loadStarted, this,
-            &WebViewStack::onLoadStart);
+    connect(controller, &plugins::WebViewController::loadStarted, this, &WebViewStack::onLoadStart);
     connect(controller, &plugins::WebViewController::progressChanged, this,
             &WebViewStack::onProgressChanged);
     connect(controller, &plugins::WebViewController::titleChanged, this,
@@ -134,9 +134,14 @@ void WebViewStack::createView() {
     onViewCreated();
 }
 
+bool WebViewStack::showsItsPage() const {
+    return controller_ && viewWidget_ && controller_->hostWidget() == viewWidget_;
+}
+
 void WebViewStack::reattach() {
-    if (!controller_ || !viewWidget_ || controller_->hostWidget() == viewWidget_) return;
-    if (!options_.keepAlive) return;
+    if (!controller_ || !viewWidget_ || showsItsPage() || !options_.keepAlive) return;
+    // The page comes back as a new view: its events are connected again there.
+    disconnect(controller_, nullptr, this, nullptr);
     delete viewWidget_.data();
     createView();
     updateProgressBar();
@@ -173,25 +178,27 @@ bool WebViewStack::showsCurrentTab() const {
 }
 
 void WebViewStack::onLoadStart(const QUrl& url) {
+    if (!showsItsPage()) return;
     isLoading_ = true;
     updateProgressBar();
     report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
 }
 
 void WebViewStack::onProgressChanged(int value) {
+    if (!showsItsPage()) return;
     progress_ = value / 100.0;
     updateProgressBar();
     report(TabUpdate{.progress = progress_});
 }
 
 void WebViewStack::onTitleChanged(const QString& title) {
+    if (!showsItsPage()) return;
     title_ = title;
     report(TabUpdate{.title = title_});
 }
 
 void WebViewStack::onUpdateVisitedHistory() {
-    // A view that went away has no history to tell.
-    if (!controller_) return;
+    if (!showsItsPage()) return;
     const bool canGoBack = controller_->canGoBack();
     const bool canGoForward = controller_->canGoForward();
     report(TabUpdate{.canGoBack = canGoBack, .canGoForward = canGoForward});
@@ -199,6 +206,7 @@ void WebViewStack::onUpdateVisitedHistory() {
 
 QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     const QPointer<WebViewStack> self(this);
+    if (controller_ && !showsItsPage()) co_return;
     const QString url = textOf(stoppedUrl);
     isLoading_ = false;
     updateProgressBar();
@@ -240,15 +248,15 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
 
 QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName) {
     const QPointer<WebViewStack> self(this);
+    if (!showsItsPage()) co_return;
     const QString urlText = textOf(url);
-    const QString fileName =
-        suggestedFileName.isEmpty()
-            ? QStringLiteral("download_") + QString::number(Clock::nowMs())
-            : suggestedFileName;
+    const QString fileName = suggestedFileName.isEmpty()
+                                 ? QStringLiteral("download_") + QString::number(Clock::nowMs())
+                                 : suggestedFileName;
     QString failure;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
-        const std::optional<AuthUser> user = AuthService::instance().currentUser();
+        const std::optional<AuthUser> user = signedInUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
         co_await downloads->startDownload(urlText, fileName, userId);
     } catch (...) {

@@ -83,6 +83,9 @@ private:
     QVariant onExamEvent(const QVariantList& args);
 
     void report(const TabUpdate& update);
+    // The page is shown here, not in another stack that took the kept-alive page over: only
+    // that stack acts on its events.
+    bool showsItsPage() const;
     // The view shows the current tab: its tab is the current one, or it has none and is
     // primary.
     bool showsCurrentTab() const;

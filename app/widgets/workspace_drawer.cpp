@@ -160,8 +160,6 @@ public:
         update();
     }
 
-    bool isCurrent() const { return current_; }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -246,7 +244,6 @@ public:
     void setState(const QString& label, bool locked) {
         label_->setText(label);
         setAccessibleName(label);
-        locked_ = locked;
         const QColor iconColor = locked ? kLockedGrey : accent_;
         const QColor textColor = locked ? kLockedGrey : ZODATheme::primaryText;
         icon_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
@@ -256,14 +253,11 @@ public:
         badge_->setVisible(locked);
     }
 
-    bool isLocked() const { return locked_; }
-
 private:
     QColor accent_;
     QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
     QFrame* badge_ = nullptr;
-    bool locked_ = false;
 };
 
 namespace {

@@ -77,10 +77,10 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     applySettings();
     installBridge();
 
-    page_->setNavigationFilter([this](const QUrl& url, QWebEnginePage::NavigationType,
-                                      bool isMainFrame) {
-        return onNavigationRequest(url, isMainFrame);
-    });
+    page_->setNavigationFilter(
+        [this](const QUrl& url, QWebEnginePage::NavigationType, bool isMainFrame) {
+            return onNavigationRequest(url, isMainFrame);
+        });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);

@@ -11,8 +11,8 @@ class WebViewPage : public QWebEnginePage {
     Q_OBJECT
 public:
     // Answers whether a navigation may proceed.
-    using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type,
-                                                bool isMainFrame)>;
+    using NavigationFilter =
+        std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
     explicit WebViewPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/screens/browser_screen.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/app_scope.h"
@@ -238,9 +239,8 @@ private slots:
         QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("/browser")});
         flushDeletes();
         QCOMPARE(navigator()->pages().size(), 1);
-        auto* browser = qobject_cast<zoda::PlaceholderScreen*>(navigator()->currentWidget());
+        auto* browser = qobject_cast<zoda::BrowserScreen*>(navigator()->currentWidget());
         QVERIFY(browser);
-        QCOMPARE(browser->screenName(), QStringLiteral("BrowserScreen"));
     }
 
     // Holders are created when first read, in one instance each; the first frame reads the

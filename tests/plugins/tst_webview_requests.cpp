@@ -25,10 +25,11 @@ using zoda::test::waitUntil;
 namespace {
 
 HttpResponse html(const QByteArray& body) {
-    return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8></head><body "
-                              "style='margin:0'>" +
-                                  body + "</body></html>",
-                              "text/html; charset=utf-8");
+    return HttpResponse::text(
+        "<!doctype html><html><head><meta charset=utf-8></head><body "
+        "style='margin:0'>" +
+            body + "</body></html>",
+        "text/html; charset=utf-8");
 }
 
 // A link that fills the whole view, so a click anywhere follows it.
@@ -122,11 +123,10 @@ private slots:
 
         // A cancelled main-frame navigation leaves the page where it is.
         seen.clear();
-        view.controller()->setNavigationDecider(
-            [&](const WebViewNavigationAction& action) {
-                seen << action;
-                return WebViewNavigationPolicy::cancel;
-            });
+        view.controller()->setNavigationDecider([&](const WebViewNavigationAction& action) {
+            seen << action;
+            return WebViewNavigationPolicy::cancel;
+        });
         view.controller()->loadUrl(server_.url("/next"));
         QVERIFY(waitUntil([&] { return !seen.isEmpty(); }));
         QCOMPARE(seen[0].url, server_.url("/next"));

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/screens/browser_screen.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/app_scope.h"
@@ -232,9 +233,8 @@ private slots:
     void laterStartsGoToTheBrowser() {
         QVERIFY(QCoro::waitFor(prefs()->setBool(LocaleProvider::firstLaunchKey, true)));
         startApp();
-        auto* browser = qobject_cast<zoda::PlaceholderScreen*>(pageAfterSplash());
+        auto* browser = qobject_cast<zoda::BrowserScreen*>(pageAfterSplash());
         QVERIFY(browser);
-        QCOMPARE(browser->screenName(), QStringLiteral("BrowserScreen"));
         QCOMPARE(navigator()->stackDepth(), 1);
     }
 

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "app/platform/app_scope.h"
 #include "app/providers/auth_provider.h"
@@ -17,30 +18,41 @@
 
 namespace zoda::test {
 
-// The shared state holders as the screens read them: a browser state over its own main store
-// in a temporary folder, the authentication state and the download manager. The scope owns
-// the holders; they go when this goes.
-struct ScopedBrowser {
+// The services a browser state drives, over a main store in a temporary folder.
+struct BrowserServices {
     QTemporaryDir dir;
     DatabaseService database{dir.filePath(QStringLiteral("zoda_browser.db"))};
     FirestoreSyncService sync{AuthService::instance(), database};
     HistoryManager history{database, sync};
     ScriptInjector scripts{database, AuthService::instance()};
     DeviceIdService deviceId;
+};
+
+// The shared state holders as the screens read them: a browser state over its own services,
+// the authentication state and the download manager. The holders go when this goes. The
+// services stay until the process ends, as the application's own do: a visit still being
+// recorded for a page that closed with the test finishes into its own store.
+struct ScopedBrowser {
+    std::shared_ptr<BrowserServices> services = std::make_shared<BrowserServices>();
+    DatabaseService& database = services->database;
+    HistoryManager& history = services->history;
 
     ScopedBrowser() {
-        const BrowserProvider::Services services{.database = &database,
-                                                 .history = &history,
-                                                 .scripts = &scripts,
-                                                 .auth = &AuthService::instance(),
-                                                 .sync = &sync,
-                                                 .deviceId = &deviceId};
-        AppScope::registerFactory<BrowserProvider>(
-            [services] { return new BrowserProvider(services); });
+        const BrowserProvider::Services wired{.database = &services->database,
+                                              .history = &services->history,
+                                              .scripts = &services->scripts,
+                                              .auth = &AuthService::instance(),
+                                              .sync = &services->sync,
+                                              .deviceId = &services->deviceId};
+        AppScope::registerFactory<BrowserProvider>([wired] { return new BrowserProvider(wired); });
         AppScope::registerFactory<AuthProvider>([] { return new AuthProvider(); });
         AppScope::registerFactory<DownloadManager>([] { return new DownloadManager(); });
     }
-    ~ScopedBrowser() { AppScope::disposeAll(); }
+    ~ScopedBrowser() {
+        AppScope::disposeAll();
+        static std::vector<std::shared_ptr<BrowserServices>> kept;
+        kept.push_back(services);
+    }
 
     ScopedBrowser(const ScopedBrowser&) = delete;
     ScopedBrowser& operator=(const ScopedBrowser&) = delete;

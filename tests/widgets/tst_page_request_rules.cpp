@@ -64,9 +64,8 @@ private slots:
         QCOMPARE(popup.size(), 26);
         QCOMPARE(frame.size(), 25);
         for (const QString& entry : popup + frame) QCOMPARE(entry, entry.toLower());
-        QCOMPARE(popup.mid(18, 7),
-                 (QStringList{"recaptcha/api", "widget_iframe", "iframe=true", "embed.",
-                              "/embed/", "/embed?", "autoplay="}));
+        QCOMPARE(popup.mid(18, 7), (QStringList{"recaptcha/api", "widget_iframe", "iframe=true",
+                                                "embed.", "/embed/", "/embed?", "autoplay="}));
         QCOMPARE(popup[7], QStringLiteral("syndication"));
         // The sub-frame list reuses the new-window entries of the same kinds.
         QCOMPARE(frame.mid(0, 3), popup.mid(4, 3));
@@ -95,8 +94,7 @@ private slots:
         const QString blocked = QStringLiteral("[WebView] Blocking rapid-fire onCreateWindow: ");
 
         QTest::newRow("user popup opens a tab")
-            << QList<OpenTab>{}
-            << QList<PopupStep>{{0, a, true, true, ""}} << QStringList{a};
+            << QList<OpenTab>{} << QList<PopupStep>{{0, a, true, true, ""}} << QStringList{a};
         QTest::newRow("999 ms later refused and the guard stays; 1000 ms passes")
             << QList<OpenTab>{}
             << QList<PopupStep>{{0, a, true, true, ""},
@@ -105,13 +103,12 @@ private slots:
             << QStringList{a, b};
         QTest::newRow("blocklisted without gesture moves the guard")
             << QList<OpenTab>{}
-            << QList<PopupStep>{
-                   {0, spam, false, false, "[WebView] Blocking background spam popup: " + spam},
-                   {500, a, true, false, blocked + a}}
+            << QList<PopupStep>{{0, spam, false, false,
+                                 "[WebView] Blocking background spam popup: " + spam},
+                                {500, a, true, false, blocked + a}}
             << QStringList{};
         QTest::newRow("blocklisted with a gesture opens")
-            << QList<OpenTab>{} << QList<PopupStep>{{0, spam, true, true, ""}}
-            << QStringList{spam};
+            << QList<OpenTab>{} << QList<PopupStep>{{0, spam, true, true, ""}} << QStringList{spam};
         QTest::newRow("already open: refused, case-sensitive")
             << QList<OpenTab>{{a}}
             << QList<PopupStep>{{0, a, true, false, "[WebView] Duplicate URL blocked: " + a},
@@ -127,8 +124,8 @@ private slots:
             << QStringList{a};
         QTest::newRow("no gesture")
             << QList<OpenTab>{}
-            << QList<PopupStep>{
-                   {0, a, false, false, "[WebView] Blocking non-gesture window creation: " + a}}
+            << QList<PopupStep>{{0, a, false, false,
+                                 "[WebView] Blocking non-gesture window creation: " + a}}
             << QStringList{};
         // The state lets a page open a tab no sooner than 800 ms after the last one.
         QTest::newRow("refused by the state's throttle but handled")
@@ -153,7 +150,8 @@ private slots:
             Clock::setNow(kStart.addMSecs(step.at));
             const QDateTime guardBefore = rules.lastPopupAt();
             test::StderrCapture capture;
-            const bool handled = rules.onCreateWindow({.url = QUrl(step.url), .hasGesture = step.gesture});
+            const bool handled =
+                rules.onCreateWindow({.url = QUrl(step.url), .hasGesture = step.gesture});
             capture.restore();
             QCOMPARE(handled, step.handled);
             if (step.log.isEmpty()) {
@@ -183,16 +181,22 @@ private slots:
         QTest::addColumn<bool>("newTab");
 
         const QString page = QStringLiteral("https://site.test/page");
-        const QString exam = QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam/42");
-        QTest::newRow("main frame") << page << true << false << -1 << true << "" << "" << false;
+        const QString exam =
+            QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam/42");
+        QTest::newRow("main frame") << page << true << false << -1 << true << ""
+                                    << "" << false;
         QTest::newRow("main frame with auth and token")
-            << "https://site.test/auth?token=1" << true << false << -1 << true << "" << "" << false;
-        QTest::newRow("sub-frame data:") << "data:text/html,<p>x</p>" << false << false << -1
-                                         << true << "" << "" << false;
-        QTest::newRow("sub-frame javascript:") << "javascript:void(0)" << false << false << -1
-                                               << true << "" << "" << false;
-        QTest::newRow("sub-frame about:blank") << "about:blank" << false << false << -1 << true
-                                               << "" << "" << false;
+            << "https://site.test/auth?token=1" << true << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("sub-frame data:")
+            << "data:text/html,<p>x</p>" << false << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("sub-frame javascript:")
+            << "javascript:void(0)" << false << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("sub-frame about:blank")
+            << "about:blank" << false << false << -1 << true << ""
+            << "" << false;
         QTest::newRow("sub-frame becomes a tab")
             << page << false << false << -1 << false << ""
             << "[WebView] Opening target=_blank in new tab: " + page << true;
@@ -225,10 +229,12 @@ private slots:
         QTest::newRow("exam page gets the token with &")
             << exam + "?lang=en" << true << false << -1 << false
             << exam + "?lang=en&zoda_token=" + kToken << "" << false;
-        QTest::newRow("token already there") << exam + "?zoda_token=" + kToken << true << false
-                                             << -1 << true << "" << "" << false;
-        QTest::newRow("token key anywhere") << exam + "#zoda_token=x" << true << false << -1
-                                            << true << "" << "" << false;
+        QTest::newRow("token already there")
+            << exam + "?zoda_token=" + kToken << true << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("token key anywhere")
+            << exam + "#zoda_token=x" << true << false << -1 << true << ""
+            << "" << false;
         QTest::newRow("exam path in another case")
             << "https://" + kExamHost + "/ExamMode/exam/1" << true << false << -1 << true << ""
             << "" << false;
@@ -251,8 +257,8 @@ private slots:
         PageRequestRules rules(&f.browser);
         if (sinceLastPopup >= 0) {
             // A popup that passed the guard, then time goes by.
-            QVERIFY(rules.onCreateWindow({.url = QUrl("https://other.test/"), .hasGesture = false}) ==
-                    false);
+            QVERIFY(rules.onCreateWindow(
+                        {.url = QUrl("https://other.test/"), .hasGesture = false}) == false);
             Clock::advance(sinceLastPopup);
         }
         const int tabsBefore = int(f.browser.tabs().size());
@@ -283,7 +289,8 @@ private slots:
     void tokenReloadIsAllowed() {
         test::BrowserFixture f;
         PageRequestRules rules(&f.browser);
-        const QString exam = QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam");
+        const QString exam =
+            QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam");
         const UrlLoadingDecision first =
             rules.shouldOverrideUrlLoading({.url = QUrl(exam), .isForMainFrame = true});
         QVERIFY(first.loadInstead);
@@ -314,13 +321,15 @@ private slots:
     void tokenStaysOutOfStateAndLogs_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("withoutToken");
-        const QString exam = QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam");
+        const QString exam =
+            QStringLiteral("https://") + kExamHost + QStringLiteral("/exammode/exam");
         QTest::newRow("only key") << exam + "?zoda_token=" + kToken << exam;
         QTest::newRow("after another key") << exam + "?a=1&zoda_token=" + kToken << exam + "?a=1";
-        QTest::newRow("before another key") << exam + "?zoda_token=" + kToken + "&a=1#f"
-                                            << exam + "?a=1#f";
+        QTest::newRow("before another key")
+            << exam + "?zoda_token=" + kToken + "&a=1#f" << exam + "?a=1#f";
         QTest::newRow("no token") << exam + "?a=1" << exam + "?a=1";
-        QTest::newRow("not a URL") << "zoda_token=x" << "zoda_token=x";
+        QTest::newRow("not a URL") << "zoda_token=x"
+                                   << "zoda_token=x";
     }
 
     void tokenStaysOutOfStateAndLogs() {

@@ -95,6 +95,7 @@ private slots:
         QSignalSpy changed(f.browser, &ChangeNotifier::changed);
         click(before[0]);
         QCOMPARE(f.browser->currentTabIndex(), 0);
+        QCOMPARE(changed.count(), 0);
 
         // A tab added at the end leaves the others' chips in place.
         f.browser->createNewTab(std::nullopt, true);

@@ -29,7 +29,8 @@ struct ShownBar {
         window.resize(400, 120);
         window.show();
         window.activateWindow();
-        test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+        test::waitUntil(
+            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     }
 
     UrlBar::Inputs inputs(const QString& url, bool loading = false, bool bookmarked = false) {
@@ -68,19 +69,24 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("display");
         QTest::addColumn<bool>("secure");
-        QTest::newRow("empty") << "" << "" << false;
-        QTest::newRow("about:blank") << "about:blank" << "" << false;
-        QTest::newRow("secure with web subdomain") << "https://www.example.com/a" << "example.com/a"
-                                                   << true;
-        QTest::newRow("plain") << "http://example.com/" << "example.com/" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("about:blank") << "about:blank"
+                                     << "" << false;
+        QTest::newRow("secure with web subdomain") << "https://www.example.com/a"
+                                                   << "example.com/a" << true;
+        QTest::newRow("plain") << "http://example.com/"
+                               << "example.com/" << false;
         QTest::newRow("www in the path only") << "https://example.com/www.page"
                                               << "example.com/page" << true;
-        QTest::newRow("first www only") << "http://www.a.com/www.b" << "a.com/www.b" << false;
-        QTest::newRow("prefixes anywhere") << "ftp://x/?u=https://y" << "ftp://x/?u=y" << false;
+        QTest::newRow("first www only") << "http://www.a.com/www.b"
+                                        << "a.com/www.b" << false;
+        QTest::newRow("prefixes anywhere") << "ftp://x/?u=https://y"
+                                           << "ftp://x/?u=y" << false;
         QTest::newRow("secure scheme checked first") << "http://a/?next=https://b"
                                                      << "a/?next=b" << false;
-        QTest::newRow("upper-case scheme stays") << "HTTPS://example.com" << "HTTPS://example.com"
-                                                 << false;
+        QTest::newRow("upper-case scheme stays") << "HTTPS://example.com"
+                                                 << "HTTPS://example.com" << false;
     }
     void displayForm() {
         QFETCH(QString, url);
@@ -101,13 +107,13 @@ private slots:
         const int open = int(UrlBar::StatusIcon::openLock);
         const int search = int(UrlBar::StatusIcon::search);
         QTest::newRow("blank") << "" << false << search << false << false << false;
-        QTest::newRow("blank about:blank") << "about:blank" << false << search << false << false
-                                           << false;
+        QTest::newRow("blank about:blank")
+            << "about:blank" << false << search << false << false << false;
         QTest::newRow("blank loading") << "" << true << search << false << true << false;
-        QTest::newRow("secure page") << "https://example.com" << false << lock << true << false
-                                     << true;
-        QTest::newRow("plain page loading") << "http://example.com" << true << open << true
-                                            << true << false;
+        QTest::newRow("secure page")
+            << "https://example.com" << false << lock << true << false << true;
+        QTest::newRow("plain page loading")
+            << "http://example.com" << true << open << true << true << false;
     }
     void statusIconAndButtons() {
         QFETCH(QString, url);
@@ -159,7 +165,8 @@ private slots:
         QTest::mouseClick(bar->field(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(test::waitUntil([&] { return bar->isEditing(); }));
         // The selection is made again once the click has placed the cursor.
-        QVERIFY(test::waitUntil([&] { return bar->field()->selectedText() == bar->field()->text(); }));
+        QVERIFY(
+            test::waitUntil([&] { return bar->field()->selectedText() == bar->field()->text(); }));
         QCOMPARE(bar->field()->text(), QStringLiteral("https://www.example.com/a"));
         QTest::keyClicks(bar->field(), QStringLiteral("news"));
         QCOMPARE(bar->field()->text(), QStringLiteral("news"));
@@ -190,9 +197,12 @@ private slots:
     void submitHandsTheTrimmedText_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("handed");
-        QTest::newRow("blanks around") << "  example.com  " << "example.com";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks only") << "   " << "";
+        QTest::newRow("blanks around") << "  example.com  "
+                                       << "example.com";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
     }
     void submitHandsTheTrimmedText() {
         QFETCH(QString, typed);

@@ -127,9 +127,9 @@ private slots:
         server_.route("/two", page("Two"));
         server_.route("/framed", page("Framed", "<iframe src='/inner'></iframe>"));
         server_.route("/inner", page("Inner"));
-        server_.route("/popup-link",
-                      page("Links", "<a href='/popup' target='_blank' style='display:block;"
-                                    "width:100vw;height:100vh'>open</a>"));
+        server_.route("/popup-link", page("Links",
+                                          "<a href='/popup' target='_blank' style='display:block;"
+                                          "width:100vw;height:100vh'>open</a>"));
         server_.route("/popup", page("Popup"));
         server_.route("/exammode/exam/1", page("Exam"));
         server_.route("/exammode/exam/2", page("Exam two"));
@@ -202,7 +202,8 @@ private slots:
         QVERIFY(shown->waitForLoadStops(1));
         const TabModel current = *browser->currentTab();
         QCOMPARE(current.title, primary ? QStringLiteral("One") : QStringLiteral("New Tab"));
-        QCOMPARE(current.url, primary ? server_.url("/one").toString() : QStringLiteral("about:blank"));
+        QCOMPARE(current.url,
+                 primary ? server_.url("/one").toString() : QStringLiteral("about:blank"));
         if (primary) QVERIFY(waitForVisits(1));
     }
 
@@ -392,8 +393,7 @@ private slots:
         QTest::addColumn<bool>("managerReady");
         QTest::addColumn<QString>("message");
         QTest::newRow("suggested name") << "notes.txt" << true << "Downloading: notes.txt";
-        QTest::newRow("no suggested name")
-            << "" << true << "Downloading: download_1741780800000";
+        QTest::newRow("no suggested name") << "" << true << "Downloading: download_1741780800000";
         QTest::newRow("no download manager") << "notes.txt" << false << "Download failed: ";
     }
     void downloadHandOff() {
@@ -429,10 +429,12 @@ private slots:
         QVERIFY(shown->waitForLoadStops(1));
         shown->controller()->loadUrl(server_.url("/file"));
         auto* downloads = AppScope::read<DownloadManager>();
-        QVERIFY(waitUntil([&] {
-            const QList<DownloadItem> items = downloads->downloads();
-            return !items.isEmpty() && items.constLast().status == DownloadStatus::completed;
-        }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                const QList<DownloadItem> items = downloads->downloads();
+                return !items.isEmpty() && items.constLast().status == DownloadStatus::completed;
+            },
+            30000));
         const DownloadItem item = downloads->downloads().constLast();
         QCOMPARE(item.filename, QStringLiteral("report.pdf"));
         QFile file(item.savePath);
@@ -456,9 +458,10 @@ private slots:
         delete shown->stack.data();
         QVERIFY(controller);
         const int before = server_.requestCount("/two");
-        QCOMPARE(callInPage(controller, QStringLiteral(
-                                            "zoda.callHandler('examEvent', {event: 'exam_started'})")),
-                 QStringLiteral("resolved null"));
+        QCOMPARE(
+            callInPage(controller,
+                       QStringLiteral("zoda.callHandler('examEvent', {event: 'exam_started'})")),
+            QStringLiteral("resolved null"));
         QVERIFY(!browser->isExamMode());
         controller->loadUrl(server_.url("/two"));
         test::await(controller->evaluateJavascript(QStringLiteral("1")));
@@ -470,9 +473,9 @@ private:
     // Waits until n visits are recorded, so none is still being written when the test ends.
     bool waitForVisits(int n) {
         const QString userId = scope_->browser()->_currentUserId();
-        return waitUntil([&] {
-            return test::await(scope_->database.getAllHistory(100, userId)).size() >= n;
-        }, 30000);
+        return waitUntil(
+            [&] { return test::await(scope_->database.getAllHistory(100, userId)).size() >= n; },
+            30000);
     }
 
     test::LocalHttpServer server_;

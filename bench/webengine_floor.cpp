@@ -1,0 +1,93 @@
+// The floor of the browser benchmark: a bare Qt WebEngine program with no application around
+// it. It loads one page into each of N views of a stacked widget, switches between them and
+// reports the same figures as the browser's run: process start to the first page loaded, the
+// tab switch time and the PSS of its process tree.
+//   webengine_floor N BASE_URL   (pages BASE_URL/page0 .. page<N-1>)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWebEngineView>
+#include <cstdio>
+
+#include "bench_process_tree.h"
+
+namespace {
+
+void waitMs(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1;
+    const QString base = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+
+    QStackedWidget stack;
+    stack.resize(1280, 720);
+    stack.show();
+    QList<QWebEngineView*> views;
+    int loaded = 0;
+    double firstLoadedMs = 0;
+    double loadStartMs = 0;
+    for (int i = 0; i < n; ++i) {
+        auto* view = new QWebEngineView(&stack);
+        stack.addWidget(view);
+        views << view;
+        QObject::connect(view, &QWebEngineView::loadFinished, &app, [&, i](bool) {
+            if (i == 0 && firstLoadedMs == 0) firstLoadedMs = zoda::bench::msSinceProcessStart();
+            ++loaded;
+        });
+    }
+    loadStartMs = zoda::bench::msSinceProcessStart();
+    views[0]->load(QUrl(base + QStringLiteral("/page0")));
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (loaded >= 1) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    for (int i = 1; i < n; ++i) views[i]->load(QUrl(base + QStringLiteral("/page%1").arg(i)));
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (loaded >= n) loop.quit();
+    });
+    if (loaded < n) loop.exec();
+
+    double switchTotal = 0;
+    double switchMax = 0;
+    int switches = 0;
+    if (n > 1) {
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < n; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                stack.setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                const double ms = timer.nsecsElapsed() / 1e6;
+                switchTotal += ms;
+                switchMax = std::max(switchMax, ms);
+                ++switches;
+            }
+        }
+    }
+    // The renderers settle before their memory is read.
+    waitMs(1500);
+    int processes = 0;
+    const qint64 pss = zoda::bench::treePssKb(QCoreApplication::applicationPid(), &processes);
+    std::printf("start_to_loaded_ms %.1f\n", firstLoadedMs);
+    std::printf("load_to_loaded_ms %.1f\n", firstLoadedMs - loadStartMs);
+    if (switches > 0) {
+        std::printf("switch_mean_ms %.2f\n", switchTotal / switches);
+        std::printf("switch_max_ms %.2f\n", switchMax);
+    }
+    std::printf("pss_kb %lld\n", static_cast<long long>(pss));
+    std::printf("processes %d\n", processes);
+    return 0;
+}

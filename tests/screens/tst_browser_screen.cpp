@@ -1,0 +1,553 @@
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+#include "app/platform/alert_dialog.h"
+#include "app/platform/clock.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlay_host.h"
+#include "app/platform/overlay_route.h"
+#include "app/screens/browser_screen.h"
+#include "app/widgets/home_screen.h"
+#include "app/widgets/url_bar.h"
+#include "app/widgets/web_view_stack.h"
+#include "engine/channel_registry.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/await.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/scoped_browser.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+
+using namespace zoda;
+using test::HttpResponse;
+using test::waitUntil;
+
+namespace {
+
+HttpResponse page(const QByteArray& title) {
+    return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8><title>" + title +
+                                  "</title></head><body><p>" + title + "</p></body></html>",
+                              "text/html; charset=utf-8");
+}
+
+// The browser screen on the root navigator of a shown window, as the application shows it.
+struct ShownScreen {
+    QWidget root;
+    Navigator* navigator = nullptr;
+    QPointer<BrowserScreen> screen;
+
+    ShownScreen() {
+        OverlayHost::markAsOverlayHost(&root);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        layout->addWidget(navigator);
+        Navigator::setRoot(navigator);
+        screen = new BrowserScreen();
+        navigator->push(screen);
+        root.resize(800, 600);
+        root.show();
+    }
+    ~ShownScreen() { Navigator::setRoot(nullptr); }
+
+    BrowserProvider* browser() const { return AppScope::read<BrowserProvider>(); }
+    WebViewStack* currentStack() const {
+        const std::optional<TabModel> tab = browser()->currentTab();
+        return tab ? qobject_cast<WebViewStack*>(screen->cachedView(tab->id)) : nullptr;
+    }
+    // Types text into the URL bar and presses Enter, as the user does.
+    void submit(const QString& text) {
+        QLineEdit* field = screen->urlBar()->field();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    bool waitForCurrentTitle(const QString& title) {
+        return waitUntil(
+            [&] {
+                const std::optional<TabModel> tab = browser()->currentTab();
+                return tab && tab->title == title && !tab->isLoading;
+            },
+            30000);
+    }
+};
+
+test::HttpRequest lastRequest(const test::LocalHttpServer& server, const QByteArray& path) {
+    test::HttpRequest found;
+    for (const test::HttpRequest& request : server.requests())
+        if (request.path == path) found = request;
+    return found;
+}
+
+OverlayRoute* topRoute(QWidget* root) {
+    OverlayHost* host = OverlayHost::of(root);
+    return host ? host->topRoute() : nullptr;
+}
+
+}  // namespace
+
+class TstBrowserScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        for (const char* name : {"road", "second", "a", "b", "one", "two", "three", "back1"})
+            server_.route(QByteArray("/") + name, page(name));
+        // The second link of the home view leads to a page of this server.
+        qputenv("ZODA_QUICKLINK_YOUTUBE", server_.url("/three").toString().toUtf8());
+        factory_ = new plugins::QtWebViewFactory(this);
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+    }
+    void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
+    void cleanup() {
+        shown_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scope_.reset();
+        Clock::reset();
+    }
+
+    // The road of one request: a blank tab, an address typed into the URL bar, the page
+    // loaded with the request header into a new web view, the tab following its page, one
+    // visit with its screenshot; the next address loads in the same view without the header.
+    void roadOfOneRequest() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        const TabModel blank = *browser->currentTab();
+        QVERIFY(blank.isBlank());
+        QVERIFY(qobject_cast<HomeScreen*>(s.screen->cachedView(blank.id)));
+        QCOMPARE(s.screen->urlBar()->field()->text(), QString());
+
+        bool sawLoading = false;
+        connect(browser, &ChangeNotifier::changed, this, [&] {
+            if (browser->isLoading()) sawLoading = true;
+        });
+        const QString road = server_.url("/road").toString();
+        s.submit(QStringLiteral("  ") + road + QStringLiteral(" "));
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("road")));
+
+        // The home view gave way to a web view whose initial request carried the header.
+        WebViewStack* stack = s.currentStack();
+        QVERIFY(stack);
+        QCOMPARE(s.screen->visibleTabView(), stack);
+        QCOMPARE(server_.requestCount("/road"), 1);
+        QCOMPARE(lastRequest(server_, "/road").header("X-ZODA-Browser"), QByteArray("true"));
+        const TabModel tab = *browser->currentTab();
+        QCOMPARE(tab.id, blank.id);
+        QCOMPARE(tab.url, road);
+        QVERIFY(sawLoading);
+        QVERIFY(!browser->isLoading());
+        QCOMPARE(tab.controller.data(), stack->controller());
+        QCOMPARE(s.screen->urlBar()->field()->text(), UrlBar::_getDisplayUrl(road));
+        QCOMPARE(s.screen->urlBar()->statusIcon(), UrlBar::StatusIcon::openLock);
+
+        // One visit with its JPEG screenshot.
+        const QString userId = browser->_currentUserId();
+        QList<HistoryModel> visits;
+        QVERIFY(waitUntil(
+            [&] {
+                visits = test::await(scope_->database.getAllHistory(10, userId));
+                return !visits.isEmpty();
+            },
+            30000));
+        QCOMPARE(visits.size(), 1);
+        QCOMPARE(visits[0].url, road);
+        QCOMPARE(visits[0].title, QStringLiteral("road"));
+        QVERIFY(visits[0].screenshotPath);
+        QImage shot;
+        QVERIFY(shot.load(*visits[0].screenshotPath, "JPG"));
+
+        // The next address: the same view, no header.
+        Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        s.submit(server_.url("/second").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("second")));
+        QCOMPARE(s.currentStack(), stack);
+        QCOMPARE(server_.requestCount("/second"), 1);
+        QVERIFY(lastRequest(server_, "/second").header("X-ZODA-Browser").isEmpty());
+        QVERIFY(browser->currentTab()->canGoBack);
+        QVERIFY(waitUntil(
+            [&] { return test::await(scope_->database.getAllHistory(10, userId)).size() == 2; },
+            30000));
+    }
+
+    // The URL bar's buttons act on the current tab: the bookmark star fills, reload loads again.
+    void urlBarButtonsActOnTheCurrentTab() {
+        ShownScreen& s = show();
+        s.screen->_navigateToUrl(server_.url("/one").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        QVERIFY(!s.screen->isBookmarked());
+        // The bar is not being edited: the window's first focus does not go to it.
+        QVERIFY(!s.screen->urlBar()->isEditing());
+        s.screen->urlBar()->bookmarkButton()->click();
+        QVERIFY(waitUntil([&] { return s.screen->urlBar()->inputs().isBookmarked; }));
+        QVERIFY(s.screen->isBookmarked());
+        const int before = server_.requestCount("/one");
+        QVERIFY(s.screen->urlBar()->reloadButton()->isVisible());
+        s.screen->urlBar()->reloadButton()->click();
+        QVERIFY(waitUntil([&] { return server_.requestCount("/one") == before + 1; }));
+    }
+
+    // A host name without a scheme gets the secure one; a web view is built for it at once.
+    void bareHostGetsTheSecureScheme() {
+        ShownScreen& s = show();
+        const QString bare = QStringLiteral("127.0.0.1:%1/road").arg(server_.port());
+        s.submit(bare);
+        QVERIFY(waitUntil([&] { return s.currentStack() != nullptr; }));
+        QCOMPARE(s.browser()->currentTab()->url, QStringLiteral("https://") + bare);
+        QCOMPARE(s.screen->urlBar()->field()->text(), bare);
+    }
+
+    void rapidSubmits_data() {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("secondTaken");
+        QTest::newRow("499 ms") << 499 << false;
+        QTest::newRow("500 ms") << 500 << true;
+    }
+    void rapidSubmits() {
+        QFETCH(int, gapMs);
+        QFETCH(bool, secondTaken);
+        ShownScreen& s = show();
+        Clock::setNow(QDateTime::currentDateTime());
+        const QString a = server_.url("/a").toString();
+        const QString b = server_.url("/b").toString();
+        test::StderrCapture capture;
+        s.screen->_navigateToUrl(a);
+        Clock::advance(gapMs);
+        s.screen->_navigateToUrl(b);
+        capture.restore();
+        QCOMPARE(capture.contains(u"[BrowserScreen] Ignoring rapid navigation request"_qs),
+                 !secondTaken);
+        QCOMPARE(s.browser()->currentTab()->url, secondTaken ? b : a);
+        QVERIFY(s.waitForCurrentTitle(secondTaken ? QStringLiteral("b") : QStringLiteral("a")));
+        if (!secondTaken) QCOMPARE(server_.requestCount("/b"), 0);
+    }
+
+    // Every tab of every workspace keeps its view and its page; only the current one shows.
+    void switchingTabsKeepsEachPage() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        const int oneBefore = server_.requestCount("/one");
+        const int twoBefore = server_.requestCount("/two");
+        const TabModel one = *browser->createNewTab(server_.url("/one").toString(), true);
+        const TabModel two = *browser->createNewTab(server_.url("/two").toString(), true);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+        QVERIFY(waitUntil([&] { return server_.requestCount("/one") == oneBefore + 1; }));
+        QPointer<QWidget> viewOne = s.screen->cachedView(one.id);
+        QPointer<QWidget> viewTwo = s.screen->cachedView(two.id);
+        QVERIFY(qobject_cast<WebViewStack*>(viewOne.data()));
+        QCOMPARE(s.screen->visibleTabView(), viewTwo.data());
+        // Blank tab, tab one, tab two of "default", and one blank tab of each other workspace.
+        QCOMPARE(s.screen->cachedViewCount(), 3 + 4);
+
+        for (int round = 0; round < 3; ++round) {
+            browser->switchToTab(1);
+            QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewOne; }));
+            QVERIFY(viewOne->isVisible());
+            QVERIFY(!viewTwo->isVisible());
+            browser->switchToTab(2);
+            QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewTwo; }));
+        }
+        QCOMPARE(s.screen->cachedView(one.id), viewOne.data());
+        QCOMPARE(server_.requestCount("/one"), oneBefore + 1);
+        QCOMPARE(server_.requestCount("/two"), twoBefore + 1);
+        QCOMPARE(browser->currentTab()->title, QStringLiteral("two"));
+
+        // Another workspace's view stays too.
+        test::await(browser->switchWorkspace(browser->workspaces().at(1)));
+        QVERIFY(waitUntil([&] { return s.screen->visibleTabView() != viewTwo; }));
+        QVERIFY(viewOne && viewTwo);
+        test::await(browser->switchWorkspace(browser->workspaces().at(0)));
+        QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewTwo; }));
+        QCOMPARE(server_.requestCount("/two"), twoBefore + 1);
+    }
+
+    void backRequest_data() {
+        QTest::addColumn<QStringList>("pages");  // the tabs of "default"; "" for blank
+        QTest::addColumn<bool>("withHistory");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QStringList>("pagesAfter");
+        QTest::newRow("home, one tab: exit dialog")
+            << QStringList{""} << false
+            << "[Back Button] On home screen with single tab, showing exit dialog"
+            << QStringList{""};
+        QTest::newRow("home, several tabs: closes it")
+            << QStringList{"/one", ""} << false
+            << "[Back Button] Multiple tabs (2), closing current tab" << QStringList{"/one"};
+        QTest::newRow("page without history, one tab: home")
+            << QStringList{"/one"} << false
+            << "[Back Button] Single tab with no history, returning to home screen"
+            << QStringList{""};
+        QTest::newRow("page without history, several tabs: closes it")
+            << QStringList{"", "/one"} << false
+            << "[Back Button] Multiple tabs (2), closing current tab" << QStringList{""};
+        QTest::newRow("page with history: back in the page")
+            << QStringList{"/one"} << true << "[Back Button] Went back in WebView history"
+            << QStringList{"/one"};
+    }
+    void backRequest() {
+        QFETCH(QStringList, pages);
+        QFETCH(bool, withHistory);
+        QFETCH(QString, log);
+        QFETCH(QStringList, pagesAfter);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        // The start-up's blank tab becomes the first page.
+        if (!pages[0].isEmpty())
+            browser->updateCurrentTab({.url = server_.url(pages[0]).toString()});
+        for (qsizetype i = 1; i < pages.size(); ++i)
+            browser->createNewTab(
+                pages[i].isEmpty() ? std::nullopt : std::optional(server_.url(pages[i]).toString()),
+                true);
+        const std::optional<TabModel> current = browser->currentTab();
+        if (!current->isBlank()) {
+            QVERIFY(waitUntil(
+                [&] {
+                    const std::optional<TabModel> tab = browser->currentTab();
+                    return tab->controller && !tab->isLoading && tab->title == u"one";
+                },
+                30000));
+            if (withHistory) {
+                browser->currentTab()->controller->loadUrl(server_.url("/two"));
+                QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+            }
+        }
+
+        test::StderrCapture capture;
+        s.navigator->maybePop();
+        QVERIFY(waitUntil([&] { return capture.contains(log); }));
+        capture.restore();
+        QVERIFY(
+            capture.text().contains(u"[Back Button] Tabs: "_qs + QString::number(pages.size())));
+        QCOMPARE(s.navigator->currentWidget(), s.screen.data());
+
+        if (withHistory) QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        QVERIFY(waitUntil([&] {
+            QStringList now;
+            for (const TabModel& tab : browser->tabs())
+                now << (tab.isBlank() ? QString() : QUrl(tab.url).path());
+            return now == pagesAfter;
+        }));
+
+        if (QString(QTest::currentDataTag()).startsWith(u"home, one tab")) {
+            QVERIFY(waitUntil([&] { return topRoute(&s.root) != nullptr; }));
+            auto* dialog = qobject_cast<AlertDialog*>(topRoute(&s.root)->content());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Exit Browser?"));
+            QCOMPARE(dialog->textLabel()->text(), QStringLiteral("Are you sure you want to exit?"));
+            QCOMPARE(dialog->actions().size(), 2);
+            QCOMPARE(dialog->actions()[0]->text(), QStringLiteral("Cancel"));
+            QCOMPARE(dialog->actions()[1]->text(), QStringLiteral("Exit"));
+            dialog->actions()[0]->click();
+            QVERIFY(waitUntil([&] { return topRoute(&s.root) == nullptr; }));
+        }
+        if (QString(QTest::currentDataTag()).startsWith(u"page without history, one tab")) {
+            QVERIFY(waitUntil(
+                [&] { return qobject_cast<HomeScreen*>(s.screen->visibleTabView()) != nullptr; }));
+        }
+    }
+
+    void aiButtonConditions_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("page, signed in") << "https://site.test/" << true << true;
+        QTest::newRow("page, guest") << "https://site.test/" << false << false;
+        QTest::newRow("blank") << "about:blank" << true << false;
+        QTest::newRow("home view") << "" << true << false;
+        QTest::newRow("exam page") << "https://any.test/exammode/exam/3" << true << false;
+        QTest::newRow("no tab") << "none" << true << false;
+    }
+    void aiButtonConditions() {
+        QFETCH(QString, url);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, shown);
+        std::optional<TabModel> tab;
+        if (url != u"none") tab = TabModel(QStringLiteral("t"), QString(), url);
+        QCOMPARE(BrowserScreen::shouldShowAiButton(tab, signedIn), shown);
+    }
+
+    // A guest never sees the AI button, also on a page.
+    void aiButtonHiddenForAGuest() {
+        ShownScreen& s = show();
+        s.screen->_navigateToUrl(server_.url("/one").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        QVERIFY(!s.screen->aiButton()->isVisible());
+    }
+
+    void aiButtonDrag_data() {
+        QTest::addColumn<QPointF>("delta");
+        QTest::addColumn<QPointF>("offset");
+        // From (16, 140) in a 800 x 600 window: x within 8..728, y within 8..400.
+        QTest::newRow("a little") << QPointF(-4, -10) << QPointF(20, 150);
+        QTest::newRow("far right and down") << QPointF(5000, 5000) << QPointF(8, 8);
+        QTest::newRow("far left and up") << QPointF(-5000, -5000) << QPointF(728, 400);
+    }
+    void aiButtonDrag() {
+        QFETCH(QPointF, delta);
+        QFETCH(QPointF, offset);
+        QCOMPARE(BrowserScreen::draggedAiButtonOffset(BrowserScreen::initialAiButtonOffset(), delta,
+                                                      QSize(800, 600)),
+                 offset);
+    }
+
+    // In exam mode the bars go, and they come back when it ends.
+    void examModeHidesTheBars() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QVERIFY(s.screen->urlBar()->isVisible());
+        test::await(browser->enterExamMode(QStringLiteral("S")));
+        QVERIFY(waitUntil([&] { return !s.screen->urlBar()->isVisible(); }));
+        QVERIFY(!s.screen->tabBarPlace()->isVisibleTo(s.screen));
+        QVERIFY(!s.screen->bottomBarPlace()->isVisibleTo(s.screen));
+        test::await(browser->exitExamMode());
+        QVERIFY(waitUntil([&] { return s.screen->urlBar()->isVisible(); }));
+        QVERIFY(s.screen->tabBarPlace()->isVisibleTo(s.screen));
+    }
+
+    // The split view takes the current tab's view with its page, shows the other tab in the
+    // secondary pane, and gives both pages back when it ends.
+    void splitViewMovesViewsWithTheirPages() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        const int oneBefore = server_.requestCount("/one");
+        const int twoBefore = server_.requestCount("/two");
+        const TabModel one = *browser->createNewTab(server_.url("/one").toString(), true);
+        const TabModel two = *browser->createNewTab(server_.url("/two").toString(), true);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+        QVERIFY(waitUntil([&] { return server_.requestCount("/one") == oneBefore + 1; }));
+        auto* stackOne = qobject_cast<WebViewStack*>(s.screen->cachedView(one.id));
+        auto* stackTwo = qobject_cast<WebViewStack*>(s.screen->cachedView(two.id));
+        QVERIFY(waitUntil([&] { return stackOne->controller() && !stackOne->isLoading(); }));
+
+        browser->toggleSplitScreen(browser->tabs().at(1));
+        QVERIFY(waitUntil([&] { return s.screen->isSplitViewShown(); }));
+        QCOMPARE(s.screen->primaryPaneView(), stackTwo);
+        QVERIFY(waitUntil([&] { return s.screen->secondaryView() != nullptr; }));
+        WebViewStack* secondary = s.screen->secondaryView();
+        QCOMPARE(secondary->tabId(), std::optional<QString>(one.id));
+        QVERIFY(!secondary->isPrimary());
+        // The kept-alive page of tab one moved into the pane: no second request.
+        QCOMPARE(secondary->controller(), stackOne->controller());
+        QCOMPARE(browser->secondaryTab()->controller.data(), secondary->controller());
+        QCOMPARE(server_.requestCount("/one"), oneBefore + 1);
+
+        // The handle moves the split.
+        const double before = browser->splitRatio();
+        QWidget* handle = s.screen->splitHandle();
+        const QPoint start = handle->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start),
+                          Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handle, &press);
+        const QPoint up = start - QPoint(0, 60);
+        QMouseEvent move(QEvent::MouseMove, up, handle->mapToGlobal(up), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handle, &move);
+        QCOMPARE(browser->splitRatio(), before - 60.0 / s.root.height());
+
+        browser->mergeSplitView(true);
+        QVERIFY(waitUntil([&] { return !s.screen->isSplitViewShown(); }));
+        QCOMPARE(s.screen->visibleTabView(), stackTwo);
+        QVERIFY(!s.screen->secondaryView());
+        // Tab one's view shows its page again.
+        QVERIFY(waitUntil([&] {
+            return stackOne->controller() && stackOne->controller()->hostWidget() &&
+                   stackOne->isAncestorOf(stackOne->controller()->hostWidget());
+        }));
+        QCOMPARE(server_.requestCount("/one"), oneBefore + 1);
+        QCOMPARE(server_.requestCount("/two"), twoBefore + 1);
+    }
+
+    // A link of a blank tab's home view loads in the tab, as a typed address does.
+    void homeViewLinkLoadsInTheTab() {
+        ShownScreen& s = show();
+        auto* home = qobject_cast<HomeScreen*>(s.screen->visibleTabView());
+        QVERIFY(home);
+        const int before = server_.requestCount("/three");
+        clickCard(home->quickLinkCards().at(1));
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("three")));
+        QCOMPARE(server_.requestCount("/three"), before + 1);
+        QCOMPARE(lastRequest(server_, "/three").header("X-ZODA-Browser"), QByteArray("true"));
+        QVERIFY(s.currentStack());
+    }
+
+    // A link chosen on the secondary pane's home view shows its page in that pane at once.
+    void secondaryHomeViewLinkShowsThePage() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        browser->createNewTab(server_.url("/one").toString(), true);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        browser->toggleSplitScreen();
+        QVERIFY(browser->secondaryTab() && browser->secondaryTab()->isBlank());
+        QVERIFY(waitUntil([&] { return s.screen->isSplitViewShown(); }));
+        QVERIFY(!s.screen->secondaryView());
+        HomeScreen* home = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (HomeScreen* candidate : s.screen->findChildren<HomeScreen*>())
+                if (candidate->isVisible() &&
+                    s.screen->findChild<QWidget*>(u"secondaryPane"_qs)->isAncestorOf(candidate))
+                    home = candidate;
+            return home != nullptr;
+        }));
+        clickCard(home->quickLinkCards().at(1));
+        QVERIFY(waitUntil([&] { return s.screen->secondaryView() != nullptr; }));
+        QCOMPARE(s.screen->secondaryView()->tabId(), browser->secondaryTab()->id);
+        QVERIFY(waitUntil(
+            [&] {
+                auto* view = s.screen->secondaryView();
+                return view->controller() &&
+                       view->controller()->getUrl() == server_.url("/three") && !view->isLoading();
+            },
+            30000));
+        // The primary pane keeps the current tab's page.
+        QCOMPARE(browser->currentTab()->title, QStringLiteral("one"));
+    }
+
+    // After a sign-in or sign-out every tab is new: the cache is emptied and built anew.
+    void newSessionEmptiesTheCache() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QPointer<QWidget> oldHome = s.screen->cachedView(browser->currentTab()->id);
+        QVERIFY(oldHome);
+        test::StderrCapture capture;
+        test::await(browser->clearUserSession());
+        QVERIFY(waitUntil([&] { return s.screen->cachedView(browser->currentTab()->id); }));
+        capture.restore();
+        QVERIFY(capture.contains(
+            u"[BrowserScreen] Cleared WebView cache due to user/session change"_qs));
+        QCOMPARE(s.screen->cachedViewCount(), 1);
+        QVERIFY(waitUntil([&] { return oldHome.isNull(); }));
+    }
+
+private:
+    static void clickCard(QWidget* card) {
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    }
+
+    ShownScreen& show() {
+        shown_ = std::make_unique<ShownScreen>();
+        BrowserProvider* browser = shown_->browser();
+        // The screen starts the browser state itself.
+        const bool ready = waitUntil([&] {
+            const std::optional<TabModel> tab = browser->currentTab();
+            return tab && shown_->screen->cachedView(tab->id);
+        });
+        if (!ready) qWarning("the browser screen did not start");
+        return *shown_;
+    }
+    test::LocalHttpServer server_;
+    plugins::QtWebViewFactory* factory_ = nullptr;
+    std::unique_ptr<test::ScopedBrowser> scope_;
+    std::unique_ptr<ShownScreen> shown_;
+};
+
+ZODA_TEST_MAIN(TstBrowserScreen)
+#include "tst_browser_screen.moc"
