@@ -9,4 +9,4 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build"
 # A private session bus with an unlocked keyring for the credential-store tests.
-exec dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1; exec ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"' sh "$@"
+exec dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1; exec ctest --output-on-failure --timeout 300 -j4 "$@"' sh "$@"

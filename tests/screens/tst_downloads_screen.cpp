@@ -271,7 +271,8 @@ private slots:
                 [&] { lines << card->subtitleText(); });
         server_.resume();
         QVERIFY(waitFor(manager(), [&] { return statusOf(id) == DownloadStatus::completed; }));
-        QVERIFY(lines.size() > 2);
+        // Loopback may deliver the rest in a single chunk: at least that chunk and the end.
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
         QVERIFY(lines.contains(QStringLiteral("100% • 1.0 MB / 1.0 MB")));
 
         QCOMPARE(card->subtitleText(), QStringLiteral("Completed • 1.0 MB"));
