@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
@@ -39,11 +40,6 @@ constexpr qreal kCardAspect = 1.4;  // width to height
 constexpr qreal kCardRadius = 16;
 constexpr int kLogoBox = 100;
 constexpr qreal kLogoRadius = 28;
-
-QColor withAlpha(QColor c, int alpha) {
-    c.setAlpha(alpha);
-    return c;
-}
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(

@@ -17,6 +17,7 @@
 #include <QVariantAnimation>
 #include <memory>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
@@ -52,25 +53,6 @@ constexpr int kLogoSpaceBelow = 24;
 constexpr int kPulseMs = 2000;
 constexpr int kNavyPulseDelayMs = 500;
 
-QColor withAlpha(QColor c, qreal opacity) {
-    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
-    return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    auto m = [t](int x, int y) { return qRound(x + (y - x) * t); };
-    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
-                  m(a.alpha(), b.alpha()));
-}
-
-QFont textFont(int pixelSize, int weight, qreal letterSpacing = 0) {
-    TextStyle style = ZODATheme::darkTheme().textTheme.bodyMedium;
-    style.pixelSize = pixelSize;
-    style.weight = weight;
-    style.letterSpacing = letterSpacing;
-    return style.font();
-}
-
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
 }
@@ -99,16 +81,16 @@ protected:
 
         // The circle casts its glows only; they fade out within the space around the block.
         paintBoxShadow(&painter, block, kLogoBlock / 2.0,
-                       BoxShadow{withAlpha(ZODATheme::brandNavy, 0.5), 20, 0, QPointF()});
+                       BoxShadow{withOpacity(ZODATheme::brandNavy, 0.5), 20, 0, QPointF()});
         paintBoxShadow(&painter, block, kLogoBlock / 2.0,
-                       BoxShadow{withAlpha(ZODATheme::gold, 0.25), 16, 4, QPointF()});
+                       BoxShadow{withOpacity(ZODATheme::gold, 0.25), 16, 4, QPointF()});
 
         const QRectF tile = block.adjusted(20, 20, -20, -20);
-        paintBoxShadow(&painter, tile, 32, BoxShadow{withAlpha(ZODATheme::gold, 0.35), 24, 2, {}});
+        paintBoxShadow(&painter, tile, 32, BoxShadow{withOpacity(ZODATheme::gold, 0.35), 24, 2, {}});
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 32, 32);
         painter.fillPath(tilePath, Qt::white);
-        painter.setPen(QPen(withAlpha(ZODATheme::gold, 0.5), 3));
+        painter.setPen(QPen(withOpacity(ZODATheme::gold, 0.5), 3));
         painter.drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), 30.5, 30.5);
         if (!logo_.isNull()) {
             const QRectF inner = tile.adjusted(12, 12, -12, -12);
@@ -145,7 +127,7 @@ private:
         const QRectF scaled(c.x() - rect.width() * scale / 2, c.y() - rect.height() * scale / 2,
                             rect.width() * scale, rect.height() * scale);
         paintBoxShadow(&painter, scaled, scaled.width() / 2,
-                       BoxShadow{withAlpha(color, 0.6), 10, 1, QPointF()});
+                       BoxShadow{withOpacity(color, 0.6), 10, 1, QPointF()});
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(scaled);
@@ -160,11 +142,11 @@ private:
 class BrandWord : public QWidget {
 public:
     explicit BrandWord(QWidget* parent) : QWidget(parent) {
-        font_ = textFont(42, 900, 12);
+        font_ = themeTextFont(42, 900, 12);
         const QFontMetrics metrics(font_);
         setFixedSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 8);
         auto* glow = new QGraphicsDropShadowEffect(this);
-        glow->setColor(withAlpha(ZODATheme::gold, 0.45));
+        glow->setColor(withOpacity(ZODATheme::gold, 0.45));
         glow->setBlurRadius(24);
         glow->setOffset(0, 0);
         setGraphicsEffect(glow);
@@ -321,7 +303,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QFont label = textFont(9, 500);
+        const QFont label = themeTextFont(9, 500);
         const QFontMetrics metrics(label);
         const int gap = 6;
         const qreal total = kTileSize + gap + metrics.height();
@@ -343,7 +325,7 @@ protected:
         painter.drawText(tile, Qt::AlignCenter, link_.emoji);
 
         painter.setFont(label);
-        painter.setPen(mix(kGreyText, ZODATheme::primaryText, level_));
+        painter.setPen(mixColors(kGreyText, ZODATheme::primaryText, level_));
         const QRectF text(0, tile.bottom() + gap, width(), metrics.height());
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
                          metrics.elidedText(link_.label, Qt::ElideRight, width()));
@@ -393,7 +375,7 @@ public:
                            "border-radius: 6px; }"));
         row->addWidget(tile);
         auto* text = new QLabel(domain, this);
-        text->setFont(textFont(13, 500));
+        text->setFont(themeTextFont(13, 500));
         text->setStyleSheet(colorRule(ZODATheme::primaryText));
         row->addWidget(text);
     }
@@ -421,7 +403,7 @@ QWidget* sectionHeading(const QColor& barColor, QLabel** textOut, QWidget* paren
     bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(barColor.name()));
     row->addWidget(bar);
     auto* text = new QLabel(heading);
-    text->setFont(textFont(12, 700, 1.5));
+    text->setFont(themeTextFont(12, 700, 1.5));
     text->setStyleSheet(colorRule(kGreyText));
     row->addWidget(text);
     row->addStretch(1);
@@ -476,7 +458,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
     welcomeColumn->addWidget(new BrandWord(welcome), 0, Qt::AlignHCenter);
     greeting_ = new QLabel(welcome);
     greeting_->setObjectName(QStringLiteral("greeting"));
-    greeting_->setFont(textFont(16, 500));
+    greeting_->setFont(themeTextFont(16, 500));
     greeting_->setStyleSheet(colorRule(kGreyText));
     greeting_->setAlignment(Qt::AlignCenter);
     welcomeColumn->addWidget(greeting_);

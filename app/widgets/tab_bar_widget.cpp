@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/app_scope.h"
@@ -41,17 +42,6 @@ constexpr int kEntranceDistance = 100;
 
 constexpr QColor kIdleIcon = argbColor(0xFF6B7280);
 constexpr QColor kIdleTitle = argbColor(0xFF9CA3AF);
-
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    auto m = [t](int x, int y) { return qRound(x + (y - x) * t); };
-    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
-                  m(a.alpha(), b.alpha()));
-}
-
-QColor withAlpha(QColor c, int alpha) {
-    c.setAlpha(alpha);
-    return c;
-}
 
 QFont titleFont(bool medium) {
     QFont font = ZODATheme::darkTheme().textTheme.bodyMedium.font();
@@ -165,7 +155,7 @@ protected:
             painter.setPen(QPen(withAlpha(ZODATheme::gold, qRound(102 * level_)), 1));
             painter.drawPath(path);
         }
-        const QColor iconColor = mix(kIdleIcon, ZODATheme::gold, level_);
+        const QColor iconColor = mixColors(kIdleIcon, ZODATheme::gold, level_);
         if (!spinner_->isVisible()) {
             painter.setPen(iconColor);
             painter.setFont(icons::iconFont(kIconSize));
@@ -175,7 +165,7 @@ protected:
         const QRect text = titleRect();
         const QFont font = titleFont(level_ >= 0.5);
         painter.setFont(font);
-        painter.setPen(mix(kIdleTitle, ZODATheme::primaryText, level_));
+        painter.setPen(mixColors(kIdleTitle, ZODATheme::primaryText, level_));
         const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, text.width());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shown);
     }
@@ -200,7 +190,7 @@ private:
         close_->move(width() - kPaddingRight - kIconSize, (height() - kIconSize) / 2);
     }
     void restyleChildren() {
-        const QColor iconColor = mix(kIdleIcon, ZODATheme::gold, level_);
+        const QColor iconColor = mixColors(kIdleIcon, ZODATheme::gold, level_);
         if (spinner_->color() != iconColor) spinner_->setColor(iconColor);
         if (current_ && !closeIconSet_) {
             close_->setIcon(

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
@@ -45,25 +46,6 @@ constexpr int kEntranceDistance = 100;
 constexpr QColor kGreyLabel = argbColor(0xFF9CA3AF);
 constexpr QColor kLockedGrey = argbColor(0xFF6B7280);
 constexpr QColor kRed = argbColor(0xFFEF4444);
-
-QColor withAlpha(QColor c, qreal opacity) {
-    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
-    return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    auto m = [t](int x, int y) { return qRound(x + (y - x) * t); };
-    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()),
-                  m(a.alpha(), b.alpha()));
-}
-
-QFont textFont(int pixelSize, int weight, qreal letterSpacing = 0) {
-    TextStyle style = ZODATheme::darkTheme().textTheme.bodyMedium;
-    style.pixelSize = pixelSize;
-    style.weight = weight;
-    style.letterSpacing = letterSpacing;
-    return style.font();
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -169,15 +151,15 @@ protected:
         if (level_ > 0) {
             QPainterPath path;
             path.addRoundedRect(box, 14, 14);
-            painter.fillPath(path, withAlpha(color, 0.12 * level_));
-            painter.setPen(QPen(withAlpha(color, 0.4 * level_), 1.5));
+            painter.fillPath(path, withOpacity(color, 0.12 * level_));
+            painter.setPen(QPen(withOpacity(color, 0.4 * level_), 1.5));
             painter.drawPath(path);
         }
 
         const QRectF tile(box.left() + 8, (height() - kTileSize) / 2.0, kTileSize, kTileSize);
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 12, 12);
-        painter.fillPath(tilePath, withAlpha(color, 0.15 + 0.15 * level_));
+        painter.fillPath(tilePath, withOpacity(color, 0.15 + 0.15 * level_));
         painter.setPen(color);
         painter.setFont(icons::iconFont(22));
         painter.drawText(tile, Qt::AlignCenter, workspace_.icon.text());
@@ -185,17 +167,17 @@ protected:
         const qreal dotRoom = 24;
         const QRectF text(tile.right() + 14, 0, box.right() - dotRoom - tile.right() - 14,
                           height());
-        const QFont font = textFont(15, level_ >= 0.5 ? 600 : 400);
+        const QFont font = themeTextFont(15, level_ >= 0.5 ? 600 : 400);
         painter.setFont(font);
-        painter.setPen(mix(kGreyLabel, ZODATheme::primaryText, level_));
+        painter.setPen(mixColors(kGreyLabel, ZODATheme::primaryText, level_));
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(font).elidedText(label_, Qt::ElideRight, int(text.width())));
 
         if (level_ > 0) {
             const QRectF dot(box.right() - 18, height() / 2.0 - 4, 8, 8);
-            paintBoxShadow(&painter, dot, 4, BoxShadow{withAlpha(color, 0.6 * level_), 8, 1, {}});
+            paintBoxShadow(&painter, dot, 4, BoxShadow{withOpacity(color, 0.6 * level_), 8, 1, {}});
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(color, level_));
+            painter.setBrush(withOpacity(color, level_));
             painter.drawEllipse(dot);
         }
     }
@@ -224,7 +206,7 @@ public:
         icon_->setAlignment(Qt::AlignCenter);
         row->addWidget(icon_);
         label_ = new QLabel(this);
-        label_->setFont(textFont(14, 500));
+        label_->setFont(themeTextFont(14, 500));
         row->addWidget(label_, 1);
 
         badge_ = new QFrame(this);
@@ -236,7 +218,7 @@ public:
         badgeRow->setSpacing(3);
         badgeRow->addWidget(iconLabel(QStringLiteral("lock"), 10, ZODATheme::gold, badge_));
         badgeRow->addWidget(
-            makeLabel(QStringLiteral("PRO"), textFont(9, 700, 0.5), ZODATheme::gold, badge_));
+            makeLabel(QStringLiteral("PRO"), themeTextFont(9, 700, 0.5), ZODATheme::gold, badge_));
         badge_->setFixedHeight(18);
         row->addWidget(badge_, 0, Qt::AlignVCenter);
     }
@@ -344,15 +326,15 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget* parent)
     words->setSpacing(0);
     words->addStretch(1);
     words->addWidget(
-        makeLabel(QStringLiteral("ZODA"), textFont(20, 800, 4), ZODATheme::gold, header));
+        makeLabel(QStringLiteral("ZODA"), themeTextFont(20, 800, 4), ZODATheme::gold, header));
     words->addWidget(
-        makeLabel(QStringLiteral("BROWSER"), textFont(10, 500, 2), ZODATheme::mutedText, header));
+        makeLabel(QStringLiteral("BROWSER"), themeTextFont(10, 500, 2), ZODATheme::mutedText, header));
     words->addStretch(1);
     brand->addLayout(words, 1);
     headerLayout_->addLayout(brand);
     column->addWidget(header);
 
-    heading_ = makeLabel(QString(), textFont(11, 700, 1.5), ZODATheme::mutedText, this);
+    heading_ = makeLabel(QString(), themeTextFont(11, 700, 1.5), ZODATheme::mutedText, this);
     heading_->setObjectName(QStringLiteral("workspacesHeading"));
     heading_->setContentsMargins(24, 12, 24, 8);
     column->addWidget(heading_);
@@ -489,8 +471,8 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         row->addWidget(iconLabel(QStringLiteral("person_add"), 24, ZODATheme::gold, card));
         auto* lines = new QVBoxLayout();
         lines->setSpacing(2);
-        lines->addWidget(makeLabel(t.signIn(), textFont(15, 600), ZODATheme::primaryText, card));
-        lines->addWidget(makeLabel(t.unlockPremiumFeatures(), textFont(12, 400),
+        lines->addWidget(makeLabel(t.signIn(), themeTextFont(15, 600), ZODATheme::primaryText, card));
+        lines->addWidget(makeLabel(t.unlockPremiumFeatures(), themeTextFont(12, 400),
                                    ZODATheme::secondaryText, card));
         row->addLayout(lines, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow_forward"), 20, ZODATheme::gold, card));
@@ -501,7 +483,7 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         card->setCursor(Qt::ArrowCursor);
         const QString name = displayNameOf(*user);
         const QString initial = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
-        QLabel* avatar = makeLabel(initial, textFont(18, 700), ZODATheme::deepNavy, card);
+        QLabel* avatar = makeLabel(initial, themeTextFont(18, 700), ZODATheme::deepNavy, card);
         avatar->setObjectName(QStringLiteral("avatar"));
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
@@ -510,8 +492,8 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         row->addWidget(avatar);
         auto* lines = new QVBoxLayout();
         lines->setSpacing(2);
-        lines->addWidget(new ElidedLabel(name, textFont(15, 600), ZODATheme::primaryText, card));
-        lines->addWidget(new ElidedLabel(user->email.value_or(QString()), textFont(12, 400),
+        lines->addWidget(new ElidedLabel(name, themeTextFont(15, 600), ZODATheme::primaryText, card));
+        lines->addWidget(new ElidedLabel(user->email.value_or(QString()), themeTextFont(12, 400),
                                          ZODATheme::secondaryText, card));
         row->addLayout(lines, 1);
 

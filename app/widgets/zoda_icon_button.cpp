@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr QColor kHoverIcon = argbColor(0xFFF0F0F0);
 constexpr QColor kIdleIcon = argbColor(0xFFB0B0B0);
-
-QColor withAlpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
-}
 
 // Blends channel by channel; a fully transparent end takes the other end's hue, so a fill
 // fades in and out instead of passing through black.
