@@ -29,6 +29,7 @@
 #include "app/zoda_browser_app_state.h"
 #include "engine/lifecycle.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/route_rows.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
@@ -106,40 +107,7 @@ private slots:
     }
 
     // Every named route builds its own screen.
-    void eachRouteBuildsItsScreen_data() {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("screen");
-        QTest::newRow("browser") << "/browser"
-                                 << "BrowserScreen";
-        QTest::newRow("history") << "/history"
-                                 << "TimeTravelHistoryScreen";
-        QTest::newRow("extensions") << "/extensions"
-                                    << "ExtensionStoreScreen";
-        QTest::newRow("dashboard") << "/dashboard"
-                                   << "DashboardScreen";
-        QTest::newRow("auth") << "/auth"
-                              << "AuthScreen";
-        QTest::newRow("fossils") << "/fossils"
-                                 << "FossilPagesScreen";
-        QTest::newRow("ai") << "/ai"
-                            << "AiAgentScreen";
-        QTest::newRow("privacy") << "/privacy"
-                                 << "PrivacyModeScreen";
-        QTest::newRow("bookmarks") << "/bookmarks"
-                                   << "BookmarksScreen";
-        QTest::newRow("settings") << "/settings"
-                                  << "SettingsScreen";
-        QTest::newRow("setup-profile") << "/setup-profile"
-                                       << "SetupProfileScreen";
-        QTest::newRow("downloads") << "/downloads"
-                                   << "DownloadsScreen";
-        QTest::newRow("feedback") << "/feedback"
-                                  << "FeedbackScreen";
-        QTest::newRow("language") << "/language"
-                                  << "LanguageSelectionScreen";
-        QTest::newRow("exam") << "/exam"
-                              << "ExamScreen";
-    }
+    void eachRouteBuildsItsScreen_data() { zoda::test::addRouteRows(); }
     void eachRouteBuildsItsScreen() {
         QFETCH(QString, route);
         QFETCH(QString, screen);

@@ -11,6 +11,7 @@
 #include "app/screens/placeholder_screen.h"
 #include "app/zoda_browser_app_state.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/route_rows.h"
 #include "tests/support/test_environment.h"
 
 using zoda::Navigator;
@@ -78,40 +79,7 @@ class NavigatorTest : public QObject {
     }
 
     // Each route builds a new placeholder that names its route and its screen.
-    void eachRouteBuildsItsScreen_data() {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("screen");
-        QTest::newRow("browser") << "/browser"
-                                 << "BrowserScreen";
-        QTest::newRow("history") << "/history"
-                                 << "TimeTravelHistoryScreen";
-        QTest::newRow("extensions") << "/extensions"
-                                    << "ExtensionStoreScreen";
-        QTest::newRow("dashboard") << "/dashboard"
-                                   << "DashboardScreen";
-        QTest::newRow("auth") << "/auth"
-                              << "AuthScreen";
-        QTest::newRow("fossils") << "/fossils"
-                                 << "FossilPagesScreen";
-        QTest::newRow("ai") << "/ai"
-                            << "AiAgentScreen";
-        QTest::newRow("privacy") << "/privacy"
-                                 << "PrivacyModeScreen";
-        QTest::newRow("bookmarks") << "/bookmarks"
-                                   << "BookmarksScreen";
-        QTest::newRow("settings") << "/settings"
-                                  << "SettingsScreen";
-        QTest::newRow("setup-profile") << "/setup-profile"
-                                       << "SetupProfileScreen";
-        QTest::newRow("downloads") << "/downloads"
-                                   << "DownloadsScreen";
-        QTest::newRow("feedback") << "/feedback"
-                                  << "FeedbackScreen";
-        QTest::newRow("language") << "/language"
-                                  << "LanguageSelectionScreen";
-        QTest::newRow("exam") << "/exam"
-                              << "ExamScreen";
-    }
+    void eachRouteBuildsItsScreen_data() { zoda::test::addRouteRows(); }
     void eachRouteBuildsItsScreen() {
         QFETCH(QString, route);
         QFETCH(QString, screen);
