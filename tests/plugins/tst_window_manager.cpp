@@ -17,6 +17,7 @@
 #include "plugins/window_manager/window_manager_channel.h"
 #include "plugins/window_manager/window_manager_plugin.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
@@ -38,7 +39,6 @@ protected:
     }
 };
 
-// Runs task to its end; unlike QCoro::waitFor, an error it throws comes back to the caller.
 // Lets a waiting callback go on when the test says so.
 class Gate : public QObject {
     Q_OBJECT
@@ -46,37 +46,7 @@ signals:
     void opened();
 };
 
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error) {
-    try {
-        result = co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-
-template <typename T>
-T await(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    QCoro::waitFor(settle(std::move(task), result, error));
-    if (error) std::rethrow_exception(error);
-    return *result;
-}
-
-inline void await(QCoro::Task<>&& task) {
-    std::exception_ptr error;
-    QCoro::waitFor(settle(std::move(task), error));
-    if (error) std::rethrow_exception(error);
-}
+using zoda::test::await;
 
 // The exam lockdown's two sequences, call by call as the browser state issues them.
 QCoro::Task<> lockWindow(WindowManagerChannel* wm) {
