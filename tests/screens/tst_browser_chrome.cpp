@@ -24,6 +24,7 @@
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
+#include "tests/support/shown_browser_screen.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
@@ -94,27 +95,9 @@ bool entering(QWidget* widget) {
     return dynamic_cast<EntranceEffect*>(widget->graphicsEffect()) != nullptr;
 }
 
-// The browser screen on the root navigator of a shown window, as the application shows it.
-struct ShownScreen {
-    QWidget root;
-    Navigator* navigator = nullptr;
-    QPointer<BrowserScreen> screen;
-
-    ShownScreen() {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
-        screen = new BrowserScreen();
-        navigator->push(screen);
-        root.resize(900, 640);
-        root.show();
-    }
-    ~ShownScreen() { Navigator::setRoot(nullptr); }
-
-    BrowserProvider* browser() const { return AppScope::read<BrowserProvider>(); }
+// The shown browser screen, with what these tests read of it.
+struct ShownScreen : test::ShownBrowserScreen {
+    ShownScreen() : ShownBrowserScreen(QSize(900, 640)) {}
     TabBarWidget* tabBar() const { return screen->tabBar(); }
     BottomBar* bottomBar() const { return screen->bottomBar(); }
     QString currentId() const {

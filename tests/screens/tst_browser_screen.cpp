@@ -22,6 +22,7 @@
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
+#include "tests/support/shown_browser_screen.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -38,27 +39,9 @@ HttpResponse page(const QByteArray& title) {
                               "text/html; charset=utf-8");
 }
 
-// The browser screen on the root navigator of a shown window, as the application shows it.
-struct ShownScreen {
-    QWidget root;
-    Navigator* navigator = nullptr;
-    QPointer<BrowserScreen> screen;
-
-    ShownScreen() {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
-        screen = new BrowserScreen();
-        navigator->push(screen);
-        root.resize(800, 600);
-        root.show();
-    }
-    ~ShownScreen() { Navigator::setRoot(nullptr); }
-
-    BrowserProvider* browser() const { return AppScope::read<BrowserProvider>(); }
+// The shown browser screen, with what these tests read of it.
+struct ShownScreen : test::ShownBrowserScreen {
+    ShownScreen() : ShownBrowserScreen(QSize(800, 600)) {}
     WebViewStack* currentStack() const {
         const std::optional<TabModel> tab = browser()->currentTab();
         return tab ? qobject_cast<WebViewStack*>(screen->cachedView(tab->id)) : nullptr;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/platform/app_scope.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlay_host.h"
+#include "app/providers/browser_provider.h"
+#include "app/screens/browser_screen.h"
+
+namespace zoda::test {
+
+// The browser screen on the root navigator of a shown window, as the application shows it.
+struct ShownBrowserScreen {
+    QWidget root;
+    Navigator* navigator = nullptr;
+    QPointer<BrowserScreen> screen;
+
+    explicit ShownBrowserScreen(QSize size) {
+        OverlayHost::markAsOverlayHost(&root);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        layout->addWidget(navigator);
+        Navigator::setRoot(navigator);
+        screen = new BrowserScreen();
+        navigator->push(screen);
+        root.resize(size);
+        root.show();
+    }
+    ~ShownBrowserScreen() { Navigator::setRoot(nullptr); }
+
+    BrowserProvider* browser() const { return AppScope::read<BrowserProvider>(); }
+};
+
+}  // namespace zoda::test
