@@ -2,8 +2,11 @@
 
 #include "app/screens/browser_screen.h"
 #include "app/screens/downloads_screen.h"
+#include "app/screens/exam_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
+#include "app/screens/privacy_mode_screen.h"
+#include "app/screens/settings_screen.h"
 
 namespace zoda {
 
@@ -39,6 +42,9 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/language"), [] { return new LanguageSelectionScreen(); });
     table.insert(QStringLiteral("/downloads"), [] { return new DownloadsScreen(); });
     table.insert(QStringLiteral("/browser"), [] { return new BrowserScreen(); });
+    table.insert(QStringLiteral("/privacy"), [] { return new PrivacyModeScreen(); });
+    table.insert(QStringLiteral("/settings"), [] { return new SettingsScreen(); });
+    table.insert(QStringLiteral("/exam"), [] { return new ExamScreen(); });
     return table;
 }
 

@@ -91,6 +91,13 @@ const AppLocalizations* AppLocalizations::of(const QWidget* place) {
     return LocalizationsScope::find(place);
 }
 
+const AppLocalizations& AppLocalizations::ofOrEnglish(const QWidget* place) {
+    if (const AppLocalizations* inForce = of(place)) return *inForce;
+    static const std::unique_ptr<AppLocalizations> english =
+        lookupAppLocalizations(QStringLiteral("en"));
+    return *english;
+}
+
 const AppLocalizationsDelegate& AppLocalizations::delegate() {
     static const AppLocalizationsDelegate instance;
     return instance;

@@ -102,6 +102,8 @@ public:
     // The texts in force where place stands (see LocalizationsScope), or nullptr when none
     // have been loaded there. Callers treat nullptr as an error.
     static const AppLocalizations* of(const QWidget* place);
+    // The same, with the English texts outside any scope (a page not placed yet).
+    static const AppLocalizations& ofOrEnglish(const QWidget* place);
 
     // The delegate the root object registers first among its localization delegates.
     static const AppLocalizationsDelegate& delegate();

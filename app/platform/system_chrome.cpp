@@ -14,6 +14,11 @@ QList<DeviceOrientation>& orientations() {
     return list;
 }
 
+SystemUiMode& uiMode() {
+    static SystemUiMode mode = SystemUiMode::edgeToEdge;
+    return mode;
+}
+
 }  // namespace
 
 void SystemChrome::setSystemUiOverlayStyle(const SystemUiOverlayStyle& style) { overlay() = style; }
@@ -26,5 +31,9 @@ QCoro::Task<> SystemChrome::setPreferredOrientations(QList<DeviceOrientation> li
 }
 
 const QList<DeviceOrientation>& SystemChrome::preferredOrientations() { return orientations(); }
+
+void SystemChrome::setEnabledSystemUIMode(SystemUiMode mode) { uiMode() = mode; }
+
+SystemUiMode SystemChrome::enabledSystemUIMode() { return uiMode(); }
 
 }  // namespace zoda

@@ -7,6 +7,8 @@
 namespace zoda {
 
 enum class Brightness { light, dark };
+// How much of the system's own interface shows over the application.
+enum class SystemUiMode { edgeToEdge, immersiveSticky };
 enum class DeviceOrientation { portraitUp, portraitDown, landscapeLeft, landscapeRight };
 
 struct SystemUiOverlayStyle {
@@ -16,7 +18,7 @@ struct SystemUiOverlayStyle {
     Brightness statusBarIconBrightness = Brightness::light;
 };
 
-// The system overlay style and preferred orientations. A desktop window has neither bars nor
+// The system overlay style, the system interface mode and preferred orientations. A desktop window has neither bars nor
 // a rotating screen, so these are kept for the screens that read them.
 class SystemChrome {
 public:
@@ -24,6 +26,8 @@ public:
     static const SystemUiOverlayStyle& systemUiOverlayStyle();
     static QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> orientations);
     static const QList<DeviceOrientation>& preferredOrientations();
+    static void setEnabledSystemUIMode(SystemUiMode mode);
+    static SystemUiMode enabledSystemUIMode();
 };
 
 }  // namespace zoda

@@ -26,10 +26,12 @@
 #include "app/platform/system_chrome.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
+#include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
 #include "app/widgets/signed_in_user.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
+#include "app/widgets/welcome_popup.h"
 #include "engine/engine.h"
 #include "settings/build_settings.h"
 
@@ -190,12 +192,17 @@ QCoro::Task<> BrowserScreen::_initializeBrowser() {
     const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
+    // Before any tab view makes its first request.
+    co_await DoNotTrackService::applyStoredPreference();
+    if (!self) co_return;
     if (browser->tabs().isEmpty()) {
         debugPrint(QStringLiteral("[BrowserScreen] Initializing BrowserProvider..."));
         co_await browser->initialize();
         if (!self) co_return;
     }
     co_await _checkBookmark();
+    if (!self) co_return;
+    startWithoutWaiting(WelcomePopup::showIfNeeded(this));
 }
 
 QCoro::Task<> BrowserScreen::_checkBookmark() {

@@ -5,6 +5,9 @@
 #include <QSet>
 #include <memory>
 
+#include <vector>
+
+#include "request_header_interceptor.h"
 #include "webview_channel.h"
 
 class QLockFile;
@@ -32,6 +35,8 @@ public:
                               const WebViewSettings& settings) override;
     void disposeKeepAlive(const WebViewKeepAlive& keepAlive) override;
     bool isKeptAlive(const WebViewKeepAlive& keepAlive) const override;
+    void setProfileRequestHeader(const QByteArray& name, const QByteArray& value) override;
+    void endPrivateSession() override;
 
 private:
     QWebEngineProfile* profile(bool incognito);
@@ -40,11 +45,16 @@ private:
     void watchDownloads(QWebEngineProfile* profile);
     void release(const QString& id);
     void discardIfUnused(QtWebViewController* controller);
+    // Deletes the off-the-record profiles of ended private sessions that no page uses any more.
+    void dropRetiredProfiles();
 
     QString profileDirectory_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<QWebEngineProfile> incognitoProfile_;
+    std::vector<std::unique_ptr<QWebEngineProfile>> retiredProfiles_;
+    // On the persistent profile (or the off-the-record one standing in for it).
+    RequestHeaderInterceptor* headers_;
     bool persistent_ = false;
     QHash<QString, QPointer<QtWebViewController>> kept_;
     // Tokens whose release is already watched.

@@ -87,7 +87,8 @@ struct WebViewSettings {
     WebViewContentMode preferredContentMode = WebViewContentMode::mobile;
     // New-window requests reach the new-window handler.
     bool supportMultipleWindows = true;
-    // Private views share one off-the-record profile: nothing of theirs reaches the disk.
+    // The private views of one private session share an off-the-record profile of their own:
+    // nothing of theirs reaches the disk or the persistent profile.
     bool incognito = false;
 };
 
@@ -211,6 +212,14 @@ public:
     // Releasing the last copy of the token does the same.
     virtual void disposeKeepAlive(const WebViewKeepAlive& keepAlive) = 0;
     virtual bool isKeptAlive(const WebViewKeepAlive& keepAlive) const = 0;
+
+    // A header sent with every request of the persistent profile's views (sub-resources
+    // included); an empty value stops sending it. Private views never send it.
+    virtual void setProfileRequestHeader(const QByteArray& name, const QByteArray& value) = 0;
+    // Ends the private session: the cookies, storage and cache of the private views made so
+    // far go with their off-the-record profile once those views are gone, and the next private
+    // view starts with a fresh one.
+    virtual void endPrivateSession() = 0;
 };
 
 }  // namespace zoda::plugins

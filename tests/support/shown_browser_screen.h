@@ -10,6 +10,8 @@
 #include "app/platform/overlay_host.h"
 #include "app/providers/browser_provider.h"
 #include "app/screens/browser_screen.h"
+#include "app/widgets/welcome_popup.h"
+#include "tests/support/await.h"
 
 namespace zoda::test {
 
@@ -26,6 +28,8 @@ struct ShownBrowserScreen {
         navigator = new Navigator(&root);
         layout->addWidget(navigator);
         Navigator::setRoot(navigator);
+        // The welcome dialog has tests of its own; here it would stand over the screen.
+        await(WelcomePopup::markAsSeen(WelcomePopup::currentUserId()));
         screen = new BrowserScreen();
         navigator->push(screen);
         root.resize(size);

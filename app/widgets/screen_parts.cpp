@@ -1,0 +1,46 @@
+#include "screen_parts.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include "app/config/zoda_icons.h"
+
+namespace zoda {
+
+void fillBackground(QWidget* page, const QColor& color) {
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, color);
+    page->setPalette(palette);
+}
+
+QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent, int radius,
+                   const QColor& border) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    QString style = QStringLiteral("#%1 { background: %2;").arg(objectName, color.name(QColor::HexArgb));
+    if (radius > 0) style += QStringLiteral(" border-radius: %1px;").arg(radius);
+    if (border.isValid()) style += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
+    box->setStyleSheet(style + QStringLiteral(" }"));
+    return box;
+}
+
+QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
+                     QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
+}
+
+QLabel* iconLabel(QStringView iconName, const QColor& color, int pixelSize, QWidget* parent) {
+    QLabel* label = coloredLabel(icons::iconText(icons::codePoint(iconName)),
+                                 icons::iconFont(pixelSize), color, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace zoda

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringView>
+
+class QLabel;
+class QWidget;
+
+// Small pieces the full-page screens build their bars and rows from.
+namespace zoda {
+
+// Fills the page behind its children with color.
+void fillBackground(QWidget* page, const QColor& color);
+
+// A box named objectName that paints its own background (not its children's) in color,
+// with rounded corners when radius is above 0 and a border when border is valid.
+QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent,
+                   int radius = 0, const QColor& border = QColor());
+
+// A label in font and color on a transparent background.
+QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
+                     QWidget* parent);
+
+// A label showing the named icon of the icon font, centred.
+QLabel* iconLabel(QStringView iconName, const QColor& color, int pixelSize, QWidget* parent);
+
+}  // namespace zoda

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QScrollArea;
+
+namespace zoda {
+
+// The welcome dialog a user sees the first time the browser screen comes up: once per
+// signed-in account and once for guests ("anonymous") on this installation. Closing it marks
+// it as seen under "welcome_popup_seen_" and the user id.
+class WelcomePopup {
+public:
+    static inline const QString seenKeyPrefix = QStringLiteral("welcome_popup_seen_");
+
+    // Shows the dialog when the current user has not seen it and context is still there.
+    static QCoro::Task<> showIfNeeded(QPointer<QWidget> context);
+    // Shows the dialog, waits for it to close and marks it as seen.
+    static QCoro::Task<> show(QPointer<QWidget> context);
+    static QCoro::Task<bool> hasSeenPopup(QString userId);
+    static QCoro::Task<> markAsSeen(QString userId);
+
+    // The signed-in user's id, or "anonymous".
+    static QString currentUserId();
+};
+
+// The dialog's content: logo, title, badge, two paragraphs, the feedback tip and the button.
+// Tapping the tip closes the dialog and opens the feedback screen.
+class WelcomeDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit WelcomeDialog(QWidget* parent = nullptr);
+
+    QAbstractButton* exploreButton() const { return explore_; }
+    QAbstractButton* feedbackLink() const { return feedback_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitToWindow();
+    void startEntrances();
+
+    QAbstractButton* explore_ = nullptr;
+    QAbstractButton* feedback_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QList<QWidget*> parts_;
+    bool entered_ = false;
+    QElapsedTimer shown_;
+};
+
+}  // namespace zoda
