@@ -152,7 +152,7 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     badge->setWordWrap(false);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; "
-                                        "border-radius: 20px; padding: 6px 14px;")
+                                        "border-radius: 18px; padding: 10px 16px;")
                              .arg(colorText(ZODATheme::gold), colorText(withAlpha(ZODATheme::gold, 38)),
                                   colorText(withAlpha(ZODATheme::gold, 120))));
     column->addWidget(badge, 0, Qt::AlignHCenter);
@@ -211,13 +211,23 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     parts_ = {logo, title, badge, paragraphs, tip, explore};
 }
 
+QSize WelcomeDialog::sizeHint() const {
+    // As wide as allowed, as tall as the whole content; the route keeps it inside the window.
+    const QLayout* body = scroll_->widget()->layout();
+    const int inner = kMaxWidth - 4;
+    const int height = body->hasHeightForWidth() ? body->totalHeightForWidth(inner)
+                                                 : body->totalSizeHint().height();
+    return QSize(kMaxWidth, height + 4);
+}
+
 void WelcomeDialog::fitToWindow() {
     const QWidget* top = window();
     if (top && top != this) setMaximumHeight(qRound(top->height() * kMaxHeightShare));
-    // Tall enough for the whole content where the window allows it; the rest scrolls.
-    const QWidget* body = scroll_->widget();
-    setMinimumHeight(qMin(maximumHeight(), body->sizeHint().height() + 4));
-    setMinimumWidth(kMaxWidth);
+}
+
+bool WelcomeDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == window()) fitToWindow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WelcomeDialog::showEvent(QShowEvent* event) {
@@ -225,6 +235,7 @@ void WelcomeDialog::showEvent(QShowEvent* event) {
     fitToWindow();
     if (entered_) return;
     entered_ = true;
+    if (window() != this) window()->installEventFilter(this);
     shown_.start();
     // The parts' effects would nest in the dialog's own entrance effect (the engine cannot
     // paint through both), so they start once the dialog stands.
@@ -246,11 +257,6 @@ void WelcomeDialog::startEntrances() {
             logo ? 1000 : 400, this, logo ? QEasingCurve::OutBounce : QEasingCurve::OutCubic);
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
     }
-}
-
-void WelcomeDialog::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitToWindow();
 }
 
 void WelcomeDialog::paintEvent(QPaintEvent*) {

@@ -40,11 +40,12 @@ public:
     QAbstractButton* exploreButton() const { return explore_; }
     QAbstractButton* feedbackLink() const { return feedback_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitToWindow();
