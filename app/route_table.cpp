@@ -1,5 +1,6 @@
 #include "route_table.h"
 
+#include "app/screens/ai_agent_screen.h"
 #include "app/screens/browser_screen.h"
 #include "app/screens/downloads_screen.h"
 #include "app/screens/exam_screen.h"
@@ -45,6 +46,7 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/privacy"), [] { return new PrivacyModeScreen(); });
     table.insert(QStringLiteral("/settings"), [] { return new SettingsScreen(); });
     table.insert(QStringLiteral("/exam"), [] { return new ExamScreen(); });
+    table.insert(QStringLiteral("/ai"), [] { return new AiAgentScreen(); });
     return table;
 }
 

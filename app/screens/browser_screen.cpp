@@ -26,6 +26,7 @@
 #include "app/platform/system_chrome.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
+#include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
 #include "app/widgets/signed_in_user.h"
@@ -600,7 +601,12 @@ void BrowserScreen::_showExitConfirmationDialog() {
 void BrowserScreen::_showQuickSummarize() {
     const std::optional<TabModel> current = browser_ ? browser_->currentTab() : std::nullopt;
     if (!current || !current->controller) return;
-    // The page-summary sheet opens here once the assistant is part of the browser.
+    BottomSheetOptions options;
+    options.isScrollControlled = true;
+    options.topCornerRadius = 24;
+    QPointer<BrowserProvider> browser = browser_;
+    openBottomSheet(
+        this, [this, browser] { return new SummarizeBottomSheet(browser, this); }, options);
 }
 
 QWidget* BrowserScreen::cachedView(const QString& tabId) const {

@@ -1,0 +1,279 @@
+#include "chat_history_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/platform/clock.h"
+
+namespace zoda {
+
+namespace {
+
+constexpr double kInitialShare = 0.7;
+constexpr double kMinShare = 0.4;
+constexpr double kMaxShare = 0.9;
+
+QLabel* iconLabel(const char16_t* name, const QColor& color, int size, QWidget* parent) {
+    auto* label = new QLabel(icons::iconText(icons::codePoint(name)), parent);
+    label->setFont(icons::iconFont(size));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
+QString countText(qsizetype n) { return QString::number(n) + QStringLiteral(" messages"); }
+
+// One message: who, when, a two-line preview and a delete button; a tap elsewhere jumps to it.
+class HistoryMessageTile : public QWidget {
+public:
+    HistoryMessageTile(const ChatMessage& message, std::function<void()> onTap,
+                       std::function<void()> onDelete, QWidget* parent)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("historyTile"));
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        const QString tint = message.isUser
+                                 ? QStringLiteral("rgba(0, 212, 170, 40)")
+                                 : ZODATheme::secondSurface.name();
+        setStyleSheet(QStringLiteral("#historyTile { background: %1; border-radius: 12px; }").arg(tint));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 6, 8);
+        QLabel* avatar = message.isUser ? iconLabel(u"person", ZODATheme::primaryText, 18, this)
+                                        : new QLabel(QStringLiteral("🦖"), this);
+        if (!message.isUser) avatar->setFont(icons::emojiFont(16));
+        avatar->setFixedSize(32, 32);
+        avatar->setAlignment(Qt::AlignCenter);
+        row->addWidget(avatar, 0, Qt::AlignTop);
+
+        auto* column = new QVBoxLayout();
+        auto* first = new QHBoxLayout();
+        auto* sender = new QLabel(message.isUser ? QStringLiteral("You") : QStringLiteral("ZODA AI"), this);
+        sender->setObjectName(QStringLiteral("tileSender"));
+        sender->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::primaryText.name()));
+        auto* time = new QLabel(HistorySheet::_formatTime(message.timestamp), this);
+        time->setObjectName(QStringLiteral("tileTime"));
+        time->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
+        first->addWidget(sender);
+        first->addWidget(time);
+        if (message.isError) first->addWidget(iconLabel(u"error_outline", ZODATheme::errorRed, 14, this));
+        first->addStretch(1);
+        column->addLayout(first);
+        preview_ = new QLabel(this);
+        preview_->setObjectName(QStringLiteral("tilePreview"));
+        preview_->setTextFormat(Qt::PlainText);
+        preview_->setWordWrap(true);
+        preview_->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
+        full_ = HistorySheet::preview(message.content);
+        preview_->setText(full_);
+        column->addWidget(preview_);
+        row->addLayout(column, 1);
+
+        auto* remove = new QToolButton(this);
+        remove->setObjectName(QStringLiteral("deleteMessage"));
+        remove->setToolTip(QStringLiteral("Delete message"));
+        remove->setFont(icons::iconFont(18));
+        remove->setText(icons::iconText(icons::codePoint(u"delete_outline")));
+        remove->setAutoRaise(true);
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
+        QObject::connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos())) onTap_();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        elide();
+    }
+
+private:
+    // At most two lines, ended with an ellipsis when cut.
+    void elide() {
+        const QFontMetrics metrics(preview_->font());
+        const int width = std::max(40, preview_->width());
+        QString text = full_;
+        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() >
+            2 * metrics.lineSpacing()) {
+            // About what two wrapped lines hold; wrapping loses a little at each line's end.
+            text = metrics.elidedText(full_, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
+        }
+        preview_->setText(text);
+        preview_->setMaximumHeight(2 * metrics.lineSpacing() + 4);
+    }
+
+    std::function<void()> onTap_;
+    QLabel* preview_ = nullptr;
+    QString full_;
+};
+
+}  // namespace
+
+HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap,
+                           IndexAction onDelete, QWidget* parent)
+    : QWidget(parent), messages_(messages), onTap_(std::move(onTap)), onDelete_(std::move(onDelete)) {
+    setObjectName(QStringLiteral("historySheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(0);
+
+    handle_ = new QWidget(this);
+    handle_->setObjectName(QStringLiteral("historyHandle"));
+    handle_->setFixedHeight(20);
+    handle_->setCursor(Qt::SizeVerCursor);
+    auto* handleRow = new QHBoxLayout(handle_);
+    auto* bar = new QWidget(handle_);
+    bar->setFixedSize(40, 4);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ZODATheme::mutedText.name()));
+    handleRow->addWidget(bar, 0, Qt::AlignCenter);
+    handle_->installEventFilter(this);
+    column->addWidget(handle_);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(20, 8, 20, 12);
+    header->addWidget(iconLabel(u"history", ZODATheme::aiGradientEnd, 22, this));
+    auto* title = new QLabel(QStringLiteral("Chat History"), this);
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(ZODATheme::primaryText.name()));
+    header->addWidget(title);
+    header->addStretch(1);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("historyCount"));
+    count_->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
+    header->addWidget(count_);
+    column->addLayout(header);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
+    column->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("historyList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    list_ = new QWidget();
+    list_->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(16, 12, 16, 16);
+    listLayout_->setSpacing(8);
+    scroll->setWidget(list_);
+    column->addWidget(scroll, 1);
+
+    if (QWidget* top = parent ? parent->window() : nullptr) setFixedHeight(int(top->height() * kInitialShare));
+    build();
+}
+
+void HistorySheet::build() {
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    groupKeys_.clear();
+    tiles_.clear();
+    count_->setText(countText(messages_->size()));
+    if (messages_->isEmpty()) {
+        auto* empty = new QWidget(list_);
+        empty->setObjectName(QStringLiteral("historyEmpty"));
+        auto* column = new QVBoxLayout(empty);
+        column->addStretch(1);
+        column->addWidget(iconLabel(u"chat_bubble_outline", ZODATheme::mutedText, 48, empty), 0, Qt::AlignHCenter);
+        auto* text = new QLabel(QStringLiteral("No chat history yet"), empty);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        listLayout_->addWidget(empty, 1);
+        return;
+    }
+    // Groups in the order their keys first occur; each keeps the list's order.
+    const QDateTime now = Clock::now();
+    QStringList keys;
+    QHash<QString, QList<int>> groups;
+    for (int i = 0; i < messages_->size(); ++i) {
+        const QString key = _formatDateKey(messages_->at(i).timestamp, now);
+        if (!groups.contains(key)) keys << key;
+        groups[key] << i;
+    }
+    for (const QString& key : keys) {
+        groupKeys_ << key;
+        auto* header = new QWidget(list_);
+        header->setObjectName(QStringLiteral("historyGroup"));
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(4, 8, 4, 4);
+        row->addWidget(iconLabel(u"calendar_today", ZODATheme::secondaryText, 14, header));
+        auto* name = new QLabel(key, header);
+        name->setObjectName(QStringLiteral("groupKey"));
+        name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::secondaryText.name()));
+        row->addWidget(name);
+        row->addStretch(1);
+        auto* n = new QLabel(countText(groups[key].size()), header);
+        n->setObjectName(QStringLiteral("groupCount"));
+        n->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
+        row->addWidget(n);
+        listLayout_->addWidget(header);
+        for (int index : groups[key]) {
+            auto* tile = new HistoryMessageTile(
+                messages_->at(index), [this, index] { onTap_(index); },
+                [this, index] { onDelete_(index); }, list_);
+            tiles_ << tile;
+            listLayout_->addWidget(tile);
+        }
+    }
+    listLayout_->addStretch(1);
+}
+
+QStringList HistorySheet::groupKeys() const { return groupKeys_; }
+
+QList<QWidget*> HistorySheet::tiles() const { return tiles_; }
+
+QString HistorySheet::_formatDateKey(const QDateTime& stamp, const QDateTime& now) {
+    const QDate day = stamp.toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    const QDateTime todayMidnight(today, QTime(0, 0));
+    const QDateTime stampMidnight(day, QTime(0, 0));
+    if (stampMidnight == todayMidnight) return QStringLiteral("Today");
+    if (stampMidnight == todayMidnight.addSecs(-24 * 3600)) return QStringLiteral("Yesterday");
+    if (stampMidnight.msecsTo(now) < qint64(7) * 24 * 3600 * 1000)
+        return QLocale(QLocale::English).dayName(day.dayOfWeek(), QLocale::LongFormat);
+    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+QString HistorySheet::_formatTime(const QDateTime& stamp) {
+    const QTime time = stamp.toLocalTime().time();
+    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QChar(u'0')).arg(time.minute(), 2, 10, QChar(u'0'));
+}
+
+QString HistorySheet::preview(const QString& content) {
+    QString text = content;
+    text.replace(u'\n', u' ');
+    return text.trimmed();
+}
+
+bool HistorySheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != handle_) return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int windowHeight = window() ? window()->height() : height();
+    if (event->type() == QEvent::MouseButtonPress) {
+        dragStartY_ = mouse->globalPosition().y();
+        dragStartHeight_ = height();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+        const int wanted = dragStartHeight_ - int(mouse->globalPosition().y() - dragStartY_);
+        setFixedHeight(std::clamp(wanted, int(windowHeight * kMinShare), int(windowHeight * kMaxShare)));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zoda
