@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +16,10 @@
 #include "app/platform/overlay_host.h"
 #include "app/platform/overlay_route.h"
 #include "app/platform/overlays.h"
+#include "app/screens/ai_agent_screen.h"
 #include "app/screens/browser_screen.h"
+#include "app/services/auth_service.h"
+#include "app/services/database_service.h"
 #include "app/screens/summarize_bottom_sheet.h"
 #include "app/widgets/markdown_view.h"
 #include "engine/channel_registry.h"
@@ -184,6 +189,28 @@ private slots:
         SummarizeBottomSheet* sheet = openSheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->error().value_or(QString()), error);
+    }
+
+    // The chat asks about the current tab's page: its title, URL and text go with the prompt.
+    void chatSendsThePageAsContext() {
+        groq_->route(kChatPath, summaryReply("About foxes"));
+        showPage("/article", u"Fox facts"_qs);
+        auto* chat = new AiAgentScreen();
+        shown_->navigator->push(chat);
+        QVERIFY(waitUntil([&] { return !chat->isLoadingHistory(); }));
+        QComboBox* selector = chat->modelSelector();
+        selector->setCurrentIndex(selector->findData(int(AiModelType::groq)));
+        QSignalSpy finished(chat, &AiAgentScreen::sendFinished);
+        chat->inputField()->setText(u"What is this page about?"_qs);
+        chat->submitInput();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(chat->messages().last().content, u"About foxes"_qs);
+        const QJsonObject body = QJsonDocument::fromJson(groq_->requests().value(0).body).object();
+        const QString prompt = body[u"messages"_qs].toArray()[1][u"content"_qs].toString();
+        QCOMPARE(prompt, u"What is this page about?\n\n---\n**Page Context:**\n**Page:** Fox facts\n**URL:** "_qs +
+                             pages_.url(u"/article"_qs).toString() +
+                             u"\n\nFoxes\n\nFoxes are small omnivores."_qs);
+        test::await(DatabaseService::instance().clearAiMessages(AuthService::instance().currentUserIdOrAnonymous()));
     }
 
     // The close button closes the sheet; a blank tab has no page to summarise.
