@@ -1,13 +1,17 @@
 #include "route_table.h"
 
 #include "app/screens/ai_agent_screen.h"
+#include "app/screens/bookmarks_screen.h"
 #include "app/screens/browser_screen.h"
+#include "app/screens/dashboard_screen.h"
 #include "app/screens/downloads_screen.h"
 #include "app/screens/exam_screen.h"
+#include "app/screens/fossil_pages_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/privacy_mode_screen.h"
 #include "app/screens/settings_screen.h"
+#include "app/screens/time_travel_history_screen.h"
 
 namespace zoda {
 
@@ -47,6 +51,10 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/settings"), [] { return new SettingsScreen(); });
     table.insert(QStringLiteral("/exam"), [] { return new ExamScreen(); });
     table.insert(QStringLiteral("/ai"), [] { return new AiAgentScreen(); });
+    table.insert(QStringLiteral("/history"), [] { return new TimeTravelHistoryScreen(); });
+    table.insert(QStringLiteral("/dashboard"), [] { return new DashboardScreen(); });
+    table.insert(QStringLiteral("/fossils"), [] { return new FossilPagesScreen(); });
+    table.insert(QStringLiteral("/bookmarks"), [] { return new BookmarksScreen(); });
     return table;
 }
 

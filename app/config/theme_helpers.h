@@ -27,6 +27,11 @@ inline QColor mixColors(const QColor& a, const QColor& b, qreal t) {
                   m(a.alpha(), b.alpha()));
 }
 
+// A style sheet rule for a label's text colour over a transparent background.
+inline QString textColorRule(const QColor& color) {
+    return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
+}
+
 // The theme's body text at another size, weight and letter spacing.
 inline QFont themeTextFont(int pixelSize, int weight, qreal letterSpacing = 0) {
     TextStyle style = ZODATheme::darkTheme().textTheme.bodyMedium;

@@ -65,6 +65,10 @@ public:
     explicit BrowserProvider(Services services);
     ~BrowserProvider() override;
 
+    // The store and services this state reads and writes; screens that read the store
+    // themselves use these, so they see the rows this state made.
+    const Services& services() const { return services_; }
+
     // --- Readable state ---
 
     // The current workspace's tabs, in tab-bar order.

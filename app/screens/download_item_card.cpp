@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/screens/downloads_screen.h"
+#include "app/widgets/elided_label.h"
 
 namespace zoda {
 
@@ -23,28 +25,6 @@ constexpr QColor kLightGrey = argbColor(0xFFBDBDBD);
 constexpr QColor kGreen = argbColor(0xFF4CAF50);
 constexpr QColor kRed = argbColor(0xFFF44336);
 constexpr QColor kGrey = argbColor(0xFF9E9E9E);
-
-QString colorRule(const QColor& color) {
-    return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
-}
-
-// A one-line label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
-    }
-};
 
 QToolButton* iconButton(const QString& iconName, const QString& tooltip, const QString& name,
                         QWidget* parent) {
@@ -92,7 +72,7 @@ DownloadItemCard::DownloadItemCard(QWidget* parent) : QFrame(parent) {
     progress_ = new QLabel(this);
     progress_->setObjectName(QStringLiteral("progressText"));
     ZODATheme::setTextStyle(progress_, TextStyleName::bodySmall);
-    progress_->setStyleSheet(colorRule(ZODATheme::secondaryText));
+    progress_->setStyleSheet(textColorRule(ZODATheme::secondaryText));
     column->addWidget(progress_);
 
     status_ = new QLabel(this);
@@ -142,8 +122,8 @@ void DownloadItemCard::setItem(const DownloadItem& item) {
 
     const QColor color = statusColor(item.status);
     icon_->setText(icons::iconText(icons::codePoint(statusIconName(item.status))));
-    icon_->setStyleSheet(colorRule(color));
-    status_->setStyleSheet(colorRule(color));
+    icon_->setStyleSheet(textColorRule(color));
+    status_->setStyleSheet(textColorRule(color));
     bar_->setVisible(running);
     progress_->setVisible(running);
     status_->setVisible(!running);

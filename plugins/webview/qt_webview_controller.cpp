@@ -19,6 +19,7 @@
 
 #include "callback_awaiter.h"
 #include "javascript_bridge.h"
+#include "offline_request_interceptor.h"
 #include "webview_host.h"
 #include "webview_page.h"
 
@@ -105,6 +106,15 @@ void QtWebViewController::applySettings() {
                     settings_.mediaPlaybackRequiresUserGesture);
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent,
                     settings_.mixedContentAlwaysAllowed);
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, settings_.javaScriptEnabled);
+    if (!settings_.networkAccess) {
+        // Owned by the controller, which deletes the page first: the page never outlives it.
+        offline_ = new OfflineRequestInterceptor(this);
+        page_->setUrlRequestInterceptor(offline_);
+        // A local document may not reach the network or other files either.
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    }
 }
 
 void QtWebViewController::installBridge() {
@@ -215,6 +225,14 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void QtWebViewController::load(const WebViewRequest& request) {
+    if (request.data) {
+        const QString type = request.encoding.isEmpty()
+                                 ? request.mimeType
+                                 : request.mimeType + QStringLiteral(";charset=") + request.encoding;
+        page_->setContent(*request.data, type, request.url);
+        return;
+    }
+    if (offline_) offline_->allowDocument(request.url);
     loadUrl(request.url, request.headers);
 }
 

@@ -17,6 +17,7 @@ class QWebEngineProfile;
 namespace zoda::plugins {
 
 class JavaScriptBridge;
+class OfflineRequestInterceptor;
 
 // One web view (a QWebEngineView with its page) and the application's handle on it. The
 // controller owns the view; a host widget only shows it, so a kept-alive view can move between
@@ -86,6 +87,8 @@ private:
     WebViewSettings settings_;
     QPointer<QWebEngineView> view_;
     QPointer<WebViewPage> page_;
+    // Set for a view without network access.
+    QPointer<OfflineRequestInterceptor> offline_;
     QWebChannel* channel_;
     JavaScriptBridge* bridge_;
     QPointer<WebViewHost> host_;

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -61,6 +62,11 @@ private:
 struct WebViewRequest {
     QUrl url;
     QMap<QString, QString> headers;
+    // When set, the view shows this document instead of fetching url, which then serves as
+    // the document's base URL (none when empty).
+    std::optional<QByteArray> data{};
+    QString mimeType = QStringLiteral("text/html");
+    QString encoding = QStringLiteral("utf-8");
 };
 
 enum class WebViewContentMode { recommended, mobile, desktop };
@@ -90,6 +96,12 @@ struct WebViewSettings {
     // The private views of one private session share an off-the-record profile of their own:
     // nothing of theirs reaches the disk or the persistent profile.
     bool incognito = false;
+    // Off: no script of the page runs, inline handlers included.
+    bool javaScriptEnabled = true;
+    // Off: the view fetches nothing; only the document it was given (its data, or the local
+    // file it was asked to load) and what that document carries inline (data: and blob: URLs)
+    // are shown.
+    bool networkAccess = true;
 };
 
 // A page's request for a new window: a link with a target, or window.open.

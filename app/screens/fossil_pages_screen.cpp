@@ -1,0 +1,329 @@
+#include "fossil_pages_screen.h"
+
+#include <QAbstractAnimation>
+#include <QDir>
+#include <functional>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/theme_helpers.h"
+#include "app/config/zoda_theme.h"
+#include "app/models/url_domain.h"
+#include "app/platform/alert_dialog.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/entrance_effect.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlays.h"
+#include "app/platform/paths.h"
+#include "app/providers/browser_provider.h"
+#include "app/screens/fossil_viewer_screen.h"
+#include "app/services/database_service.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/empty_state_view.h"
+#include "app/widgets/screen_app_bar.h"
+#include "app/widgets/scrolling_list.h"
+#include "app/widgets/tap_card.h"
+#include "app/widgets/thumbnail_image.h"
+
+namespace zoda {
+
+namespace {
+
+std::optional<QString> optionalText(const sql::Row& row, const QString& key) {
+    const QVariant value = row.value(key);
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    return value.toString();
+}
+
+// Only files the browser saved are removed: a path from a row never reaches elsewhere.
+void removeSavedFile(const std::optional<QString>& path) {
+    if (!path || path->isEmpty()) return;
+    const QString folder = QDir(QDir(paths::documentsDirectory()).filePath(QStringLiteral("saved_pages")))
+                               .canonicalPath();
+    const QString file = QFileInfo(*path).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/'))) return;
+    QFile::remove(file);
+}
+
+// A card that can be swiped away towards the start side; a red panel with a delete icon
+// shows behind it while it moves.
+class FossilCard : public TapCard {
+public:
+    std::function<void()> onSwiped;
+
+    explicit FossilCard(QWidget* parent) : TapCard(parent) {
+        behind_ = new QLabel(icons::iconText(icons::codePoint(u"delete")), this);
+        behind_->setObjectName(QStringLiteral("swipeBackground"));
+        behind_->setFont(icons::iconFont(24));
+        behind_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        behind_->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px;"
+                                              " padding-right: 20px;")
+                                   .arg(ZODATheme::errorRed.name()));
+        behind_->hide();
+        front_ = new QFrame(this);
+        front_->setObjectName(QStringLiteral("fossilCardFront"));
+        ZODATheme::setRole(front_, ThemeRole::card);
+        front_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QFrame* front() const { return front_; }
+    QSize sizeHint() const override { return front_->sizeHint(); }
+    QSize minimumSizeHint() const override { return front_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        behind_->setGeometry(rect());
+        front_->setGeometry(QRect(QPoint(offset_, 0), size()));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        startX_ = event->position().x();
+        dragging_ = false;
+        TapCard::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton)) return;
+        const int dx = int(event->position().x() - startX_);
+        if (!dragging_ && dx < -12) {
+            dragging_ = true;
+            cancelPress();
+            behind_->show();
+        }
+        if (!dragging_) return;
+        offset_ = qMin(0, dx);
+        front_->move(offset_, 0);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!dragging_) return TapCard::mouseReleaseEvent(event);
+        dragging_ = false;
+        const bool completed = -offset_ > width() * 0.4;
+        offset_ = 0;
+        front_->move(0, 0);
+        behind_->hide();
+        if (completed && onSwiped) onSwiped();
+    }
+
+private:
+    QLabel* behind_ = nullptr;
+    QFrame* front_ = nullptr;
+    qreal startX_ = 0;
+    int offset_ = 0;
+    bool dragging_ = false;
+};
+
+}  // namespace
+
+FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FossilPagesScreen"));
+    browser_ = AppScope::read<BrowserProvider>();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new ScreenAppBar(QStringLiteral("🦴"), ZODATheme::primaryText,
+                                 QStringLiteral("Fossil Pages"), this);
+    clearAll_ = bar->addAction(QStringLiteral("delete_sweep"), ZODATheme::errorRed, QString());
+    clearAll_->setObjectName(QStringLiteral("clearAllFossils"));
+    clearAll_->hide();
+    connect(clearAll_, &QToolButton::clicked, this,
+            [this] { startWithoutWaiting(_showClearAllDialog()); });
+    column->addWidget(bar);
+
+    body_ = new QStackedWidget(this);
+    loadingView_ = EmptyStateView::loadingView(body_);
+    body_->addWidget(loadingView_);
+    empty_ = new EmptyStateView(QStringLiteral("🦴"), QStringLiteral("No Fossilized Pages"),
+                                QStringLiteral("Save pages for offline reading\nusing the fossil button"),
+                                body_);
+    body_->addWidget(empty_);
+    auto* scroll = new ScrollingList(body_);
+    scroll_ = scroll;
+    list_ = scroll->content();
+    listLayout_ = scroll->column();
+    body_->addWidget(scroll);
+    column->addWidget(body_, 1);
+
+    // Refreshing: F5, or scrolling further up at the top of the list.
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, [this] { startWithoutWaiting(_loadSavedPages()); });
+
+    startWithoutWaiting(_loadSavedPages());
+}
+
+void FossilPagesScreen::wheelEvent(QWheelEvent* event) {
+    auto* scroll = static_cast<QScrollArea*>(scroll_);
+    if (!loading_ && event->angleDelta().y() > 0 && scroll->verticalScrollBar()->value() == 0) {
+        startWithoutWaiting(_loadSavedPages());
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+QString FossilPagesScreen::_extractDomain(const QString& url) {
+    return domainOf(url);
+}
+
+QString FossilPagesScreen::_formatDate(const QString& savedAt, const QDateTime& now) {
+    if (savedAt.isEmpty()) return QString();
+    QDateTime saved = QDateTime::fromString(savedAt, Qt::ISODateWithMs);
+    if (!saved.isValid()) saved = QDateTime::fromString(savedAt, Qt::ISODate);
+    if (!saved.isValid()) return savedAt;
+    const qint64 minutes = saved.msecsTo(now) / 60000;
+    if (minutes < 60) return QString::number(minutes) + QStringLiteral("m ago");
+    const qint64 hours = minutes / 60;
+    if (hours < 24) return QString::number(hours) + QStringLiteral("h ago");
+    const qint64 days = hours / 24;
+    if (days < 7) return QString::number(days) + QStringLiteral("d ago");
+    const QDate day = saved.date();
+    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+QCoro::Task<> FossilPagesScreen::_loadSavedPages() {
+    QPointer<FossilPagesScreen> self(this);
+    if (!browser_) co_return;
+    loading_ = true;
+    body_->setCurrentWidget(loadingView_);
+    DatabaseService* database = browser_->services().database;
+    const QString userId = browser_->_currentUserId();
+    try {
+        sql::Rows rows = co_await database->getSavedPages(userId);
+        if (!self) co_return;
+        rows_ = std::move(rows);
+    } catch (...) {
+        // The former list stays; nothing is said.
+        if (!self) co_return;
+    }
+    loading_ = false;
+    rebuild();
+    emit savedPagesLoaded();
+}
+
+QCoro::Task<> FossilPagesScreen::_deletePage(qint64 id, std::optional<QString> htmlPath,
+                                             std::optional<QString> screenshotPath) {
+    QPointer<FossilPagesScreen> self(this);
+    if (!browser_) co_return;
+    removeSavedFile(htmlPath);
+    removeSavedFile(screenshotPath);
+    DatabaseService* database = browser_->services().database;
+    co_await database->deleteSavedPage(id, browser_->_currentUserId());
+    if (!self) co_return;
+    co_await _loadSavedPages();
+    if (!self) co_return;
+    showSnackBar(this, QStringLiteral("🦴 Fossil removed"), 4000);
+    emit pageDeleted(id);
+}
+
+QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
+    QPointer<FossilPagesScreen> self(this);
+    const OverlayResult answer = co_await showDialog(this, [] {
+        auto* dialog = new AlertDialog(
+            QStringLiteral("Clear All Fossils?"),
+            QStringLiteral("This will delete all saved pages. This action cannot be undone."));
+        dialog->setObjectName(QStringLiteral("clearAllFossilsDialog"));
+        dialog->addAction(QStringLiteral("Cancel"), false);
+        dialog->addAction(QStringLiteral("Delete All"), true, ZODATheme::errorRed);
+        return dialog;
+    });
+    if (!self || !answer || !answer->toBool()) co_return;
+    const sql::Rows pages = rows_;
+    for (const sql::Row& row : pages) {
+        if (!self) co_return;
+        co_await _deletePage(row.value(QStringLiteral("id")).toLongLong(),
+                             optionalText(row, QStringLiteral("html_path")),
+                             optionalText(row, QStringLiteral("screenshot_path")));
+    }
+}
+
+void FossilPagesScreen::_openSavedPage(const sql::Row& row) {
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator) return;
+    navigator->push(new FossilViewerScreen(
+        optionalText(row, QStringLiteral("title")).value_or(QStringLiteral("Saved Page")),
+        optionalText(row, QStringLiteral("html_path")), optionalText(row, QStringLiteral("url"))));
+}
+
+void FossilPagesScreen::rebuild() {
+    for (TapCard* card : std::as_const(cards_)) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards_.clear();
+    clearAll_->setVisible(!rows_.isEmpty());
+    if (rows_.isEmpty()) {
+        body_->setCurrentWidget(empty_);
+        return;
+    }
+    for (int i = 0; i < rows_.size(); ++i) {
+        TapCard* card = buildCard(rows_[i], i);
+        listLayout_->insertWidget(i, card);
+        cards_.append(card);
+    }
+    body_->setCurrentWidget(scroll_);
+}
+
+TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
+    auto* card = new FossilCard(list_);
+    card->setObjectName(QStringLiteral("fossil_") + row.value(QStringLiteral("id")).toString());
+    auto* line = new QHBoxLayout(card->front());
+    line->setContentsMargins(12, 12, 12, 12);
+    line->setSpacing(12);
+
+    const std::optional<QString> shot = optionalText(row, QStringLiteral("screenshot_path"));
+    QFont boneFont;
+    boneFont.setPixelSize(28);
+    auto* thumbnail = new ThumbnailImage(
+        shot && QFileInfo::exists(*shot) ? *shot : QString(),
+        {QStringLiteral("🦴"), boneFont, ZODATheme::primaryText, ZODATheme::secondSurface},
+        card->front());
+    thumbnail->setObjectName(QStringLiteral("thumbnail"));
+    thumbnail->setFixedSize(80, 60);
+    line->addWidget(thumbnail);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* title = new ElidedLabel(
+        optionalText(row, QStringLiteral("title")).value_or(QStringLiteral("Untitled")), card->front());
+    title->setObjectName(QStringLiteral("title"));
+    ZODATheme::setTextStyle(title, TextStyleName::titleMedium);
+    texts->addWidget(title);
+    auto* domain = new ElidedLabel(_extractDomain(row.value(QStringLiteral("url")).toString()),
+                                   card->front());
+    domain->setObjectName(QStringLiteral("domain"));
+    domain->setStyleSheet(textColorRule(ZODATheme::secondaryText));
+    texts->addWidget(domain);
+    auto* when = new QLabel(_formatDate(row.value(QStringLiteral("saved_at")).toString(), Clock::now()),
+                            card->front());
+    when->setObjectName(QStringLiteral("savedAt"));
+    when->setStyleSheet(textColorRule(ZODATheme::mutedText));
+    texts->addWidget(when);
+    line->addLayout(texts, 1);
+
+    auto* chevron = new QLabel(icons::iconText(icons::codePoint(u"chevron_right")), card->front());
+    chevron->setFont(icons::iconFont(24));
+    chevron->setStyleSheet(textColorRule(ZODATheme::mutedText));
+    line->addWidget(chevron);
+
+    card->setMinimumHeight(card->front()->sizeHint().height());
+    connect(card, &TapCard::tapped, this, [this, row] { _openSavedPage(row); });
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    const std::optional<QString> html = optionalText(row, QStringLiteral("html_path"));
+    card->onSwiped = [this, id, html, shot] { startWithoutWaiting(_deletePage(id, html, shot)); };
+    EntranceEffect::animate(card, Entrance::rise(100), 0, 200 + 50 * index, card)
+        ->start(QAbstractAnimation::DeleteWhenStopped);
+    return card;
+}
+
+}  // namespace zoda

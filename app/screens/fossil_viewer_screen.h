@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+class QTemporaryDir;
+
+namespace zoda {
+
+namespace plugins {
+class WebViewController;
+}
+
+class EmptyStateView;
+
+// One saved page, shown from its HTML file in a web view of its own. The copy comes from
+// another site, so the view runs none of its scripts and makes no requests: what it shows is
+// what the file carries (its styles and images are inline).
+class FossilViewerScreen : public QWidget {
+    Q_OBJECT
+public:
+    FossilViewerScreen(QString title, std::optional<QString> htmlPath, std::optional<QString> url,
+                       QWidget* parent = nullptr);
+    ~FossilViewerScreen() override;
+
+    // Larger documents are shown from their file rather than handed over in memory, which the
+    // engine caps.
+    static constexpr qint64 kMaxInlineBytes = 1024 * 1024;
+
+    bool isLoading() const { return loading_; }
+    bool hasError() const { return error_; }
+    // The view's controller once the page is shown; nullptr before, and on an error.
+    plugins::WebViewController* controller() const { return controller_; }
+    EmptyStateView* errorView() const { return errorView_; }
+    QWidget* noContentView() const { return noContent_; }
+
+signals:
+    // The file was read (or found missing) and the body shows its outcome.
+    void contentReady();
+
+private:
+    QCoro::Task<> _loadHtmlContent();
+    void showPage(const QByteArray& html);
+
+    QString title_;
+    std::optional<QString> htmlPath_;
+    std::optional<QString> url_;
+    bool loading_ = true;
+    bool error_ = false;
+    QStackedWidget* body_ = nullptr;
+    EmptyStateView* errorView_ = nullptr;
+    QWidget* noContent_ = nullptr;
+    QPointer<plugins::WebViewController> controller_;
+    std::unique_ptr<QTemporaryDir> copyDir_;
+};
+
+}  // namespace zoda

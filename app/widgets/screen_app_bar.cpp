@@ -1,0 +1,78 @@
+#include "screen_app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/platform/navigator.h"
+
+namespace zoda {
+
+ScreenAppBar::ScreenAppBar(const QString& icon, const QColor& iconColor, const QString& title,
+                           QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("screenAppBar"));
+    ZODATheme::setRole(this, ThemeRole::appBar);
+    setMinimumHeight(56);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(4, 4, 8, 4);
+    row_->setSpacing(8);
+
+    back_ = new QPushButton(this);
+    back_->setObjectName(QStringLiteral("back"));
+    back_->setFlat(true);
+    back_->setToolTip(QStringLiteral("Back"));
+    back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
+    back_->setIconSize(QSize(24, 24));
+    back_->setVisible(false);
+    connect(back_, &QPushButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
+    });
+    row_->addWidget(back_);
+
+    auto* lead = new QLabel(this);
+    lead->setObjectName(QStringLiteral("appBarIcon"));
+    const char32_t point = icons::codePoint(icon);
+    if (point) {
+        lead->setText(icons::iconText(point));
+        lead->setFont(icons::iconFont(24));
+    } else {
+        lead->setText(icon);
+        QFont font = lead->font();
+        font.setPixelSize(22);
+        lead->setFont(font);
+    }
+    lead->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                            .arg(iconColor.name(QColor::HexArgb)));
+    lead->setVisible(!icon.isEmpty());
+    row_->addWidget(lead);
+
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("appBarTitle"));
+    ZODATheme::setRole(title_, ThemeRole::appBarTitle);
+    row_->addWidget(title_, 1);
+}
+
+QToolButton* ScreenAppBar::addAction(const QString& icon, const QColor& color,
+                                     const QString& tooltip) {
+    auto* action = new QToolButton(this);
+    action->setAutoRaise(true);
+    action->setToolTip(tooltip);
+    action->setAccessibleName(tooltip.isEmpty() ? icon : tooltip);
+    action->setIcon(icons::icon(icons::codePoint(icon), color, 24));
+    action->setIconSize(QSize(24, 24));
+    action->setCursor(Qt::PointingHandCursor);
+    row_->addWidget(action);
+    return action;
+}
+
+void ScreenAppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Navigator* navigator = Navigator::of(this);
+    back_->setVisible(navigator && navigator->canPop());
+}
+
+}  // namespace zoda
