@@ -9,6 +9,7 @@
 #include "app/zoda_browser_app.h"
 #include "engine/channel_registry.h"
 #include "engine/platform_error.h"
+#include "plugins/firebase_auth/firebase_auth_channel.h"
 #include "plugins/firebase_core/firebase_core_channel.h"
 #include "settings/build_settings.h"
 
@@ -60,6 +61,9 @@ QCoro::Task<> initializeCloudApp() {
             QStringLiteral("Unable to establish connection on channel: ") + plugins::kFirebaseCoreChannel);
     }
     co_await core->initializeApp(buildOptions());
+    // The user of an earlier run is known before any screen reads it.
+    if (auto* auth = engine::channel<plugins::FirebaseAuthChannel>(plugins::kFirebaseAuthChannel))
+        co_await auth->loadPersistedUser();
 }
 
 QCoro::Task<> runStartup() {

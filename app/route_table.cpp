@@ -1,16 +1,19 @@
 #include "route_table.h"
 
 #include "app/screens/ai_agent_screen.h"
+#include "app/screens/auth_screen.h"
 #include "app/screens/bookmarks_screen.h"
 #include "app/screens/browser_screen.h"
 #include "app/screens/dashboard_screen.h"
 #include "app/screens/downloads_screen.h"
 #include "app/screens/exam_screen.h"
+#include "app/screens/feedback_screen.h"
 #include "app/screens/fossil_pages_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/privacy_mode_screen.h"
 #include "app/screens/settings_screen.h"
+#include "app/screens/setup_profile_screen.h"
 #include "app/screens/time_travel_history_screen.h"
 
 namespace zoda {
@@ -55,6 +58,9 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/dashboard"), [] { return new DashboardScreen(); });
     table.insert(QStringLiteral("/fossils"), [] { return new FossilPagesScreen(); });
     table.insert(QStringLiteral("/bookmarks"), [] { return new BookmarksScreen(); });
+    table.insert(QStringLiteral("/auth"), [] { return new AuthScreen(); });
+    table.insert(QStringLiteral("/setup-profile"), [] { return new SetupProfileScreen(); });
+    table.insert(QStringLiteral("/feedback"), [] { return new FeedbackScreen(); });
     return table;
 }
 

@@ -1,6 +1,8 @@
 // Home of the channel interfaces' meta objects, shared by the application and the plugins.
+#include "cloud_firestore/cloud_firestore_channel.h"
 #include "connectivity/connectivity_channel.h"
 #include "file_selector/file_selector_channel.h"
+#include "firebase_auth/firebase_auth_channel.h"
 #include "firebase_core/firebase_core_channel.h"
 #include "permissions/permissions_channel.h"
 #include "screen_info/screen_info_channel.h"

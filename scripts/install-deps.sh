@@ -12,7 +12,30 @@ PACKAGES=(
   qtkeychain-qt6-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
+  nodejs openjdk-17-jre-headless
 )
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+# The Firebase Auth emulator for the tests: the pinned firebase-tools in a folder of the project
+# (git-ignored), installed once from the lock file.
+install_emulators() {
+  local dir="$root/tests/emulators"
+  if [ ! -f "$dir/node_modules/firebase-tools/lib/bin/firebase.js" ]; then
+    # Debian's nodejs comes without npm; other builds of nodejs carry their own.
+    if ! command -v npm >/dev/null; then
+      ${SUDO:-} apt-get install -y -qq --no-install-recommends npm
+    fi
+    echo "Installing the Firebase CLI for the test emulators into $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+  if [ ! -f /usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar ]; then
+    echo "Warning: the Cloud Firestore emulator JAR is missing; the cloud tests will fail until it is installed." >&2
+  fi
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -22,12 +45,12 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  install_emulators
   exit 0
 fi
 
 echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_emulators

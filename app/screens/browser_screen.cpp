@@ -29,7 +29,8 @@
 #include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
-#include "app/widgets/signed_in_user.h"
+#include "app/providers/auth_provider.h"
+#include "app/services/auth_service.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "app/widgets/welcome_popup.h"
@@ -226,7 +227,7 @@ QCoro::Task<> BrowserScreen::_bookmarkCurrentPage() {
 }
 
 bool BrowserScreen::isSignedIn() const {
-    return signedInUser().has_value();
+    return AuthService::instance().currentUser().has_value();
 }
 
 bool BrowserScreen::shouldShowAiButton(const std::optional<TabModel>& currentTab, bool isSignedIn) {

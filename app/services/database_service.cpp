@@ -1,6 +1,7 @@
 #include "database_service.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QSet>
 
 #include "app/models/iso_time.h"
@@ -390,6 +391,29 @@ QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
     co_await db->transaction(count);
 }
 
+QCoro::Task<bool> DatabaseService::restoreSpeedDial(QString url, QString title,
+                                                   std::optional<QString> iconUrl, QString userId,
+                                                   qint64 visitCount) {
+    std::shared_ptr<Database> db = co_await database();
+    auto restore = [url, title, iconUrl, userId, visitCount](DatabaseExecutor& txn) -> QCoro::Task<bool> {
+        const Rows existing = co_await txn.rawQuery(
+            QStringLiteral("SELECT id FROM speed_dial WHERE user_id = ? AND url = ? LIMIT 1"),
+            args(userId, url));
+        if (!existing.isEmpty()) co_return false;
+        QVariantMap row;
+        row.insert(QStringLiteral("user_id"), userId);
+        row.insert(QStringLiteral("url"), url);
+        row.insert(QStringLiteral("title"), title);
+        row.insert(QStringLiteral("icon_url"), json::nullable(iconUrl));
+        row.insert(QStringLiteral("position"), 0);
+        row.insert(QStringLiteral("visit_count"), std::max<qint64>(1, visitCount));
+        row.insert(QStringLiteral("last_visited"), now());
+        co_await txn.insert(QStringLiteral("speed_dial"), row);
+        co_return true;
+    };
+    co_return co_await db->transaction(restore);
+}
+
 QCoro::Task<Rows> DatabaseService::getBookmarks(QString userId, QString workspaceId) {
     std::shared_ptr<Database> db = co_await database();
     co_return co_await db->rawQuery(
@@ -456,6 +480,21 @@ QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString user
     QVariantMap row = model.toJson();
     row.insert(QStringLiteral("user_id"), userId);
     co_return co_await db->insert(QStringLiteral("history"), row);
+}
+
+QCoro::Task<bool> DatabaseService::addHistoryIfNew(HistoryModel model, QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    QVariantMap row = model.toJson();
+    row.insert(QStringLiteral("user_id"), userId);
+    auto add = [row, userId](DatabaseExecutor& txn) -> QCoro::Task<bool> {
+        const Rows existing = co_await txn.rawQuery(
+            QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND url = ? AND visited_at = ? LIMIT 1"),
+            args(userId, row.value(QStringLiteral("url")), row.value(QStringLiteral("visited_at"))));
+        if (!existing.isEmpty()) co_return false;
+        co_await txn.insert(QStringLiteral("history"), row);
+        co_return true;
+    };
+    co_return co_await db->transaction(add);
 }
 
 QCoro::Task<int> DatabaseService::deleteHistory(qint64 id, QString userId) {

@@ -1,16 +1,147 @@
 #include "firestore_sync_service.h"
 
+#include <QMetaType>
+#include <stdexcept>
+
+#include "app/models/iso_time.h"
+#include "app/models/workspace_model.h"
+#include "app/platform/async.h"
+#include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
+#include "app/utils/string_hash.h"
 #include "auth_service.h"
 #include "database_service.h"
+#include "engine/channel_registry.h"
+#include "plugins/cloud_firestore/cloud_firestore_channel.h"
 
 namespace zoda {
+
+using plugins::CloudFirestoreChannel;
+using plugins::FirestoreDocument;
+using plugins::FirestoreWrite;
+using plugins::ServerTimestamp;
+
+namespace {
+
+QVariant serverTime() { return QVariant::fromValue(ServerTimestamp{}); }
+
+QVariant nullable(const QVariant& value) {
+    return value.isNull() ? QVariant::fromValue(nullptr) : QVariant(value.toString());
+}
+
+QVariant nullableText(const std::optional<QString>& value) {
+    return value ? QVariant(*value) : QVariant::fromValue(nullptr);
+}
+
+bool absent(const QVariant& value) {
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr || value.isNull();
+}
+
+[[noreturn]] void wrongType(const QString& field, const QVariant& value) {
+    throw std::runtime_error(QStringLiteral("field %1 holds a %2 where a %3 belongs")
+                                 .arg(field, QString::fromLatin1(value.typeName()),
+                                      field == QLatin1String("visitCount") ? QStringLiteral("number")
+                                                                           : QStringLiteral("text"))
+                                 .toStdString());
+}
+
+// A text field of a restored document: fallback when missing or null, a failure when the
+// document holds another kind of value there.
+QString textField(const FirestoreDocument& document, const QString& field, const QString& fallback) {
+    const QVariant value = document.fields.value(field);
+    if (absent(value)) return fallback;
+    if (value.typeId() != QMetaType::QString) wrongType(field, value);
+    return value.toString();
+}
+
+std::optional<QString> optionalTextField(const FirestoreDocument& document, const QString& field) {
+    const QVariant value = document.fields.value(field);
+    if (absent(value)) return std::nullopt;
+    if (value.typeId() != QMetaType::QString) wrongType(field, value);
+    return value.toString();
+}
+
+qint64 countField(const FirestoreDocument& document, const QString& field) {
+    const QVariant value = document.fields.value(field);
+    if (absent(value)) return 0;
+    if (value.typeId() != QMetaType::LongLong) wrongType(field, value);
+    return value.toLongLong();
+}
+
+// Kept out of the coroutines: GCC 12 cannot hold a braced list across a co_await.
+FirestoreWrite mergeWrite(const QString& path, const QVariantMap& fields) {
+    return FirestoreWrite{FirestoreWrite::Kind::set, path, fields, true};
+}
+
+QVariantMap historyFields(const HistoryModel& row) {
+    return {{QStringLiteral("url"), row.url},
+            {QStringLiteral("title"), row.title},
+            {QStringLiteral("faviconUrl"), nullableText(row.faviconUrl)},
+            {QStringLiteral("workspaceId"), row.workspaceId},
+            {QStringLiteral("visitedAt"), toIsoString(row.visitedAt)},
+            {QStringLiteral("syncedAt"), serverTime()}};
+}
+
+QVariantMap bookmarkRowFields(const QVariantMap& row) {
+    const QString title = row.value(QStringLiteral("title")).toString();
+    const QString workspace = row.value(QStringLiteral("workspace_id")).toString();
+    return {{QStringLiteral("url"), row.value(QStringLiteral("url")).toString()},
+            {QStringLiteral("title"), title.isEmpty() ? QStringLiteral("Untitled") : title},
+            {QStringLiteral("faviconUrl"), nullable(row.value(QStringLiteral("favicon_url")))},
+            {QStringLiteral("workspaceId"), workspace.isEmpty() ? QStringLiteral("default") : workspace},
+            {QStringLiteral("createdAt"), row.value(QStringLiteral("created_at")).toString()},
+            {QStringLiteral("syncedAt"), serverTime()}};
+}
+
+QVariantMap bookmarkFields(const QString& title, const QString& url, const QString& workspaceId) {
+    return {{QStringLiteral("url"), url},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("faviconUrl"), QVariant::fromValue(nullptr)},
+            {QStringLiteral("workspaceId"), workspaceId},
+            {QStringLiteral("createdAt"), toIsoString(Clock::now())},
+            {QStringLiteral("syncedAt"), serverTime()}};
+}
+
+QVariantMap workspaceFields(const WorkspaceModel& workspace) {
+    return {{QStringLiteral("id"), workspace.id},
+            {QStringLiteral("name"), workspace.name},
+            {QStringLiteral("iconCode"), qint64(workspace.icon.codePoint)},
+            {QStringLiteral("color"), qint64(workspace.color.rgba())},
+            {QStringLiteral("isDefault"), workspace.isDefault},
+            {QStringLiteral("syncedAt"), serverTime()}};
+}
+
+QVariantMap speedDialFields(const QVariantMap& row) {
+    return {{QStringLiteral("url"), row.value(QStringLiteral("url")).toString()},
+            {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
+            {QStringLiteral("iconUrl"), nullable(row.value(QStringLiteral("icon_url")))},
+            {QStringLiteral("visitCount"), row.value(QStringLiteral("visit_count")).toLongLong()},
+            {QStringLiteral("syncedAt"), serverTime()}};
+}
+
+HistoryModel restoredVisit(const FirestoreDocument& document) {
+    const QString visited = textField(document, QStringLiteral("visitedAt"), QString());
+    return HistoryModel{
+        .url = textField(document, QStringLiteral("url"), QString()),
+        .title = textField(document, QStringLiteral("title"), QString()),
+        .faviconUrl = optionalTextField(document, QStringLiteral("faviconUrl")),
+        .workspaceId = textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")),
+        .visitedAt = parseIsoLenient(visited).value_or(Clock::now()),
+    };
+}
+
+void logFailure(const char* what) {
+    debugPrint(QStringLiteral("[FirestoreSyncService] ") + QLatin1String(what) +
+               describeException(std::current_exception()));
+}
+
+}  // namespace
 
 std::unique_ptr<FirestoreSyncService> FirestoreSyncService::_instance;
 
 FirestoreSyncService& FirestoreSyncService::instance() {
     if (!_instance)
-        _instance = std::make_unique<FirestoreSyncService>(AuthService::instance(),
-                                                           DatabaseService::instance());
+        _instance = std::make_unique<FirestoreSyncService>(AuthService::instance(), DatabaseService::instance());
     return *_instance;
 }
 
@@ -23,32 +154,189 @@ std::optional<QString> FirestoreSyncService::_userId() const {
     return user->uid;
 }
 
-// The document store client comes with the accounts work; until then there is no signed-in
-// user, so each operation ends at its guest check.
+QString FirestoreSyncService::_generateDocId(const QString& value) { return stringHashHex(value); }
+
+CloudFirestoreChannel& FirestoreSyncService::store() const {
+    auto* store = engine::channel<CloudFirestoreChannel>(plugins::kCloudFirestoreChannel);
+    if (!store) throw std::runtime_error("the document store client is not available");
+    return *store;
+}
+
+QString FirestoreSyncService::requireUserId() const {
+    const std::optional<QString> uid = _userId();
+    if (!uid) throw std::runtime_error("nobody is signed in");
+    return *uid;
+}
 
 QCoro::Task<> FirestoreSyncService::syncAllToCloud() {
     if (!isLoggedIn()) co_return;
+    // Started together, so the four uploads run interleaved.
+    QCoro::Task<> history = syncHistoryToCloud();
+    QCoro::Task<> bookmarks = syncBookmarksToCloud();
+    QCoro::Task<> workspaces = syncWorkspacesToCloud();
+    QCoro::Task<> speedDial = syncSpeedDialToCloud();
+    co_await std::move(history);
+    co_await std::move(bookmarks);
+    co_await std::move(workspaces);
+    co_await std::move(speedDial);
+}
+
+QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const QList<HistoryModel> rows = co_await database_.getAllHistory(500, *uid);
+        QList<FirestoreWrite> batch;
+        for (const HistoryModel& row : rows) {
+            batch.append(mergeWrite(QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(row.url)),
+                                    historyFields(row)));
+        }
+        co_await store().commit(batch);
+    } catch (...) {
+        logFailure("History sync failed: ");
+    }
+}
+
+QCoro::Task<> FirestoreSyncService::syncBookmarksToCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const sql::Rows rows = co_await database_.getBookmarks(*uid);
+        QList<FirestoreWrite> batch;
+        for (const QVariantMap& row : rows) {
+            const QString url = row.value(QStringLiteral("url")).toString();
+            if (url.isEmpty()) continue;
+            batch.append(mergeWrite(QStringLiteral("users/%1/bookmarks/%2").arg(*uid, _generateDocId(url)),
+                                    bookmarkRowFields(row)));
+        }
+        co_await store().commit(batch);
+    } catch (...) {
+        logFailure("Bookmarks sync failed: ");
+    }
+}
+
+QCoro::Task<> FirestoreSyncService::syncWorkspacesToCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(*uid);
+        QList<FirestoreWrite> batch;
+        for (const WorkspaceModel& workspace : workspaces) {
+            batch.append(mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(*uid, workspace.id),
+                                    workspaceFields(workspace)));
+        }
+        co_await store().commit(batch);
+    } catch (...) {
+        logFailure("Workspaces sync failed: ");
+    }
+}
+
+QCoro::Task<> FirestoreSyncService::syncSpeedDialToCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const sql::Rows rows = co_await database_.getSpeedDial(*uid);
+        QList<FirestoreWrite> batch;
+        for (const QVariantMap& row : rows) {
+            const QString url = row.value(QStringLiteral("url")).toString();
+            if (url.isEmpty()) continue;
+            batch.append(mergeWrite(QStringLiteral("users/%1/speed_dial/%2").arg(*uid, _generateDocId(url)),
+                                    speedDialFields(row)));
+        }
+        co_await store().commit(batch);
+    } catch (...) {
+        logFailure("Speed dial sync failed: ");
+    }
 }
 
 QCoro::Task<> FirestoreSyncService::restoreFromCloud() {
     if (!isLoggedIn()) co_return;
+    QCoro::Task<> history = restoreHistoryFromCloud();
+    QCoro::Task<> bookmarks = restoreBookmarksFromCloud();
+    QCoro::Task<> speedDial = restoreSpeedDialFromCloud();
+    co_await std::move(history);
+    co_await std::move(bookmarks);
+    co_await std::move(speedDial);
+}
+
+QCoro::Task<> FirestoreSyncService::restoreHistoryFromCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const QList<FirestoreDocument> documents = co_await store().query(
+            QStringLiteral("users/%1/history").arg(*uid), QStringLiteral("visitedAt"), true, 500);
+        for (const FirestoreDocument& document : documents) {
+            const HistoryModel visit = restoredVisit(document);
+            co_await database_.addHistoryIfNew(visit, requireUserId());
+        }
+    } catch (...) {
+        logFailure("History restore failed: ");
+    }
+}
+
+QCoro::Task<> FirestoreSyncService::restoreBookmarksFromCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const QList<FirestoreDocument> documents =
+            co_await store().getCollection(QStringLiteral("users/%1/bookmarks").arg(*uid));
+        for (const FirestoreDocument& document : documents) {
+            const QString url = textField(document, QStringLiteral("url"), QString());
+            if (url.isEmpty()) continue;
+            co_await database_.addBookmark(optionalTextField(document, QStringLiteral("faviconUrl")),
+                                           textField(document, QStringLiteral("title"), QStringLiteral("Untitled")),
+                                           url, requireUserId(),
+                                           textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")));
+        }
+    } catch (...) {
+        logFailure("Bookmarks restore failed: ");
+    }
+}
+
+QCoro::Task<> FirestoreSyncService::restoreSpeedDialFromCloud() {
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        const QList<FirestoreDocument> documents =
+            co_await store().getCollection(QStringLiteral("users/%1/speed_dial").arg(*uid));
+        for (const FirestoreDocument& document : documents) {
+            const QString url = textField(document, QStringLiteral("url"), QString());
+            if (url.isEmpty()) continue;
+            co_await database_.restoreSpeedDial(url, textField(document, QStringLiteral("title"), QString()),
+                                                optionalTextField(document, QStringLiteral("iconUrl")),
+                                                requireUserId(), countField(document, QStringLiteral("visitCount")));
+        }
+    } catch (...) {
+        logFailure("Speed dial restore failed: ");
+    }
 }
 
 QCoro::Task<> FirestoreSyncService::syncHistoryEntry(HistoryModel history) {
-    Q_UNUSED(history);
-    if (!isLoggedIn()) co_return;
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        co_await store().set(QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(history.url)),
+                             historyFields(history), true);
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> FirestoreSyncService::syncBookmark(QString title, QString url, QString workspaceId) {
-    Q_UNUSED(title);
-    Q_UNUSED(url);
-    Q_UNUSED(workspaceId);
-    if (!isLoggedIn()) co_return;
+    const std::optional<QString> uid = _userId();
+    if (!uid) co_return;
+    try {
+        co_await store().set(QStringLiteral("users/%1/bookmarks/%2").arg(*uid, _generateDocId(url)),
+                             bookmarkFields(title, url, workspaceId), true);
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> FirestoreSyncService::deleteBookmarkFromCloud(QString url) {
-    Q_UNUSED(url);
     if (!isLoggedIn()) co_return;
+    try {
+        co_await store().remove(QStringLiteral("users/%1/bookmarks/%2").arg(requireUserId(), _generateDocId(url)));
+    } catch (...) {
+    }
 }
 
 }  // namespace zoda

@@ -3,12 +3,17 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
 #include "app/models/history_model.h"
 
 namespace zoda {
+
+namespace plugins {
+class CloudFirestoreChannel;
+}
 
 class AuthService;
 class DatabaseService;
@@ -27,18 +32,36 @@ public:
     // The signed-in user's id, read afresh at every use; none for a guest.
     std::optional<QString> _userId() const;
     bool isLoggedIn() const { return _userId().has_value(); }
+    // The cloud document id of a URL: its string hash code in hexadecimal.
+    static QString _generateDocId(const QString& value);
 
-    // Bulk upload of history, bookmarks, workspaces and speed dial.
+    // Bulk upload of history, bookmarks, workspaces and speed dial, one batch each.
     QCoro::Task<> syncAllToCloud();
-    // Restores history, bookmarks and speed dial into the local store.
+    QCoro::Task<> syncHistoryToCloud();
+    QCoro::Task<> syncBookmarksToCloud();
+    QCoro::Task<> syncWorkspacesToCloud();
+    QCoro::Task<> syncSpeedDialToCloud();
+
+    // Restores history, bookmarks and speed dial into the local store. Running it again
+    // stores nothing twice: a visit already there (same URL and time) is skipped, and a
+    // speed-dial entry already there keeps its local count.
     QCoro::Task<> restoreFromCloud();
-    // Single writes, started by the browser without waiting.
+    QCoro::Task<> restoreHistoryFromCloud();
+    QCoro::Task<> restoreBookmarksFromCloud();
+    QCoro::Task<> restoreSpeedDialFromCloud();
+
+    // Single writes, started by the browser without waiting; failures are dropped.
     QCoro::Task<> syncHistoryEntry(HistoryModel history);
     QCoro::Task<> syncBookmark(QString title, QString url, QString workspaceId);
     QCoro::Task<> deleteBookmarkFromCloud(QString url);
 
 private:
     static std::unique_ptr<FirestoreSyncService> _instance;
+
+    // The document store client; throws when it is not published.
+    plugins::CloudFirestoreChannel& store() const;
+    // The signed-in user's id; throws when nobody is signed in (a sign-out during a restore).
+    QString requireUserId() const;
 
     AuthService& auth_;
     DatabaseService& database_;

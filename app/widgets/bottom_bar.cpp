@@ -16,7 +16,7 @@
 #include "app/providers/browser_provider.h"
 #include "auth_required_dialog.h"
 #include "merge_dialog.h"
-#include "signed_in_user.h"
+#include "app/services/auth_service.h"
 #include "split_selection_dialog.h"
 #include "tabs_overview_sheet.h"
 #include "zoda_icon_button.h"
@@ -105,10 +105,10 @@ BottomBar::BottomBar(BrowserProvider* browser, QWidget* parent)
     if (browser_)
         connect(browser_, &ChangeNotifier::changed, this, &BottomBar::_buildBottomNavigation);
     // The tooltips and the save gate change as soon as someone signs in or out.
-    user_ = signedInUser();
+    user_ = AuthService::instance().currentUser();
     if (AppScope::hasFactory<AuthProvider>()) {
         connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
-                [this] { setUser(signedInUser()); });
+                [this] { setUser(AuthService::instance().currentUser()); });
     }
     _buildBottomNavigation();
 }

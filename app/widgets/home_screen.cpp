@@ -30,7 +30,8 @@
 #include "app/platform/entrance_effect.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
-#include "app/widgets/signed_in_user.h"
+#include "app/providers/auth_provider.h"
+#include "app/services/auth_service.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -590,8 +591,8 @@ void HomeScreen::updateTexts() {
 
 void HomeScreen::updateGreeting() {
     const AppLocalizations& t = texts();
-    const std::optional<AuthUser> user = signedInUser();
-    const QString name = user ? displayNameOf(*user) : t.explorer();
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
+    const QString name = user ? AuthProvider::displayNameOf(user) : t.explorer();
     // The hour of this rebuild; nothing refreshes it on a timer.
     greeting_->setText(_getGreeting(Clock::now().time().hour(), t) + QStringLiteral(", ") + name);
 }

@@ -16,7 +16,8 @@
 #include "app/services/auth_service.h"
 #include "app/services/download_manager.h"
 #include "app/services/script_injector.h"
-#include "app/widgets/signed_in_user.h"
+#include "app/providers/auth_provider.h"
+#include "app/services/auth_service.h"
 #include "engine/channel_registry.h"
 
 namespace zoda {
@@ -256,7 +257,7 @@ QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName)
     QString failure;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
-        const std::optional<AuthUser> user = signedInUser();
+        const std::optional<AuthUser> user = AuthService::instance().currentUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
         co_await downloads->startDownload(urlText, fileName, userId);
     } catch (...) {

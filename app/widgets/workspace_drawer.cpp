@@ -30,7 +30,8 @@
 #include "app/platform/overlays.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
-#include "app/widgets/signed_in_user.h"
+#include "app/providers/auth_provider.h"
+#include "app/services/auth_service.h"
 
 namespace zoda {
 
@@ -443,9 +444,9 @@ void WorkspaceDrawer::rebuild(bool textsChanged) {
 }
 
 void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
-    const std::optional<AuthUser> user = signedInUser();
+    const std::optional<AuthUser> user = AuthService::instance().currentUser();
     const AppLocalizations& t = texts();
-    const QString key = user ? QStringLiteral("user:") + user->uid + u'\n' + displayNameOf(*user) +
+    const QString key = user ? QStringLiteral("user:") + user->uid + u'\n' + AuthProvider::displayNameOf(user) +
                                    u'\n' + user->email.value_or(QString())
                              : QStringLiteral("guest");
     // The browser state notifies often (progress); the header changes only with the user or
@@ -481,7 +482,7 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
     } else {
         card->setObjectName(QStringLiteral("profileCard"));
         card->setCursor(Qt::ArrowCursor);
-        const QString name = displayNameOf(*user);
+        const QString name = AuthProvider::displayNameOf(user);
         const QString initial = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
         QLabel* avatar = makeLabel(initial, themeTextFont(18, 700), ZODATheme::deepNavy, card);
         avatar->setObjectName(QStringLiteral("avatar"));
@@ -559,7 +560,7 @@ void WorkspaceDrawer::rebuildWorkspaces() {
 
 void WorkspaceDrawer::rebuildActions() {
     const AppLocalizations& t = texts();
-    const bool guest = !signedInUser();
+    const bool guest = !AuthService::instance().currentUser();
     for (int i = 0; i < actions_.size(); ++i)
         actions_[i]->setState(shortcutLabel(t, i), guest && kShortcuts[i].lockedForGuests);
 }
@@ -573,7 +574,7 @@ void WorkspaceDrawer::closeAndOpen(const QString& route) {
 
 void WorkspaceDrawer::openLockedShortcut(const QString& route, const QString& feature) {
     // Who is signed in is asked again now, not when the row was drawn.
-    if (signedInUser()) {
+    if (AuthService::instance().currentUser()) {
         closeAndOpen(route);
         return;
     }
@@ -605,10 +606,11 @@ QCoro::Task<> WorkspaceDrawer::selectWorkspace(WorkspaceModel workspace) {
 QCoro::Task<> WorkspaceDrawer::signOut() {
     QPointer<WorkspaceDrawer> self(this);
     BrowserProvider* browser = browser_;
+    AuthProvider* auth = auth_;
     // Back to the guest defaults first; it handles its own errors.
     co_await browser->clearUserSession();
-    // The account's own sign-out (upload the local store, then sign the client out) follows
-    // here once accounts can sign in.
+    // Then the local store is uploaded and the client signed out.
+    co_await auth->signOut();
     if (self && self->stillShown()) emit self->closeRequested();
 }
 

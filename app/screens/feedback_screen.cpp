@@ -1,0 +1,175 @@
+#include "feedback_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
+#include "app/l10n/app_localizations.h"
+#include "app/platform/app_scope.h"
+#include "app/platform/async.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlays.h"
+#include "app/providers/auth_provider.h"
+#include "app/services/feedback_service.h"
+
+namespace zoda {
+
+FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FeedbackScreen"));
+    const AppLocalizations& t = texts();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* bar = new QWidget(this);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("background: #141D35;"));
+    auto* barRow = new QHBoxLayout(bar);
+    auto* back = new QToolButton(bar);
+    back->setFont(icons::iconFont(24));
+    back->setText(icons::iconText(icons::codePoint(u"arrow_back")));
+    back->setStyleSheet(QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
+    back_ = back;
+    auto* barTitle = new QLabel(t.sendFeedback(), bar);
+    barTitle->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 18px; font-weight: 600;"));
+    barRow->addWidget(back_);
+    barRow->addWidget(barTitle, 1);
+    column->addWidget(bar);
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(icons::iconText(icons::codePoint(u"feedback")), body);
+    icon->setFont(icons::iconFont(48));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("color: #FFC140;"));
+    auto* heading = new QLabel(t.weValueYourInput(), body);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 22px; font-weight: 700;"));
+    auto* sub = new QLabel(t.helpUsImprove(), body);
+    sub->setAlignment(Qt::AlignCenter);
+    sub->setStyleSheet(QStringLiteral("color: #B0B0B0;"));
+    auto* rate = new QLabel(t.howWouldYouRate(), body);
+    rate->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 15px; font-weight: 600;"));
+    layout->addWidget(icon);
+    layout->addWidget(heading);
+    layout->addWidget(sub);
+    layout->addSpacing(12);
+    layout->addWidget(rate);
+    auto* starRow = new QHBoxLayout;
+    starRow->addStretch(1);
+    for (int n = 1; n <= 5; ++n) {
+        auto* star = new QToolButton(body);
+        star->setFont(icons::iconFont(36));
+        star->setCursor(Qt::PointingHandCursor);
+        star->setStyleSheet(QStringLiteral("QToolButton { color: #FFC140; border: none; background: transparent; }"));
+        connect(star, &QAbstractButton::clicked, this, [this, n] { setRating(n); });
+        stars_.append(star);
+        starRow->addWidget(star);
+    }
+    starRow->addStretch(1);
+    layout->addLayout(starRow);
+    auto* yours = new QLabel(t.yourFeedback(), body);
+    yours->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 15px; font-weight: 600;"));
+    layout->addWidget(yours);
+    message_ = new QPlainTextEdit(body);
+    message_->setPlaceholderText(t.feedbackInputHint());
+    message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 6 + 28);
+    message_->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: #0F1629; color: #F0F0F0; border: 1px solid rgba(255,255,255,0.2);"
+        " border-radius: 12px; padding: 8px; }"));
+    layout->addWidget(message_);
+    auto* submit = new QPushButton(body);
+    submit->setMinimumHeight(52);
+    submit->setAutoDefault(false);
+    submit->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #FFC140; color: #0A1235; border: none; border-radius: 14px; font-size: 16px;"
+        " font-weight: 700; } QPushButton:disabled { background: rgba(255,193,64,0.5); }"));
+    submit_ = submit;
+    layout->addWidget(submit_);
+    layout->addStretch(1);
+    column->addWidget(body, 1);
+
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
+    });
+    connect(submit_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_submitFeedback()); });
+    setRating(0);
+    setSubmitting(false);
+}
+
+const AppLocalizations& FeedbackScreen::texts() const {
+    if (const AppLocalizations* inForce = AppLocalizations::of(this)) return *inForce;
+    static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(QStringLiteral("en"));
+    return *english;
+}
+
+void FeedbackScreen::setRating(int rating) {
+    _rating = rating;
+    for (int n = 1; n <= stars_.size(); ++n)
+        stars_[n - 1]->setText(icons::iconText(icons::codePoint(n <= rating ? u"star" : u"star_border")));
+}
+
+void FeedbackScreen::setSubmitting(bool submitting) {
+    _isSubmitting = submitting;
+    submit_->setEnabled(!submitting);
+    submit_->setText(submitting ? QStringLiteral("…")
+                                : icons::iconText(icons::codePoint(u"send")) + QStringLiteral("  ") + texts().submitFeedback());
+}
+
+QCoro::Task<> FeedbackScreen::_submitFeedback() {
+    if (_isSubmitting) co_return;
+    const AppLocalizations& t = texts();
+    const QString message = message_->toPlainText().trimmed();
+    if (message.isEmpty()) {
+        showSnackBar(this, t.feedbackHint());
+        co_return;
+    }
+    QPointer<FeedbackScreen> self(this);
+    setSubmitting(true);
+    const QString userId = AppScope::read<AuthProvider>()->userIdOrAnonymous();
+    try {
+        co_await AppScope::read<FeedbackService>()->submitFeedback(userId, message, _rating);
+        if (self && isShown()) {
+            SnackBar bar;
+            bar.text = t.feedbackSent();
+            bar.icon = icons::codePoint(u"check_circle");
+            // Shown on the screen below, which stays after this one closes.
+            Navigator* navigator = Navigator::of(this);
+            setSubmitting(false);
+            const QList<QWidget*> pages = navigator->pages();
+            QWidget* below = pages.size() > 1 ? pages.at(pages.size() - 2) : nullptr;
+            navigator->maybePop();
+            showSnackBar(below ? below : navigator, std::move(bar));
+            co_return;
+        }
+    } catch (...) {
+        if (self && isShown()) {
+            SnackBar bar;
+            bar.text = t.error() + QStringLiteral(": ") + describeException(std::current_exception());
+            bar.backgroundColor = ZODATheme::errorRed;
+            bar.textColor = ZODATheme::primaryText;
+            showSnackBar(self, std::move(bar));
+        }
+    }
+    if (self && isShown()) setSubmitting(false);
+}
+
+bool FeedbackScreen::isShown() const {
+    const Navigator* navigator = Navigator::of(this);
+    return navigator && navigator->pages().contains(const_cast<FeedbackScreen*>(this));
+}
+
+void FeedbackScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ZODATheme::pageBackground);
+}
+
+}  // namespace zoda

@@ -1,0 +1,246 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app/platform/app_scope.h"
+#include "app/platform/navigator.h"
+#include "app/platform/overlay_host.h"
+#include "app/platform/snack_bar_controller.h"
+#include "app/route_table.h"
+#include "app/screens/auth_screen.h"
+#include "app/screens/feedback_screen.h"
+#include "app/screens/setup_profile_screen.h"
+#include "app/services/feedback_service.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/firebase_emulators.h"
+#include "tests/support/scoped_browser.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+
+using namespace zoda;
+using test::waitUntil;
+
+namespace {
+
+// The application's routes on the navigator of a shown window, over a scoped browser state.
+struct Shown {
+    test::ScopedBrowser scope;
+    QWidget root;
+    Navigator* navigator = nullptr;
+
+    Shown() {
+        AppScope::registerFactory<FeedbackService>([] { return new FeedbackService(); });
+        OverlayHost::markAsOverlayHost(&root);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        navigator->setRoutes(buildRouteTable());
+        layout->addWidget(navigator);
+        Navigator::setRoot(navigator);
+        root.resize(900, 700);
+        root.show();
+    }
+    ~Shown() { Navigator::setRoot(nullptr); }
+
+    template <typename T>
+    T* open(const QString& route) {
+        return qobject_cast<T*>(navigator->pushNamed(route));
+    }
+    QString snackText() {
+        SnackBarController* bar = OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
+        return bar ? bar->snackBar().text : QString();
+    }
+};
+
+void fill(QLineEdit* field, const QString& text) {
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+}  // namespace
+
+// The sign-in, profile-setup and feedback screens as the user drives them, against the
+// real emulators.
+class AccountScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        ZODA_REQUIRE_EMULATORS();
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
+    }
+    void init() { test::signOutUser(); }
+
+    // Checked only on submit, untrimmed; nothing is sent for an invalid form.
+    void validation_data() {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("nameError");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("all empty, sign-up") << true << "" << "" << "" << "Please enter your name"
+                                            << "Please enter your email" << "Please enter your password";
+        QTest::newRow("no at sign") << false << "" << "user.example.com" << "x" << ""
+                                    << "Please enter a valid email" << "";
+        QTest::newRow("short password, sign-up") << true << "Ada" << "a@b.c" << "12345" << ""
+                                                 << "" << "Password must be at least 6 characters";
+        QTest::newRow("empty password") << false << "" << "a@b.c" << "" << "" << ""
+                                        << "Please enter your password";
+    }
+    void validation() {
+        QFETCH(bool, signUp);
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, nameError);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        Shown shown;
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        QVERIFY(screen);
+        if (signUp) QTest::mouseClick(screen->modeButton(), Qt::LeftButton);
+        QCOMPARE(screen->isSignUpMode(), signUp);
+        fill(screen->nameField(), name);
+        fill(screen->emailField(), email);
+        fill(screen->passwordField(), password);
+        // Enter in a field submits nothing.
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        QVERIFY(screen->emailError().isEmpty());
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QCOMPARE(screen->nameError(), nameError);
+        QCOMPARE(screen->emailError(), emailError);
+        QCOMPARE(screen->passwordError(), passwordError);
+        QVERIFY(!screen->isLoading());
+        QVERIFY(!AuthService::instance().currentUser());
+    }
+
+    // A refused sign-in shows the service's text and leaves the typed values.
+    void failedSignInShowsError() {
+        Shown shown;
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        fill(screen->emailField(), test::uniqueEmail());
+        fill(screen->passwordField(), QStringLiteral("12345"));  // not refused locally in sign-in mode
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(screen->isLoading());
+        QVERIFY(screen->loadingOverlay()->isVisible());
+        QVERIFY(waitUntil([&] { return !screen->isLoading(); }, 30000));
+        QCOMPARE(shown.snackText(), QStringLiteral("No account found with this email"));
+        QVERIFY(!AppScope::read<AuthProvider>()->errorMessage());
+        QCOMPARE(screen->passwordField()->text(), QStringLiteral("12345"));
+    }
+
+    // A sign-up with blanks around the address opens the browser with nothing below it.
+    void signUpOpensBrowser() {
+        Shown shown;
+        shown.navigator->pushNamed(QStringLiteral("/browser"));
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        QTest::mouseClick(screen->modeButton(), Qt::LeftButton);
+        const QString email = test::uniqueEmail();
+        fill(screen->nameField(), QStringLiteral("  Grace  "));
+        fill(screen->emailField(), QStringLiteral("  ") + email + QStringLiteral(" "));
+        fill(screen->passwordField(), QStringLiteral("secret-123"));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
+                          60000));
+        const std::optional<AuthUser> user = AuthService::instance().currentUser();
+        QVERIFY(user);
+        QCOMPARE(user->email, std::optional<QString>(email));
+        QCOMPARE(user->displayName, std::optional<QString>(QStringLiteral("Grace")));
+        QCOMPARE(shown.scope.browser()->_currentUserId(), user->uid);
+    }
+
+    // At the first launch the sign-in screen is alone: going on as a guest opens the browser;
+    // from the browser it goes back.
+    void continueWithoutAccount() {
+        Shown shown;
+        shown.navigator->pushNamed(QStringLiteral("/auth"));
+        QTest::mouseClick(qobject_cast<AuthScreen*>(shown.navigator->pages().last())->continueWithoutAccountButton(),
+                          Qt::LeftButton);
+        QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/browser")});
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        QTest::mouseClick(screen->continueWithoutAccountButton(), Qt::LeftButton);
+        QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/browser")});
+        QVERIFY(!AuthService::instance().currentUser());
+    }
+
+    // A sign-in of an account without a name leads to the profile setup, which stores the
+    // trimmed name, refuses one character, and leaves only the browser.
+    void profileSetup() {
+        const QString email = test::uniqueEmail();
+        test::signInNewUser(email);
+        test::signOutUser();
+        Shown shown;
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        fill(screen->emailField(), email);
+        fill(screen->passwordField(), QStringLiteral("secret-123"));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->currentRouteName() == QLatin1String("/setup-profile"); }, 60000));
+        QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/setup-profile")});
+        auto* setup = qobject_cast<SetupProfileScreen*>(shown.navigator->pages().last());
+        QVERIFY(setup->isLoading());
+        QSignalSpy loaded(setup, &SetupProfileScreen::loaded);
+        QVERIFY(loaded.wait(30000));
+        fill(setup->nameField(), QStringLiteral(" A "));
+        QTest::mouseClick(setup->saveButton(), Qt::LeftButton);
+        QCOMPARE(setup->nameError(), QStringLiteral("Name must be at least 2 characters"));
+        fill(setup->nameField(), QStringLiteral("  Linus  "));
+        QTest::mouseClick(setup->saveButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
+                          30000));
+        QCOMPARE(AuthService::instance().currentUser()->displayName, std::optional<QString>(QStringLiteral("Linus")));
+        QCOMPARE(AppScope::read<AuthProvider>()->displayName(), QStringLiteral("Linus"));
+    }
+
+    // "Skip for now" opens the browser and leaves the account without a name.
+    void profileSetupSkip() {
+        test::signInNewUser();
+        Shown shown;
+        auto* setup = shown.open<SetupProfileScreen>(QStringLiteral("/setup-profile"));
+        QSignalSpy loaded(setup, &SetupProfileScreen::loaded);
+        QVERIFY(loaded.wait(30000));
+        QTest::mouseClick(setup->skipButton(), Qt::LeftButton);
+        QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/browser")});
+        QVERIFY(!AuthService::instance().currentUser()->displayName);
+    }
+
+    // Feedback: a blank message is refused; no star sends 0; the third then the first star
+    // leaves 1; a guest's record carries "anonymous".
+    void feedback() {
+        test::FirebaseEmulators::shared().reset();
+        Shown shown;
+        shown.navigator->pushNamed(QStringLiteral("/browser"));
+        auto* screen = shown.open<FeedbackScreen>(QStringLiteral("/feedback"));
+        QTest::keyClicks(screen->messageField(), QStringLiteral("   "));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QCOMPARE(shown.snackText(), QStringLiteral("Tell us what you think..."));
+        QCOMPARE(screen->rating(), 0);
+        QTest::mouseClick(screen->stars().at(2), Qt::LeftButton);
+        QTest::mouseClick(screen->stars().at(0), Qt::LeftButton);
+        QCOMPARE(screen->rating(), 1);
+        screen->messageField()->setPlainText(QStringLiteral("  Lovely browser  "));
+        QPointer<FeedbackScreen> alive(screen);
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
+                          30000));
+        const QList<QJsonObject> stored = test::FirebaseEmulators::shared().ownerDocuments(QStringLiteral("feedback"));
+        QCOMPARE(stored.size(), 1);
+        const QJsonObject fields = stored.first().value(QStringLiteral("fields")).toObject();
+        QCOMPARE(fields.value(QStringLiteral("user_id")).toObject().value(QStringLiteral("stringValue")).toString(),
+                 QStringLiteral("anonymous"));
+        QCOMPARE(fields.value(QStringLiteral("message")).toObject().value(QStringLiteral("stringValue")).toString(),
+                 QStringLiteral("Lovely browser"));
+        QCOMPARE(fields.value(QStringLiteral("rating")).toObject().value(QStringLiteral("integerValue")).toString(),
+                 QStringLiteral("1"));
+        // Shown after the earlier message has had its time.
+        QVERIFY(waitUntil([&] { return shown.snackText() == QLatin1String("Thank you for your feedback!"); }, 15000));
+    }
+};
+
+ZODA_TEST_MAIN(AccountScreensTest)
+#include "tst_account_screens.moc"

@@ -1,0 +1,243 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/providers/auth_provider.h"
+#include "app/services/auth_service.h"
+#include "app/services/database_service.h"
+#include "app/services/firestore_sync_service.h"
+#include "tests/support/firebase_emulators.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/test_environment.h"
+
+using zoda::AuthException;
+using zoda::AuthProvider;
+using zoda::AuthService;
+using zoda::AuthUser;
+using zoda::test::await;
+
+namespace {
+
+// The text of the AuthException an operation throws, or "" when it succeeds.
+QString failureOf(QCoro::Task<AuthUser> task) {
+    try {
+        await(std::move(task));
+    } catch (const AuthException& error) {
+        return error.message;
+    }
+    return {};
+}
+
+// Points one setting at another origin for the length of a scope.
+struct ScopedSetting {
+    QByteArray name;
+    QByteArray saved;
+    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
+    ~ScopedSetting() { qputenv(name.constData(), saved); }
+};
+
+}  // namespace
+
+// Sign-in, sign-up and the signed-in user against the real Auth emulator.
+class AuthServiceTest : public QObject {
+    Q_OBJECT
+
+    AuthService& auth() { return AuthService::instance(); }
+
+private slots:
+    void initTestCase() { ZODA_REQUIRE_EMULATORS(); }
+
+    void init() { zoda::test::signOutUser(); }
+
+    // Each refusal of the service reaches the user as the text of its code.
+    void refusals_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("existing e-mail") << "signUp" << "taken@example.com" << "secret-123"
+                                         << "This email is already registered";
+        QTest::newRow("weak password") << "signUp" << zoda::test::uniqueEmail() << "123"
+                                       << "Password is too weak (min 6 characters)";
+        QTest::newRow("invalid e-mail") << "signUp" << "not-an-address" << "secret-123"
+                                        << "Invalid email address";
+        QTest::newRow("wrong password") << "signIn" << "taken@example.com" << "wrong-one"
+                                        << "Incorrect password";
+        QTest::newRow("unknown account") << "signIn" << zoda::test::uniqueEmail() << "secret-123"
+                                         << "No account found with this email";
+        QTest::newRow("disabled account") << "signIn" << "disabled@example.com" << "secret-123"
+                                          << "This account has been disabled";
+    }
+    void refusals() {
+        QFETCH(QString, operation);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        static bool accountsMade = false;
+        if (!accountsMade) {
+            accountsMade = true;
+            zoda::test::signInNewUser(QStringLiteral("taken@example.com"));
+            const AuthUser disabled = zoda::test::signInNewUser(QStringLiteral("disabled@example.com"));
+            zoda::test::signOutUser();
+            auto& emulators = zoda::test::FirebaseEmulators::shared();
+            emulators.ownerAuthRequest("accounts:update",
+                                       QJsonObject{{QStringLiteral("localId"), disabled.uid},
+                                                   {QStringLiteral("disableUser"), true}});
+        }
+        const QString got = operation == QLatin1String("signUp") ? failureOf(auth().signUp(email, password))
+                                                                 : failureOf(auth().signIn(email, password));
+        QCOMPARE(got, message);
+        QVERIFY(!auth().currentUser());
+    }
+
+    // Codes the emulator never sends still read as the table says; an unknown one shows itself.
+    void codesWithoutEmulatorCase_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too many") << "too-many-requests" << "Too many attempts. Please try again later";
+        QTest::newRow("credential") << "invalid-credential" << "Invalid email or password";
+        QTest::newRow("unknown") << "operation-not-allowed" << "Authentication error: operation-not-allowed";
+    }
+    void codesWithoutEmulatorCase() {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QCOMPARE(AuthService::_getErrorMessage(code), message);
+    }
+
+    // The service's texts become the client's codes, the reason after " : " dropped.
+    void serviceCodes_data() {
+        QTest::addColumn<QString>("serviceMessage");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters" << "weak-password";
+        QTest::newRow("login") << "INVALID_LOGIN_CREDENTIALS" << "invalid-credential";
+        QTest::newRow("attempts") << "TOO_MANY_ATTEMPTS_TRY_LATER" << "too-many-requests";
+        QTest::newRow("other") << "OPERATION_NOT_ALLOWED" << "operation-not-allowed";
+    }
+    void serviceCodes() {
+        QFETCH(QString, serviceMessage);
+        QFETCH(QString, code);
+        QCOMPARE(zoda::plugins::FirebaseAuthPlugin::codeForServiceError(serviceMessage), code);
+    }
+
+    // Failures that never carried a code take the operation's prefix.
+    void failuresWithoutCode_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("closed port") << 0 << "Sign in failed: Network error: ";
+        QTest::newRow("not JSON") << 1 << "Sign in failed: ";
+        QTest::newRow("500") << 2 << "Sign up failed: ";
+    }
+    void failuresWithoutCode() {
+        QFETCH(int, kind);
+        QFETCH(QString, prefix);
+        zoda::test::LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QString path = QStringLiteral("/v1/accounts:") + (kind == 2 ? "signUp" : "signInWithPassword");
+        if (kind == 1)
+            server.route(path.toUtf8(), zoda::test::HttpResponse::text("<html>proxy</html>", "text/html"));
+        if (kind == 2) server.route(path.toUtf8(), zoda::test::HttpResponse::withStatus(500));
+        const QString origin = kind == 0 ? QStringLiteral("http://127.0.0.1:9") : server.origin();
+        ScopedSetting setting("ZODA_FIREBASE_AUTH_URL", origin);
+        const QString got = kind == 2 ? failureOf(auth().signUp(zoda::test::uniqueEmail(), "secret-123"))
+                                      : failureOf(auth().signIn(QStringLiteral(" a@b.c "), "secret-123"));
+        QVERIFY2(got.startsWith(prefix), qPrintable(got));
+        QVERIFY(!auth().currentUser());
+    }
+
+    // A sign-up signs the user in; the stream says so; sign-out says none.
+    void signUpSignInSignOut() {
+        QSignalSpy states(&auth(), &AuthService::authStateChanges);
+        const QString email = zoda::test::uniqueEmail();
+        const AuthUser created = await(auth().signUp(email, QStringLiteral("secret-123")));
+        QCOMPARE(created.email, std::optional<QString>(email));
+        QCOMPARE(auth().currentUser(), std::optional<AuthUser>(created));
+        QCOMPARE(auth().currentUserIdOrAnonymous(), created.uid);
+        await(auth().signOut());
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(auth().currentUserIdOrAnonymous(), AuthService::kAnonymousUserId);
+        const AuthUser again = await(auth().signIn(email, QStringLiteral("secret-123")));
+        QCOMPARE(again.uid, created.uid);
+        QCOMPARE(states.count(), 3);
+        QCOMPARE(states.at(1).at(0).value<std::optional<AuthUser>>(), std::nullopt);
+        QCOMPARE(states.at(2).at(0).value<std::optional<AuthUser>>(), std::optional<AuthUser>(again));
+    }
+
+    // A forced refresh goes through the token service and leaves the user signed in.
+    void idTokenRefresh() {
+        zoda::test::signInNewUser();
+        auto& client = zoda::test::cloudPlugins().auth;
+        const QString first = await(client.idToken());
+        QVERIFY(!first.isEmpty());
+        const QString refreshed = await(client.idToken(true));
+        QVERIFY(!refreshed.isEmpty());
+        QVERIFY(auth().currentUser());
+    }
+
+    // The user lasts across a restart of the authentication layer; sign-out removes it.
+    void restartKeepsUser() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QFAIL("No session bus: run the tests as scripts/test.sh does (dbus-run-session with an unlocked "
+                  "gnome-keyring).");
+        const AuthUser user = zoda::test::signInNewUser();
+        zoda::plugins::FirebaseAuthPlugin restarted;
+        await(restarted.loadPersistedUser());
+        QVERIFY(restarted.currentUser());
+        QCOMPARE(restarted.currentUser()->uid, user.uid);
+        // The kept refresh token still works after the restart.
+        QVERIFY(!await(restarted.idToken()).isEmpty());
+        await(auth().signOut());
+        zoda::plugins::FirebaseAuthPlugin afterSignOut;
+        await(afterSignOut.loadPersistedUser());
+        QVERIFY(!afterSignOut.currentUser());
+    }
+
+    // Tokens and passwords never reach a log line.
+    void secretsStayOutOfLogs() {
+        zoda::test::StderrCapture capture;
+        const AuthUser user = zoda::test::signInNewUser(zoda::test::uniqueEmail(), QStringLiteral("pass-word-77"));
+        const QString token = await(zoda::test::cloudPlugins().auth.idToken());
+        failureOf(auth().signIn(*user.email, QStringLiteral("wrong-pass-88")));
+        const QString logged = capture.text();
+        QVERIFY(!logged.contains(QStringLiteral("pass-word-77")));
+        QVERIFY(!logged.contains(QStringLiteral("wrong-pass-88")));
+        QVERIFY(!logged.contains(token));
+    }
+
+    // AuthProvider: the user's name rules, sign-up with a name, and the error of a failure.
+    void providerFollowsTheUser() {
+        zoda::DatabaseService database(QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
+        zoda::FirestoreSyncService sync(auth(), database);
+        AuthProvider provider(auth(), sync);
+        QCOMPARE(provider.displayName(), QStringLiteral("User"));
+        QSignalSpy changes(&provider, &AuthProvider::changed);
+        const QString email = zoda::test::uniqueEmail();
+        QVERIFY(await(provider.signUp(QStringLiteral("Ada"), email, QStringLiteral("secret-123"))));
+        QVERIFY(provider.user());
+        QCOMPARE(provider.displayName(), QStringLiteral("Ada"));
+        QVERIFY(changes.count() >= 2);
+        await(provider.signOut());
+        QVERIFY(!provider.user());
+
+        QVERIFY(!await(provider.signIn(email, QStringLiteral("nope-nope"))));
+        QCOMPARE(provider.errorMessage(), std::optional<QString>(QStringLiteral("Incorrect password")));
+        provider.clearError();
+        QVERIFY(!provider.errorMessage());
+
+        // Without a display name the address up to its at sign stands in.
+        const QString plain = zoda::test::uniqueEmail();
+        QVERIFY(await(provider.signUp(QString(), plain, QStringLiteral("secret-123"))));
+        QCOMPARE(provider.displayName(), plain.section(u'@', 0, 0));
+        QVERIFY(!provider.user()->displayName);
+        await(provider.refreshUser());
+        QVERIFY(!provider.user()->displayName);
+        await(provider.signOut());
+
+        // refreshUser with nobody signed in changes nothing and does not notify.
+        changes.clear();
+        await(provider.refreshUser());
+        QCOMPARE(changes.count(), 0);
+    }
+};
+
+ZODA_TEST_MAIN(AuthServiceTest)
+#include "tst_auth_service.moc"
