@@ -38,7 +38,9 @@ void installQuitSignals() {
         char byte;
         [[maybe_unused]] auto n = ::read(gSignalFds[1], &byte, 1);
         if (gCurrent) gCurrent->shutDown();
-        QCoreApplication::quit();
+        // Ending the process is no close request: quit() would ask the windows first, and a
+        // locked window refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminateSignal;

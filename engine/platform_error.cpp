@@ -8,4 +8,22 @@ PlatformError::PlatformError(const QString& code, const QString& message)
       code_(code),
       message_(message) {}
 
+namespace {
+
+UncaughtErrorHandler& uncaughtHandler() {
+    static UncaughtErrorHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void setUncaughtErrorHandler(UncaughtErrorHandler handler) {
+    uncaughtHandler() = std::move(handler);
+}
+
+bool dispatchUncaughtError(std::exception_ptr error) {
+    const UncaughtErrorHandler handler = uncaughtHandler();  // it may replace itself
+    return handler ? handler(error) : false;
+}
+
 }  // namespace zoda::engine

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "engine_export.h"
@@ -19,5 +21,12 @@ private:
     QString code_;
     QString message_;
 };
+
+// Where an error that escaped the delivery of an event goes (the host's event dispatch catches
+// it). The handler says whether it counts as handled; the application installs it.
+using UncaughtErrorHandler = std::function<bool(std::exception_ptr)>;
+ZODA_ENGINE_EXPORT void setUncaughtErrorHandler(UncaughtErrorHandler handler);
+// Hands error to the handler; false when there is none or it did not handle the error.
+ZODA_ENGINE_EXPORT bool dispatchUncaughtError(std::exception_ptr error);
 
 }  // namespace zoda::engine

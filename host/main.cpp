@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "engine/engine_project.h"
+#include "host_application.h"
 #include "zedud_window.h"
 
 int main(int argc, char** argv) {
     // Qt WebEngine is loaded later with app.so; it needs shared GL contexts set up front.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
+    HostApplication application(argc, argv);
 
     auto project = zoda::engine::EngineProject::forFolder(QStringLiteral("data"));
     const QStringList args = QCoreApplication::arguments();

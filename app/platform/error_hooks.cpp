@@ -4,6 +4,7 @@
 
 #include "async.h"
 #include "debug_log.h"
+#include "engine/platform_error.h"
 
 namespace zoda {
 
@@ -23,7 +24,11 @@ PlatformErrorHook& platformHook() {
 
 void setFrameworkErrorHook(FrameworkErrorHook hook) { frameworkHook() = std::move(hook); }
 
-void setPlatformErrorHook(PlatformErrorHook hook) { platformHook() = std::move(hook); }
+void setPlatformErrorHook(PlatformErrorHook hook) {
+    platformHook() = std::move(hook);
+    // Errors that escape an event handler reach the host's dispatch, which hands them here.
+    engine::setUncaughtErrorHandler([](std::exception_ptr error) { return reportPlatformError(error); });
+}
 
 void reportFrameworkError(std::exception_ptr error) {
     if (frameworkHook()) {

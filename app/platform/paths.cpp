@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "settings/build_settings.h"
 
@@ -18,6 +19,39 @@ QString fromEnv(const char* name, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
 
+// The folder the desktop names for key ("DOCUMENTS", "DOWNLOAD") in user-dirs.dirs of the
+// configuration folder, as the desktop's own tools write it: XDG_<key>_DIR="$HOME/Name" or an
+// absolute path. Empty when the file does not name one.
+QString fromUserDirsFile(const QString& key) {
+    const QString config = fromEnv("XDG_CONFIG_HOME", home() + QStringLiteral("/.config"));
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QString prefix = QStringLiteral("XDG_") + key + QStringLiteral("_DIR=");
+    QString found;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(prefix)) continue;
+        QString value = line.mid(prefix.size());
+        if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"')) continue;
+        value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        if (value == QStringLiteral("$HOME") || value.startsWith(QStringLiteral("$HOME/"))) {
+            value = home() + value.mid(5);
+        } else if (!value.startsWith(u'/')) {
+            continue;  // neither absolute nor under the home folder
+        }
+        found = value;  // the last line wins, as when the file is sourced by a shell
+    }
+    return found;
+}
+
+// The environment first, then the desktop's user-dirs file, then ~/fallbackName.
+QString userDirectory(const char* variable, const QString& key, const QString& fallbackName) {
+    QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty()) path = fromUserDirsFile(key);
+    if (path.isEmpty()) path = home() + u'/' + fallbackName;
+    return path;
+}
+
 QString ensured(const QString& path) {
     QDir().mkpath(path);
     return QDir::cleanPath(path);
@@ -26,7 +60,8 @@ QString ensured(const QString& path) {
 }  // namespace
 
 QString documentsDirectory() {
-    return ensured(fromEnv("XDG_DOCUMENTS_DIR", home() + QStringLiteral("/Documents")));
+    return ensured(userDirectory("XDG_DOCUMENTS_DIR", QStringLiteral("DOCUMENTS"),
+                                 QStringLiteral("Documents")));
 }
 
 QString applicationSupportDirectory() {
@@ -36,7 +71,8 @@ QString applicationSupportDirectory() {
 }
 
 QString downloadsDirectory() {
-    return QDir::cleanPath(fromEnv("XDG_DOWNLOAD_DIR", home() + QStringLiteral("/Downloads")));
+    return QDir::cleanPath(
+        userDirectory("XDG_DOWNLOAD_DIR", QStringLiteral("DOWNLOAD"), QStringLiteral("Downloads")));
 }
 
 QString databasesDirectory() { return ensured(applicationSupportDirectory() + QStringLiteral("/databases")); }

@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <memory>
+#include <stdexcept>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -47,8 +48,10 @@ void syncDirectory(const QString& dir) {
 QCoro::Task<SharedPreferences*> SharedPreferences::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
-        slot.reset(new SharedPreferences());
-        slot->load();
+        // A file that cannot be read leaves no store behind: the next call tries again.
+        std::unique_ptr<SharedPreferences> store(new SharedPreferences());
+        store->load();
+        slot = std::move(store);
     }
     co_return slot.get();
 }
@@ -138,14 +141,21 @@ QCoro::Task<> SharedPreferences::reload() {
 
 void SharedPreferences::load() {
     path_ = QDir(paths::applicationSupportDirectory()).filePath(kFileName);
-    values_ = QJsonObject();
 
     QFile file(path_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        moveAside(file.errorString());
+    if (!file.exists()) {
+        values_ = QJsonObject();
         return;
     }
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Permissions, most likely: the file may well hold the user's settings intact, so it
+        // stays where it is and nothing is written over it.
+        const QString message =
+            QStringLiteral("Could not read ") + path_ + QStringLiteral(": ") + file.errorString();
+        debugPrint(QStringLiteral("[SharedPreferences] ") + message);
+        throw std::runtime_error(message.toStdString());
+    }
+    values_ = QJsonObject();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();

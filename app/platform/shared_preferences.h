@@ -22,7 +22,9 @@ namespace zoda {
 // whole numbers only; getDouble gives any number.
 class SharedPreferences {
   public:
-    // The store, loaded from disk on first use.
+    // The store, loaded from disk on first use. A file that does not parse is moved aside and
+    // the store starts empty; a file that cannot be read at all (permissions) is left alone
+    // and this throws, so that nothing overwrites it.
     static QCoro::Task<SharedPreferences*> getInstance();
 
     std::optional<QString> getString(const QString& key) const;
@@ -43,7 +45,8 @@ class SharedPreferences {
     QCoro::Task<bool> remove(QString key);
     QCoro::Task<bool> clear();
 
-    // Reads the file again, as a new process would, dropping what is only in memory.
+    // Reads the file again, as a new process would, dropping what is only in memory. Throws,
+    // keeping the values, when the file cannot be read.
     QCoro::Task<> reload();
 
     // The file the store reads and writes.

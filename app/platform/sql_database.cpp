@@ -109,9 +109,40 @@ QCoro::Task<> Database::finishTransaction(std::shared_ptr<DatabaseExecutor> tran
     if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<int> Database::getVersion() {
-    const Rows rows = co_await rawQuery(QStringLiteral("PRAGMA user_version"));
+namespace {
+
+QCoro::Task<int> versionOf(DatabaseExecutor& db) {
+    const Rows rows = co_await db.rawQuery(QStringLiteral("PRAGMA user_version"));
     co_return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+// The step that brings a file from its version to version, and the new version, as one
+// transaction. The version is read again inside it: another connection may have moved it.
+QCoro::Task<> migrate(DatabaseExecutor& txn, const OpenOptions& options) {
+    const int oldVersion = co_await versionOf(txn);
+    const int version = options.version;
+    if (oldVersion == version) co_return;
+    if (oldVersion == 0) {
+        if (options.onCreate) {
+            co_await options.onCreate(txn, version);
+        } else if (options.onUpgrade) {
+            co_await options.onUpgrade(txn, 0, version);
+        }
+    } else if (version > oldVersion) {
+        if (options.onUpgrade) co_await options.onUpgrade(txn, oldVersion, version);
+    } else if (options.onDowngrade) {
+        co_await options.onDowngrade(txn, oldVersion, version);
+    } else {
+        co_return;  // a newer file keeps its version
+    }
+    // PRAGMA takes no bound values; the version is an integer, never text from outside.
+    co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+}  // namespace
+
+QCoro::Task<int> Database::getVersion() {
+    co_return co_await versionOf(*this);
 }
 
 QCoro::Task<> Database::setVersion(int version) {
@@ -121,26 +152,13 @@ QCoro::Task<> Database::setVersion(int version) {
 
 QCoro::Task<> Database::runOpenSteps(OpenOptions options) {
     if (options.version < 0) throw std::invalid_argument("negative database version");
-    if (options.version > 0) {
-        const int oldVersion = co_await getVersion();
-        const int version = options.version;
-        if (oldVersion != version) {
-            bool record = true;
-            if (oldVersion == 0) {
-                if (options.onCreate) {
-                    co_await options.onCreate(*this, version);
-                } else if (options.onUpgrade) {
-                    co_await options.onUpgrade(*this, 0, version);
-                }
-            } else if (version > oldVersion) {
-                if (options.onUpgrade) co_await options.onUpgrade(*this, oldVersion, version);
-            } else if (options.onDowngrade) {
-                co_await options.onDowngrade(*this, oldVersion, version);
-            } else {
-                record = false;
-            }
-            if (record) co_await setVersion(version);
-        }
+    // Only a file whose version differs pays for a write transaction.
+    if (options.version > 0 && co_await getVersion() != options.version) {
+        const OpenOptions& steps = options;
+        auto run = [&steps](DatabaseExecutor& txn) -> QCoro::Task<> {
+            co_await migrate(txn, steps);
+        };
+        co_await transaction(run);
     }
     if (options.onOpen) co_await options.onOpen(*this);
 }

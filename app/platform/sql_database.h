@@ -22,15 +22,17 @@ class Database;
 class DatabaseFactory;
 
 // How openDatabase prepares a file. With a version, PRAGMA user_version is compared with it:
-// a new file (version 0) runs onCreate, a lower version onUpgrade, a higher one onDowngrade,
-// and the version is recorded afterwards. The steps run their statements as they are; a step
-// that wants a transaction opens one itself. onOpen runs last, on every open.
+// a new file (version 0) runs onCreate, a lower version onUpgrade, a higher one onDowngrade.
+// The step and the recording of the version run in one transaction, through the executor the
+// step is given, so that a crash or a failure in between leaves the file as it was. onOpen runs
+// last, on every open, outside any transaction.
 struct OpenOptions {
     int version = 0;  // 0: the version is neither checked nor recorded
-    std::function<QCoro::Task<>(Database& db, int version)> onCreate;
-    std::function<QCoro::Task<>(Database& db, int oldVersion, int newVersion)> onUpgrade;
+    std::function<QCoro::Task<>(DatabaseExecutor& db, int version)> onCreate;
+    std::function<QCoro::Task<>(DatabaseExecutor& db, int oldVersion, int newVersion)> onUpgrade;
     // Without it a file of a newer version is opened as it is and keeps its version.
-    std::function<QCoro::Task<>(Database& db, int oldVersion, int newVersion)> onDowngrade;
+    std::function<QCoro::Task<>(DatabaseExecutor& db, int oldVersion, int newVersion)>
+        onDowngrade;
     std::function<QCoro::Task<>(Database& db)> onOpen;
 };
 

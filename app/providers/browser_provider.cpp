@@ -26,6 +26,7 @@ constexpr qint64 kGlobalThrottleMs = 800;
 constexpr qsizetype kRecentUrlsLimit = 50;
 constexpr qint64 kRecentUrlMaxAgeSeconds = 10;
 constexpr double kDefaultSplitRatio = 0.7;
+constexpr int kSessionSaveDelayMs = 1000;
 
 // Silences a closing tab's page: its media, its frames, its loads, then the page itself.
 const QString kMediaStopScript = QStringLiteral(
@@ -86,7 +87,13 @@ BrowserProvider::BrowserProvider(Services services)
     : services_(services),
       workspaces_(DefaultWorkspaces::all()),
       currentWorkspace_(DefaultWorkspaces::all().constFirst()),
-      lastTabCreatedAt_(QDateTime::fromMSecsSinceEpoch(0)) {}
+      lastTabCreatedAt_(QDateTime::fromMSecsSinceEpoch(0)),
+      sessionSaveTimer_(new QTimer(this)) {
+    sessionSaveTimer_->setSingleShot(true);
+    sessionSaveTimer_->setInterval(kSessionSaveDelayMs);
+    connect(sessionSaveTimer_, &QTimer::timeout, this,
+            [this] { startWithoutWaiting(saveSessionIfChanged()); });
+}
 
 BrowserProvider::~BrowserProvider() = default;
 
@@ -140,7 +147,13 @@ TabModel BrowserProvider::blankTab() {
 }
 
 void BrowserProvider::notify() {
-    if (!disposed_) notifyListeners();
+    if (disposed_) return;
+    notifyListeners();
+    scheduleSessionSave();
+}
+
+void BrowserProvider::scheduleSessionSave() {
+    if (sessionLoaded_ && !disposed_ && !sessionSaveTimer_->isActive()) sessionSaveTimer_->start();
 }
 
 void BrowserProvider::fillEmptyWorkspaces() {
@@ -202,7 +215,17 @@ QCoro::Task<> BrowserProvider::initialize() {
     } else {
         fillEmptyWorkspaces();
     }
+    sessionLoaded_ = true;
+    savedSession_ = session ? *session : QJsonObject();
     notify();
+}
+
+QString BrowserProvider::storePath() const {
+    return services_.database->path();
+}
+
+QString BrowserProvider::storeNotice() const {
+    return services_.database->recoveryNotice();
 }
 
 QCoro::Task<> BrowserProvider::reinitializeForNewUser() {
@@ -214,6 +237,9 @@ QCoro::Task<> BrowserProvider::reinitializeForNewUser() {
 
 QCoro::Task<> BrowserProvider::clearUserSession() {
     QPointer<BrowserProvider> self(this);
+    // The placeholder tabs below belong to no one until the next user's session is in.
+    sessionLoaded_ = false;
+    sessionSaveTimer_->stop();
     try {
         tabsByWorkspace_.clear();
         currentIndexByWorkspace_.clear();
@@ -397,33 +423,50 @@ QCoro::Task<bool> BrowserProvider::addToWorkspaceModel(WorkspaceModel workspace)
     co_return added;
 }
 
+namespace {
+
+// Applies the fields update carries; says whether the tab changed.
+bool applyUpdate(TabModel& tab, const TabUpdate& update) {
+    bool changed = false;
+    auto apply = [&changed](auto& field, const auto& value) {
+        if (value && field != *value) {
+            field = *value;
+            changed = true;
+        }
+    };
+    apply(tab.url, update.url);
+    apply(tab.title, update.title);
+    apply(tab.isLoading, update.isLoading);
+    apply(tab.progress, update.progress);
+    apply(tab.canGoBack, update.canGoBack);
+    apply(tab.canGoForward, update.canGoForward);
+    if (update.controller && tab.controller.data() != update.controller) {
+        tab.controller = update.controller;
+        changed = true;
+    }
+    // A view that fell back to the blank page (a navigation it dropped) leaves its tab on the
+    // home view, which never reports the end of that load.
+    if (update.url && tab.isBlank() && tab.isLoading) {
+        tab.isLoading = false;
+        changed = true;
+    }
+    if (changed) tab.lastAccessedAt = Clock::now();
+    return changed;
+}
+
+}  // namespace
+
 void BrowserProvider::updateTab(const QString& tabId, const TabUpdate& update) {
+    // The split view's secondary tab is a copy (or, when temporary, in no list until it is
+    // merged); its view reports into it too, so that a merge keeps what it shows.
+    bool changed = secondaryTab_ && secondaryTab_->id == tabId && applyUpdate(*secondaryTab_, update);
     for (auto& [workspaceId, list] : tabsByWorkspace_) {
         const qsizetype at = indexOfTab(list, tabId);
         if (at < 0) continue;
-        TabModel& tab = list[at];
-        bool changed = false;
-        auto apply = [&changed](auto& field, const auto& value) {
-            if (value && field != *value) {
-                field = *value;
-                changed = true;
-            }
-        };
-        apply(tab.url, update.url);
-        apply(tab.title, update.title);
-        apply(tab.isLoading, update.isLoading);
-        apply(tab.progress, update.progress);
-        apply(tab.canGoBack, update.canGoBack);
-        apply(tab.canGoForward, update.canGoForward);
-        if (update.controller && tab.controller.data() != update.controller) {
-            tab.controller = update.controller;
-            changed = true;
-        }
-        if (!changed) return;
-        tab.lastAccessedAt = Clock::now();
-        notify();
-        return;
+        changed = applyUpdate(list[at], update) || changed;
+        break;
     }
+    if (changed) notify();
 }
 
 void BrowserProvider::updateCurrentTab(const TabUpdate& update) {

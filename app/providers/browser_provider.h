@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 #include "app/models/history_model.h"
@@ -110,6 +111,10 @@ public:
     // blank tab. Errors end it at that step, unnotified, and reach the caller.
     QCoro::Task<> initialize();
     QCoro::Task<> initializeDeviceId();
+    // The main store's file, and what the user should be told about it (a damaged file that
+    // was moved aside); empty when there is nothing to tell.
+    QString storePath() const;
+    QString storeNotice() const;
     // clearUserSession, then initialize (after a sign-in or sign-up).
     QCoro::Task<> reinitializeForNewUser();
     // Back to the guest defaults: default workspaces, one blank tab in "default", split view
@@ -179,7 +184,8 @@ public:
     // --- Session ---
 
     // Stores the tabs of every workspace and the selected workspace for the current user.
-    // Store errors reach the caller.
+    // Does nothing until initialize has restored the session. Store errors reach the caller.
+    // Each change of the tabs is also saved by itself, at most once a second.
     QCoro::Task<> saveSession();
 
     // --- History ---
@@ -224,6 +230,14 @@ private:
     QDateTime lastTabCreatedAt_;
     InsertionOrderedMap<QString, QDateTime> recentTabUrls_;
     bool disposed_ = false;
+    // Set once the user's session has been restored (or found absent): until then a save
+    // would replace the stored tabs with the placeholder ones.
+    bool sessionLoaded_ = false;
+    // Saves the tabs a second after a change, so that a crash loses at most that second.
+    QTimer* sessionSaveTimer_ = nullptr;
+    QJsonObject savedSession_;
+    void scheduleSessionSave();
+    QCoro::Task<> saveSessionIfChanged();
 };
 
 }  // namespace zoda

@@ -49,10 +49,19 @@ void logFailure(const QString& prefix) {
 
 QString BrowserProvider::_processInput(const QString& input) const {
     const QString text = input.trimmed();
+    // Only what gives a loadable address is taken as one ("javascript:void(0).x" would give
+    // "https://javascript:..." with no valid port, which the view drops): the rest is a search.
+    auto loadable = [](const QString& candidate) {
+        const QUrl url(candidate);
+        return url.isValid() && !url.host().isEmpty();
+    };
     // Case-sensitive on purpose: "HTTP://x" is not taken as a URL.
-    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://")))
-        return text;
-    if (text.contains(u'.') && !hasBlank(text)) return QStringLiteral("https://") + text;
+    if (text.startsWith(QStringLiteral("http://")) || text.startsWith(QStringLiteral("https://"))) {
+        if (loadable(text)) return text;
+    } else if (text.contains(u'.') && !hasBlank(text)) {
+        const QString candidate = QStringLiteral("https://") + text;
+        if (loadable(candidate)) return candidate;
+    }
     return searchAddress() + QStringLiteral("/search?q=") + encodeUriComponent(text);
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QUuid>
 #include <cmath>
 #include <stdexcept>
@@ -75,8 +76,20 @@ QJsonObject BrowserProvider::buildSession() const {
 }
 
 QCoro::Task<> BrowserProvider::saveSession() {
+    if (!sessionLoaded_) {
+        debugPrint(QStringLiteral("[BrowserProvider] Session not loaded; not saving it"));
+        co_return;
+    }
+    QPointer<BrowserProvider> self(this);
+    sessionSaveTimer_->stop();
     const QJsonObject session = buildSession();
     co_await sessionManager_.saveSession(session, _currentUserId());
+    if (self) savedSession_ = session;
+}
+
+QCoro::Task<> BrowserProvider::saveSessionIfChanged() {
+    if (!sessionLoaded_ || buildSession() == savedSession_) co_return;
+    co_await saveSession();
 }
 
 void BrowserProvider::_restoreSessionData(const QJsonObject& session) {

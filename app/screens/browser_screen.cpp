@@ -66,10 +66,15 @@ QWidget* buildLoadingView(QWidget* parent) {
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
     auto* spinner = new CircularProgressIndicator(view);
+    spinner->setObjectName(QStringLiteral("browserLoadingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* text = new QLabel(QStringLiteral("Initializing Browser..."), view);
+    text->setObjectName(QStringLiteral("browserLoadingText"));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
@@ -199,12 +204,37 @@ QCoro::Task<> BrowserScreen::_initializeBrowser() {
     if (!self) co_return;
     if (browser->tabs().isEmpty()) {
         debugPrint(QStringLiteral("[BrowserScreen] Initializing BrowserProvider..."));
-        co_await browser->initialize();
+        std::exception_ptr failure;
+        try {
+            co_await browser->initialize();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!self) co_return;
+        if (failure) {
+            // Instead of a spinner that never ends: what went wrong, and where.
+            _showStartFailure(QStringLiteral("The browser could not load its data.\n\n%1\n\n"
+                                             "Data file: %2")
+                                  .arg(describeException(failure), browser->storePath()));
+            std::rethrow_exception(failure);
+        }
+        if (const QString notice = browser->storeNotice(); !notice.isEmpty()) {
+            showSnackBar(this, notice, 10000);
+        }
     }
     co_await _checkBookmark();
     if (!self) co_return;
     startWithoutWaiting(WelcomePopup::showIfNeeded(this));
+}
+
+void BrowserScreen::_showStartFailure(const QString& message) {
+    if (auto* spinner = loadingView_->findChild<QWidget*>(QStringLiteral("browserLoadingSpinner")))
+        spinner->hide();
+    if (auto* text = loadingView_->findChild<QLabel*>(QStringLiteral("browserLoadingText"))) {
+        text->setText(message);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::errorRed.name()));
+    }
+    areaLayout_->setCurrentWidget(loadingView_);
 }
 
 QCoro::Task<> BrowserScreen::_checkBookmark() {

@@ -93,6 +93,8 @@ private:
     };
 
     QCoro::Task<> _initializeBrowser();
+    // Replaces the start-up spinner with message, for a start that cannot go on.
+    void _showStartFailure(const QString& message);
     QCoro::Task<> _checkBookmark();
     QCoro::Task<> _bookmarkCurrentPage();
     // Builds on the next turn of the event loop, once for any number of changes.

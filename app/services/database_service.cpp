@@ -1,12 +1,17 @@
 #include "database_service.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <QSet>
 
 #include "app/models/iso_time.h"
 #include "app/models/json_fields.h"
 #include "app/platform/clock.h"
+#include "app/platform/debug_log.h"
 #include "app/platform/paths.h"
 
 namespace zoda {
@@ -235,29 +240,82 @@ QString DatabaseService::databasePath() {
 
 DatabaseService::DatabaseService(QString path) : mPath(std::move(path)) {}
 
+sql::OpenOptions DatabaseService::openOptions() {
+    sql::OpenOptions options;
+    options.version = kVersion;
+    options.onCreate = &DatabaseService::_onCreate;
+    options.onUpgrade = &DatabaseService::_onUpgrade;
+    return options;
+}
+
 QCoro::Task<std::shared_ptr<Database>> DatabaseService::database() {
     if (_database) {
         // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the field.
         std::shared_ptr<Database> open = _database;
         co_return open;
     }
-    sql::OpenOptions options;
-    options.version = kVersion;
-    options.onCreate = &DatabaseService::_onCreate;
-    options.onUpgrade = &DatabaseService::_onUpgrade;
     // Two first uses that overlap get the same connection from the layer.
-    std::shared_ptr<Database> db = co_await sql::openDatabase(mPath, std::move(options));
+    std::shared_ptr<Database> db;
+    std::optional<sql::SqlException> unusable;
+    try {
+        db = co_await sql::openDatabase(mPath, openOptions());
+    } catch (const sql::SqlException& error) {
+        if (!isUnusableFile(error)) throw;
+        unusable = error;
+    }
+    if (unusable) {
+        _moveAside(*unusable);
+        db = co_await sql::openDatabase(mPath, openOptions());
+    }
     _database = db;
     co_return db;
 }
 
-QCoro::Task<> DatabaseService::_onCreate(Database& db, int version) {
+bool DatabaseService::isUnusableFile(const sql::SqlException& error) {
+    // Not a database, damaged, or a layout the open steps cannot work with. A file that cannot
+    // be opened or written at all (permissions, a full disk) is no reason to give it up.
+    switch (error.code()) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void DatabaseService::_moveAside(const sql::SqlException& error) {
+    // Once per store: an overlapping first use must not move the new file as well.
+    if (movedAside_ || !QFileInfo::exists(mPath)) {
+        movedAside_ = true;
+        return;
+    }
+    const QString base = mPath + QStringLiteral(".corrupt-") +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n) target = base + u'-' + QString::number(n);
+    // Kept, never deleted: what is in it may still be read by other means.
+    if (!QFile::rename(mPath, target)) throw error;
+    // The journal and the log beside the file belong to it.
+    for (const QString& suffix :
+         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(mPath + suffix)) QFile::rename(mPath + suffix, target + suffix);
+    }
+    movedAside_ = true;
+    debugPrint(QStringLiteral("[DatabaseService] Unusable database moved to ") + target +
+               QStringLiteral(" (") + error.message() + QStringLiteral("); starting a new one"));
+    recoveryNotice_ = QStringLiteral("The data file %1 could not be opened (%2). It was kept as "
+                                     "%3 and a new one was created.")
+                          .arg(mPath, error.message(), target);
+}
+
+QCoro::Task<> DatabaseService::_onCreate(DatabaseExecutor& db, int version) {
     Q_UNUSED(version);
     const QStringList statements = createStatements();
     for (const QString& statement : statements) co_await db.execute(statement);
 }
 
-QCoro::Task<> DatabaseService::_onUpgrade(Database& db, int oldVersion, int newVersion) {
+QCoro::Task<> DatabaseService::_onUpgrade(DatabaseExecutor& db, int oldVersion, int newVersion) {
     Q_UNUSED(newVersion);
     if (oldVersion < 2) {
         co_await db.execute(
@@ -298,17 +356,10 @@ QCoro::Task<> DatabaseService::_onUpgrade(Database& db, int oldVersion, int newV
         for (const QString& statement : indexes) co_await db.execute(statement);
     }
     if (oldVersion < 4) {
-        auto step = [](DatabaseExecutor& txn) -> QCoro::Task<> { co_await rebuildWorkspaces(txn); };
-        co_await db.transaction(step);
-
+        co_await rebuildWorkspaces(db);
         // Files from before the per-user layout keep pages unique per device; rebuild them so
         // that adding a page for one user does not replace another user's page.
-        if (co_await hasPerDeviceUniqueRule(db)) {
-            auto rebuild = [](DatabaseExecutor& txn) -> QCoro::Task<> {
-                co_await rebuildWorkspacePages(txn);
-            };
-            co_await db.transaction(rebuild);
-        }
+        if (co_await hasPerDeviceUniqueRule(db)) co_await rebuildWorkspacePages(db);
     }
 }
 

@@ -33,9 +33,13 @@ public:
     static constexpr int kVersion = 4;
     const QString& path() const { return mPath; }
 
-    // The open connection; opened, created or upgraded on first use. After a failed open the
-    // next call tries again.
+    // The open connection; opened, created or upgraded on first use. A file that is not a
+    // database, is damaged or fails its creation or upgrade is moved aside as
+    // "<name>.corrupt-<time>" and a new store is created in its place; a file that cannot be
+    // opened at all is left alone. After a failed open the next call tries again.
     QCoro::Task<std::shared_ptr<sql::Database>> database();
+    // What the user should be told about a file that was moved aside; empty when none was.
+    const QString& recoveryNotice() const { return recoveryNotice_; }
 
     // Workspaces: the user's, default first then oldest first; a user without any first gets
     // DefaultWorkspaces::all().
@@ -99,13 +103,19 @@ public:
     QCoro::Task<int> deleteAiMessage(qint64 id, QString userId);
 
 private:
-    static QCoro::Task<> _onCreate(sql::Database& db, int version);
-    static QCoro::Task<> _onUpgrade(sql::Database& db, int oldVersion, int newVersion);
+    static QCoro::Task<> _onCreate(sql::DatabaseExecutor& db, int version);
+    static QCoro::Task<> _onUpgrade(sql::DatabaseExecutor& db, int oldVersion, int newVersion);
 
     static std::unique_ptr<DatabaseService> _instance;
 
+    static sql::OpenOptions openOptions();
+    static bool isUnusableFile(const sql::SqlException& error);
+    void _moveAside(const sql::SqlException& error);
+
     QString mPath;
     std::shared_ptr<sql::Database> _database;
+    bool movedAside_ = false;
+    QString recoveryNotice_;
 };
 
 }  // namespace zoda

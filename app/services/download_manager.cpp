@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -29,14 +31,14 @@ constexpr int kDatabaseVersion = 2;
 // What the HTTP client may hold of a body before it is written out.
 constexpr qint64 kReadBufferSize = 256 * 1024;
 
-QCoro::Task<> createTables(sql::Database& db, int) {
+QCoro::Task<> createTables(sql::DatabaseExecutor& db, int) {
     co_await db.execute(QStringLiteral(
         "CREATE TABLE downloads (id TEXT PRIMARY KEY, url TEXT, filename TEXT, savePath TEXT, "
         "userId TEXT, progress REAL, totalBytes INTEGER, downloadedBytes INTEGER, "
         "status INTEGER, startTime TEXT, completeTime TEXT)"));
 }
 
-QCoro::Task<> upgradeTables(sql::Database& db, int oldVersion, int) {
+QCoro::Task<> upgradeTables(sql::DatabaseExecutor& db, int oldVersion, int) {
     // Records from before there were accounts belong to the guest.
     if (oldVersion < 2) {
         co_await db.execute(
@@ -56,14 +58,53 @@ QVariantList idArgument(const QString& id) {
     return QVariantList{id};
 }
 
-// The last component of a suggested name, so that nothing lands outside the downloads folder;
-// a name that is no file name becomes "download_" + ms.
+// What a file name may take of the file system: 255 bytes on the common ones.
+constexpr qsizetype kMaxNameBytes = 255;
+// A longer "extension" is rather part of the name.
+constexpr qsizetype kMaxExtensionBytes = 32;
+
+qsizetype utf8Length(QStringView text) {
+    return text.toUtf8().size();
+}
+
+// "report.pdf" -> {"report", ".pdf"}; a leading dot starts no extension.
+std::pair<QString, QString> splitExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || utf8Length(QStringView(name).mid(dot)) > kMaxExtensionBytes) return {name, {}};
+    return {name.left(dot), name.mid(dot)};
+}
+
+// stem, cut at a character boundary so that stem + tail fits in a file name.
+QString fitted(const QString& stem, const QString& tail) {
+    const qsizetype room = kMaxNameBytes - utf8Length(tail);
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < stem.size()) {
+        const qsizetype step = stem.at(end).isHighSurrogate() && end + 1 < stem.size() ? 2 : 1;
+        const qsizetype size = utf8Length(QStringView(stem).mid(end, step));
+        if (bytes + size > room) break;
+        bytes += size;
+        end += step;
+    }
+    return stem.left(end) + tail;
+}
+
+// The last component of a suggested name, so that nothing lands outside the downloads folder,
+// with control characters (a line feed in a name breaks every listing) replaced and cut to
+// what the file system takes; a name that is no file name becomes "download_" + ms.
 QString bareFileName(const QString& suggested, qint64 ms) {
     const qsizetype cut = std::max(suggested.lastIndexOf(u'/'), suggested.lastIndexOf(u'\\'));
     QString name = suggested.mid(cut + 1);
     name.remove(QChar(0));
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control) c = u'_';
+    }
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
         name = QStringLiteral("download_") + QString::number(ms);
+    }
+    if (utf8Length(name) > kMaxNameBytes) {
+        const auto [stem, extension] = splitExtension(name);
+        name = fitted(stem, extension);
     }
     return name;
 }
@@ -104,6 +145,20 @@ qint64 declaredLength(const QNetworkReply* reply) {
     if (!encoding.isEmpty() && encoding != "identity") return 0;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
+}
+
+// "a=1; b=2" as cookies of the whole host the request goes to.
+QList<QNetworkCookie> pageCookies(const QByteArray& header) {
+    QList<QNetworkCookie> cookies;
+    for (const QByteArray& pair : header.split(';')) {
+        const QByteArray trimmed = pair.trimmed();
+        const qsizetype equals = trimmed.indexOf('=');
+        if (equals <= 0) continue;
+        QNetworkCookie cookie(trimmed.left(equals), trimmed.mid(equals + 1));
+        cookie.setPath(QStringLiteral("/"));
+        cookies << cookie;
+    }
+    return cookies;
 }
 
 [[noreturn]] void fail(const QString& message) {
@@ -270,6 +325,32 @@ QCoro::Task<> DownloadManager::_updateDownload(ItemPtr item) {
     co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
 }
 
+QCoro::Task<bool> DownloadManager::_publishStatus(ItemPtr item, DownloadStatus status) {
+    QPointer<DownloadManager> self(this);
+    co_await whenReady();
+    if (!self) co_return false;
+    DownloadItem next = *item;
+    next.status = status;
+    if (status == DownloadStatus::completed) {
+        next.progress = 1.0;
+        next.completeTime = Clock::now();
+    }
+    if (_database) {
+        const std::shared_ptr<sql::Database> db = _database;
+        const QVariantMap values = next.toMap();
+        const QVariantList where = idArgument(next.id);
+        co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+        if (!self) co_return false;
+    }
+    // A cancel that came during the write stands: its own row write follows this one.
+    if (item->status == DownloadStatus::cancelled) co_return false;
+    item->status = next.status;
+    item->progress = next.progress;
+    item->completeTime = next.completeTime;
+    notifyListeners();
+    co_return true;
+}
+
 QCoro::Task<> DownloadManager::_deleteRow(QString id) {
     co_await whenReady();
     if (!_database) co_return;
@@ -295,12 +376,10 @@ QString DownloadManager::_freeFileName(const QString& folder, const QString& nam
         return _reservedPaths.contains(path) || pathTaken(path);
     };
     if (!taken(name)) return name;
-    // "report.pdf" -> "report (1).pdf"; a leading dot starts no extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    // "report.pdf" -> "report (1).pdf", shortened where the number would not fit.
+    const auto [stem, extension] = splitExtension(name);
     for (int n = 1;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        const QString candidate = fitted(stem, QStringLiteral(" (%1)").arg(n) + extension);
         if (!taken(candidate)) return candidate;
     }
 }
@@ -309,22 +388,23 @@ bool DownloadManager::_isListed(const ItemPtr& item) const {
     return _downloads.contains(item);
 }
 
-QCoro::Task<> DownloadManager::startDownload(QString url, QString fileName, QString userId) {
+QCoro::Task<std::optional<QString>> DownloadManager::startDownload(
+    QString url, QString fileName, QString userId, QMap<QByteArray, QByteArray> headers) {
     QPointer<DownloadManager> self(this);
     auto status = plugins::PermissionStatus::denied;  // no answer counts as denied
     if (auto* permissions =
             engine::channel<plugins::PermissionsChannel>(plugins::kPermissionsChannel)) {
         status = co_await permissions->request(plugins::Permission::storage);
     }
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     if (status != plugins::PermissionStatus::granted) {
         debugPrint(QStringLiteral("[DownloadManager] Storage permission denied"));
-        co_return;
+        co_return std::nullopt;
     }
     const QString folder = paths::downloadsDirectory();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         debugPrint(QStringLiteral("[DownloadManager] Could not access downloads directory"));
-        co_return;
+        co_return std::nullopt;
     }
 
     const qint64 ms = Clock::nowMs();
@@ -343,18 +423,20 @@ QCoro::Task<> DownloadManager::startDownload(QString url, QString fileName, QStr
         }
         throw;
     }
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     notifyListeners();
-    startWithoutWaiting(_performDownload(item));
+    startWithoutWaiting(_performDownload(item, std::move(headers)));
+    co_return name;
 }
 
-QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
+QCoro::Task<> DownloadManager::_performDownload(ItemPtr item,
+                                               QMap<QByteArray, QByteArray> headers) {
     QPointer<DownloadManager> self(this);
     // One client for this one request; a child of the manager, so it goes with it.
     QPointer<QNetworkAccessManager> client = new QNetworkAccessManager(this);
     std::exception_ptr error;
     try {
-        co_await _transfer(item, client);
+        co_await _transfer(item, client, std::move(headers));
     } catch (...) {
         error = std::current_exception();
     }
@@ -364,34 +446,42 @@ QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
     if (client) client->deleteLater();
     if (!error || item->status == DownloadStatus::cancelled) co_return;
 
-    item->status = DownloadStatus::failed;
+    debugPrint(QStringLiteral("[DownloadManager] Download error: ") + describeException(error));
+    bool shown = false;
     try {
-        co_await _updateDownload(item);
+        shown = co_await _publishStatus(item, DownloadStatus::failed);
     } catch (...) {
         if (self) reportUnhandledError(std::current_exception());
     }
-    if (!self) co_return;
-    debugPrint(QStringLiteral("[DownloadManager] Download error: ") + describeException(error));
+    if (!self || shown || item->status == DownloadStatus::cancelled) co_return;
+    // The row could not be written: the list still must not show it running for ever.
+    item->status = DownloadStatus::failed;
     notifyListeners();
 }
 
-QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client) {
+QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client,
+                                        QMap<QByteArray, QByteArray> headers) {
     QPointer<DownloadManager> self(this);
     // Cancelled or removed before its transfer began: nothing to fetch.
     if (item->status != DownloadStatus::pending || !_isListed(item)) co_return;
-    item->status = DownloadStatus::downloading;
-    co_await _updateDownload(item);
-    if (!self) co_return;
-    notifyListeners();
-    if (item->status == DownloadStatus::cancelled) co_return;
+    const bool started = co_await _publishStatus(item, DownloadStatus::downloading);
+    if (!self || !started) co_return;
 
     const QUrl url(item->url);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
         fail(QStringLiteral("Unsupported URL scheme: '%1'").arg(scheme));
     }
-    // A plain GET of its own: none of the page's cookies or headers.
-    QNetworkReply* reply = client->get(QNetworkRequest(url));
+    // The page's cookies go in a jar of the client rather than in a header, so that a
+    // redirect to another host does not carry them along.
+    if (const QByteArray cookies = headers.take("Cookie"); !cookies.isEmpty()) {
+        client->setCookieJar(new QNetworkCookieJar(client));
+        client->cookieJar()->setCookiesFromUrl(pageCookies(cookies), url);
+    }
+    QNetworkRequest request(url);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key(), it.value());
+    QNetworkReply* reply = client->get(request);
     reply->setReadBufferSize(kReadBufferSize);
     _replies.insert(item.get(), reply);
 
@@ -447,13 +537,9 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
     file->close();
     if (file->error() != QFileDevice::NoError) fail(file->errorString());
 
-    item->status = DownloadStatus::completed;
-    item->progress = 1.0;
-    item->completeTime = Clock::now();
-    co_await _updateDownload(item);
-    if (!self) co_return;
+    const bool shown = co_await _publishStatus(item, DownloadStatus::completed);
+    if (!self || !shown) co_return;
     debugPrint(QStringLiteral("[DownloadManager] Download completed: ") + item->filename);
-    notifyListeners();
 }
 
 QCoro::Task<> DownloadManager::cancelDownload(QString id) {

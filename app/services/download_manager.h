@@ -4,11 +4,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <coroutine>
 #include <memory>
+#include <optional>
 
 #include "app/models/download_item.h"
 #include "app/platform/change_notifier.h"
@@ -47,8 +49,13 @@ public:
 
     // Checks the storage permission and the downloads folder, records a pending download of
     // url under the bare form of fileName for userId, and starts its transfer without waiting
-    // for it. A refusal (no permission, no folder) is logged and completes normally.
-    QCoro::Task<> startDownload(QString url, QString fileName, QString userId);
+    // for it. Gives the name the file is saved under (shortened, or numbered beside a file
+    // of that name). A refusal (no permission, no folder) is logged and gives none.
+    // headers go with the request (the page's user agent, Referer and cookies, so that a file
+    // behind a sign-in is the file and not the sign-in page).
+    QCoro::Task<std::optional<QString>> startDownload(QString url, QString fileName,
+                                                      QString userId,
+                                                      QMap<QByteArray, QByteArray> headers = {});
     // The download becomes cancelled, whatever its status, and its transfer ends at once.
     // Throws std::out_of_range for an id that no download has.
     QCoro::Task<> cancelDownload(QString id);
@@ -72,10 +79,15 @@ private:
     // Both write the item as it is once the database is ready.
     QCoro::Task<> _saveDownload(ItemPtr item);
     QCoro::Task<> _updateDownload(ItemPtr item);
+    // Writes the item with its new status and only then shows that status, with one
+    // notification, so that a listener never sees a status that is not stored yet. False when
+    // the item was cancelled meanwhile (the cancel stands) or the manager is gone.
+    QCoro::Task<bool> _publishStatus(ItemPtr item, DownloadStatus status);
     QCoro::Task<> _deleteRow(QString id);
-    QCoro::Task<> _performDownload(ItemPtr item);
+    QCoro::Task<> _performDownload(ItemPtr item, QMap<QByteArray, QByteArray> headers);
     // The transfer of a started item, from the request to the closed file. Throws on errors.
-    QCoro::Task<> _transfer(ItemPtr item, QNetworkAccessManager* client);
+    QCoro::Task<> _transfer(ItemPtr item, QNetworkAccessManager* client,
+                            QMap<QByteArray, QByteArray> headers);
 
     void _markReady();
     QString _uniqueId(qint64 ms) const;

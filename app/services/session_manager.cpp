@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <stdexcept>
 
 #include "app/platform/shared_preferences.h"
 
@@ -14,7 +15,10 @@ QString SessionManager::_getSessionKey(const QString& userId) {
 QCoro::Task<> SessionManager::saveSession(QJsonObject session, QString userId) {
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
     const QString text = QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact));
-    co_await prefs->setString(_getSessionKey(userId), text);
+    if (!co_await prefs->setString(_getSessionKey(userId), text)) {
+        throw std::runtime_error("Could not save the session to " +
+                                 prefs->filePath().toStdString());
+    }
 }
 
 QCoro::Task<std::optional<QJsonObject>> SessionManager::restoreSession(QString userId) {
@@ -32,13 +36,17 @@ QCoro::Task<std::optional<QJsonObject>> SessionManager::restoreSession(QString u
             co_return session;
         }
     }
-    co_await clearSession(userId);
+    // Gone from memory even when the file cannot be rewritten: no reason to stop the start.
+    co_await prefs->remove(key);
     co_return std::nullopt;
 }
 
 QCoro::Task<> SessionManager::clearSession(QString userId) {
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
-    co_await prefs->remove(_getSessionKey(userId));
+    if (!co_await prefs->remove(_getSessionKey(userId))) {
+        throw std::runtime_error("Could not remove the session from " +
+                                 prefs->filePath().toStdString());
+    }
 }
 
 }  // namespace zoda

@@ -110,9 +110,30 @@ bool PageRequestRules::isBlockedSubFrame(const QString& lowerUrl) {
     return containsAny(lowerUrl, subFrameBlocklist());
 }
 
+bool PageRequestRules::isExamSite(const QUrl& url) {
+    // The setting is a host ("exam.zodabrowser.com", served over https only), a host with a
+    // port, or a whole origin ("http://127.0.0.1:8080") for a test site.
+    const QString setting = settings::value("ZODA_EXAM_HOST").trimmed();
+    if (setting.isEmpty()) return false;
+    const QUrl site(setting.contains(QStringLiteral("://")) ? setting
+                                                            : QStringLiteral("https://") + setting);
+    const QString scheme = site.scheme().toLower();
+    if (!site.isValid() || site.host().isEmpty() ||
+        (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))) {
+        return false;
+    }
+    const int defaultPort = scheme == QStringLiteral("https") ? 443 : 80;
+    return url.scheme().toLower() == scheme &&
+           url.host().compare(site.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(defaultPort) == site.port(defaultPort);
+}
+
+bool PageRequestRules::isExamPage(const QUrl& url) {
+    return isExamSite(url) && url.path().startsWith(QStringLiteral("/exammode/exam"));
+}
+
 bool PageRequestRules::needsExamToken(const QString& url) {
-    const QString examPages = settings::value("ZODA_EXAM_HOST") + QStringLiteral("/exammode/exam");
-    return url.contains(examPages) && !url.contains(kTokenQuery);
+    return isExamPage(QUrl(url)) && !url.contains(kTokenQuery);
 }
 
 QString PageRequestRules::withExamToken(const QString& url) {

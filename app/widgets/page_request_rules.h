@@ -49,6 +49,12 @@ public:
     // The sub-frame list and the pair rule ("auth" and "token").
     static bool isBlockedSubFrame(const QString& lowerUrl);
 
+    // Whether url is of the exam site: its scheme, host and port are those of the setting
+    // (https unless the setting names another scheme), not merely text that contains them.
+    static bool isExamSite(const QUrl& url);
+    // An exam page of the exam site: the only pages that get the token, lock the window and
+    // reach the exam-event handler.
+    static bool isExamPage(const QUrl& url);
     // A main-frame URL of the exam site's exam pages that does not carry the token yet.
     static bool needsExamToken(const QString& url);
     // url with "zoda_token=" and the exam-site browser token added to its query.

@@ -24,8 +24,6 @@ namespace zoda {
 
 namespace {
 
-const QString kExamPageMark = QStringLiteral("exammode/exam");
-
 QString textOf(const QUrl& url) {
     return url.isEmpty() ? QString() : url.toString();
 }
@@ -237,7 +235,7 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     co_await injector.initialize();
     if (!self) co_return;
 
-    if (url.contains(kExamPageMark)) {
+    if (PageRequestRules::isExamPage(stoppedUrl)) {
         if (browser_ && !browser_->isExamMode() && isCurrentTab())
             startWithoutWaiting(browser_->enterExamMode(QStringLiteral("exam_session")));
     } else if (browser_ && browser_->isExamMode() && isCurrentTab()) {
@@ -255,11 +253,15 @@ QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName)
                                  ? QStringLiteral("download_") + QString::number(Clock::nowMs())
                                  : suggestedFileName;
     QString failure;
+    std::optional<QString> savedAs;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
         const std::optional<AuthUser> user = AuthService::instance().currentUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
-        co_await downloads->startDownload(urlText, fileName, userId);
+        // The page's headers: a file behind a sign-in needs its cookies and Referer.
+        const QMap<QByteArray, QByteArray> headers =
+            controller_ ? controller_->requestHeadersFor(url) : QMap<QByteArray, QByteArray>();
+        savedAs = co_await downloads->startDownload(urlText, fileName, userId, headers);
     } catch (...) {
         failure = describeException(std::current_exception());
         if (failure.isEmpty()) failure = QStringLiteral("unknown error");
@@ -270,7 +272,7 @@ QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName)
         co_return;
     }
     // Also when the manager refused the file (no permission, no folder): it says so itself.
-    showSnackBar(self, downloadingMessage(fileName, self.data()));
+    showSnackBar(self, downloadingMessage(savedAs.value_or(fileName), self.data()));
 }
 
 plugins::WebViewNavigationPolicy WebViewStack::onNavigation(
@@ -321,8 +323,8 @@ QVariant WebViewStack::onExamEvent(const QVariantList& args) {
                event.value_or(QStringLiteral("null")));
 
     // Only the exam pages may lock or unlock the window.
-    const QString pageUrl = controller_ ? controller_->getUrl().toString() : QString();
-    if (!pageUrl.contains(kExamPageMark) || !browser_ || !event) return QVariant();
+    const QUrl pageUrl = controller_ ? controller_->getUrl() : QUrl();
+    if (!PageRequestRules::isExamPage(pageUrl) || !browser_ || !event) return QVariant();
     if (*event == QStringLiteral("exam_starting") || *event == QStringLiteral("exam_started")) {
         startWithoutWaiting(browser_->enterExamMode(session.value_or(QStringLiteral("UNKNOWN"))));
     } else if (*event == QStringLiteral("exam_completed") ||

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -20,6 +22,7 @@
 #include "callback_awaiter.h"
 #include "javascript_bridge.h"
 #include "offline_request_interceptor.h"
+#include "qt_webview_factory.h"
 #include "webview_host.h"
 #include "webview_page.h"
 
@@ -348,6 +351,41 @@ void QtWebViewController::addJavaScriptHandler(const QString& name, JavaScriptHa
 
 void QtWebViewController::removeJavaScriptHandler(const QString& name) {
     bridge_->removeHandler(name);
+}
+
+QMap<QByteArray, QByteArray> QtWebViewController::requestHeadersFor(const QUrl& url) const {
+    QMap<QByteArray, QByteArray> headers;
+    if (!page_) return headers;
+    QWebEngineProfile* profile = page_->profile();
+    const QByteArray agent = profile->httpUserAgent().toUtf8();
+    if (!agent.isEmpty()) headers.insert("User-Agent", agent);
+
+    // The engine's default referrer rule: the whole address (without its fragment) to the
+    // same origin, only the origin to another, nothing from a secure page to a plain one.
+    const QUrl page = page_->url();
+    const QString from = page.scheme();
+    if (from == QStringLiteral("http") || from == QStringLiteral("https")) {
+        const bool sameOrigin = page.scheme() == url.scheme() && page.host() == url.host() &&
+                                page.port() == url.port();
+        if (sameOrigin) {
+            headers.insert("Referer", page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                          .toEncoded());
+        } else if (!(from == QStringLiteral("https") && url.scheme() != QStringLiteral("https"))) {
+            headers.insert("Referer",
+                           page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                         QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                   .toEncoded() +
+                               '/');
+        }
+    }
+
+    if (const QNetworkCookieJar* jar = QtWebViewFactory::cookieMirror(profile)) {
+        QList<QByteArray> pairs;
+        for (const QNetworkCookie& cookie : jar->cookiesForUrl(url))
+            pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!pairs.isEmpty()) headers.insert("Cookie", pairs.join("; "));
+    }
+    return headers;
 }
 
 void QtWebViewController::setNavigationDecider(NavigationDecider decider) {

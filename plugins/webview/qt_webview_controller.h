@@ -60,6 +60,7 @@ public:
     void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) override;
     void removeJavaScriptHandler(const QString& name) override;
 
+    QMap<QByteArray, QByteArray> requestHeadersFor(const QUrl& url) const override;
     void setNavigationDecider(NavigationDecider decider) override;
     void setNewWindowHandler(NewWindowHandler handler) override;
 

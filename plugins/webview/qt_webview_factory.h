@@ -10,6 +10,9 @@
 #include "request_header_interceptor.h"
 #include "webview_channel.h"
 
+class QNetworkCookieJar;
+class QWebEngineProfile;
+
 class QLockFile;
 class QWebEngineProfile;
 
@@ -37,6 +40,10 @@ public:
     bool isKeptAlive(const WebViewKeepAlive& keepAlive) const override;
     void setProfileRequestHeader(const QByteArray& name, const QByteArray& value) override;
     void endPrivateSession() override;
+
+    // The cookies of profile as a jar the application's own requests can read; the engine's
+    // store only reports its changes, so the jar follows them. nullptr for a foreign profile.
+    static QNetworkCookieJar* cookieMirror(const QWebEngineProfile* profile);
 
 private:
     QWebEngineProfile* profile(bool incognito);

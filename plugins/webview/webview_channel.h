@@ -170,6 +170,11 @@ public:
     virtual void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) = 0;
     virtual void removeJavaScriptHandler(const QString& name) = 0;
 
+    // The headers a request for url made on behalf of this page should carry, as the engine
+    // would send them: "User-Agent" of the view's profile, "Referer" (the page shown) and
+    // "Cookie" (the profile's cookies for url), each only when it has a value.
+    virtual QMap<QByteArray, QByteArray> requestHeadersFor(const QUrl& url) const = 0;
+
     // Set when the view was made with useShouldOverrideUrlLoading; without a decider every
     // navigation proceeds.
     virtual void setNavigationDecider(NavigationDecider decider) = 0;

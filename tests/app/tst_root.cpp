@@ -28,6 +28,7 @@
 #include "app/zoda_browser_app.h"
 #include "app/zoda_browser_app_state.h"
 #include "engine/lifecycle.h"
+#include "tests/support/await.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/route_rows.h"
 #include "tests/support/test_environment.h"
@@ -271,6 +272,10 @@ private slots:
         showApp();
         zoda::BrowserProvider* browser = app->state()->browserProvider();
         QVERIFY(browser);
+        // Only a state whose session was loaded saves one; saved now, so no timed save of
+        // the start's changes is pending.
+        zoda::test::await(browser->initialize());
+        zoda::test::await(browser->saveSession());
         auto* prefs = QCoro::waitFor(zoda::SharedPreferences::getInstance());
         const QString key = QStringLiteral("browser_session_") + browser->_currentUserId();
         QCoro::waitFor(prefs->remove(key));

@@ -14,6 +14,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/paths.h"
 #include "app/platform/shared_preferences.h"
+#include "tests/support/await.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 
@@ -327,6 +328,54 @@ class SharedPreferencesTest : public QObject {
         QCOMPARE(fileObject().value(QStringLiteral("app_locale")).toString(), QStringLiteral("de"));
         keptFile.seek(0);
         QCOMPARE(keptFile.readAll(), content);
+    }
+
+    // A file that cannot be opened (permissions) may be intact: it is reported and stays,
+    // and the values in memory stay too.
+    void fileThatCannotBeOpenedStaysInPlace() {
+        QVERIFY(QCoro::waitFor(prefs()->setString(QStringLiteral("app_locale"), QStringLiteral("ja"))));
+        QByteArray content;
+        {
+            QFile f(storeFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        const bool asRoot = ::geteuid() == 0;
+        // Permissions do not bind root; a folder in the file's place cannot be opened either.
+        const QString parked = storeFile() + QStringLiteral(".parked");
+        if (asRoot) {
+            QVERIFY(QFile::rename(storeFile(), parked));
+            QVERIFY(QDir().mkpath(storeFile()));
+        } else {
+            QVERIFY(QFile::setPermissions(storeFile(), QFileDevice::Permissions()));
+        }
+
+        zoda::test::StderrCapture log;
+        bool failed = false;
+        try {
+            zoda::test::await(prefs()->reload());
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        log.restore();
+        const QStringList aside = QDir(storeDir()).entryList(
+            {QStringLiteral("shared_preferences.json.corrupt-*")}, QDir::AllEntries);
+        if (asRoot) {
+            QDir().rmdir(storeFile());
+            QFile::rename(parked, storeFile());
+        } else {
+            QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+
+        QVERIFY(failed);
+        QVERIFY2(log.contains(QStringLiteral("[SharedPreferences] Could not read ") + storeFile()),
+                 qPrintable(log.text()));
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(prefs()->getString(QStringLiteral("app_locale")),
+                 std::optional<QString>(QStringLiteral("ja")));
+        QFile f(storeFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
     }
 
     void twoUnreadableFilesInOneSecondAreBothKept() {

@@ -37,7 +37,7 @@ std::optional<SqlException> failureOf(QCoro::Task<T> task) {
 OpenOptions withTable(int version = 1) {
     OpenOptions options;
     options.version = version;
-    options.onCreate = [](Database& db, int) -> QCoro::Task<> {
+    options.onCreate = [](DatabaseExecutor& db, int) -> QCoro::Task<> {
         co_await db.execute(QStringLiteral(
             "CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE, value)"));
     };
@@ -68,12 +68,12 @@ private slots:
         QList<int> created;
         OpenOptions options;
         options.version = 3;
-        options.onCreate = [&created](Database& db, int version) -> QCoro::Task<> {
+        options.onCreate = [&created](DatabaseExecutor& db, int version) -> QCoro::Task<> {
             created << version;
             co_await db.execute(QStringLiteral("CREATE TABLE t (x)"));
         };
         bool upgraded = false;
-        options.onUpgrade = [&upgraded](Database&, int, int) -> QCoro::Task<> {
+        options.onUpgrade = [&upgraded](DatabaseExecutor&, int, int) -> QCoro::Task<> {
             upgraded = true;
             co_return;
         };
@@ -88,11 +88,11 @@ private slots:
         OpenOptions later;
         later.version = 5;
         bool createdAgain = false;
-        later.onCreate = [&createdAgain](Database&, int) -> QCoro::Task<> {
+        later.onCreate = [&createdAgain](DatabaseExecutor&, int) -> QCoro::Task<> {
             createdAgain = true;
             co_return;
         };
-        later.onUpgrade = [&upgrades](Database& db, int from, int to) -> QCoro::Task<> {
+        later.onUpgrade = [&upgrades](DatabaseExecutor& db, int from, int to) -> QCoro::Task<> {
             upgrades << qMakePair(from, to);
             co_await db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN y"));
         };
@@ -312,25 +312,37 @@ private slots:
         QVERIFY(error->isOpenFailedError());
     }
 
-    void aFailingCreateStepKeepsNothing() {
+    // A step and its version are one transaction: a failure (or a crash) in the middle leaves
+    // the file as it was, so the next open runs the whole step again.
+    void aFailingStepKeepsNothing() {
         const QString path = freshPath();
         int attempts = 0;
         OpenOptions options;
         options.version = 1;
-        options.onCreate = [&attempts](Database& db, int) -> QCoro::Task<> {
+        options.onCreate = [&attempts](DatabaseExecutor& db, int) -> QCoro::Task<> {
             ++attempts;
             co_await db.execute(QStringLiteral("CREATE TABLE t (x)"));
             if (attempts == 1) co_await db.execute(QStringLiteral("THIS IS NOT SQL"));
         };
         QVERIFY(failureOf(openDatabase(path, options)));
-        // The step's own statements stay (no transaction around the step), the version does not.
-        options.onCreate = [&attempts](Database& db, int) -> QCoro::Task<> {
-            ++attempts;
-            co_await db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x)"));
-        };
         auto db = await(openDatabase(path, options));
         QCOMPARE(attempts, 2);
         QCOMPARE(await(db->getVersion()), 1);
+        await(db->close());
+
+        OpenOptions later;
+        later.version = 2;
+        attempts = 0;
+        later.onUpgrade = [&attempts](DatabaseExecutor& db, int, int) -> QCoro::Task<> {
+            ++attempts;
+            co_await db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN y"));
+            if (attempts == 1) co_await db.execute(QStringLiteral("THIS IS NOT SQL"));
+        };
+        QVERIFY(failureOf(openDatabase(path, later)));
+        db = await(openDatabase(path, later));
+        QCOMPARE(attempts, 2);
+        QCOMPARE(await(db->getVersion()), 2);
+        QCOMPARE(await(db->rawQuery(QStringLiteral("PRAGMA table_info(t)"))).size(), 2);
         await(db->close());
     }
 
@@ -339,7 +351,7 @@ private slots:
         int creates = 0;
         OpenOptions options = withTable();
         auto inner = options.onCreate;
-        options.onCreate = [&creates, inner](Database& db, int v) -> QCoro::Task<> {
+        options.onCreate = [&creates, inner](DatabaseExecutor& db, int v) -> QCoro::Task<> {
             ++creates;
             co_await inner(db, v);
         };

@@ -85,6 +85,8 @@ private slots:
     void addToWorkspace();
     void updateTab();
     void splitScreenToggle();
+    void mergedTemporaryTabKeepsWhatItsViewShows();
+    void viewFallingBackToBlankLeavesTheTabNotLoading();
     void initializeForANewGuest();
     void initializeErrorReachesTheCallerUnnotified();
     void clearUserSessionRemovesOnlyTheGuestSession();
@@ -553,6 +555,41 @@ void TstBrowserProvider::splitScreenToggle() {
     f.browser.toggleSplitScreen();
     QCOMPARE(f.browser.secondaryTab()->id, second.id);
     QCOMPARE(changed.count(), 5);
+}
+
+// The secondary view reports under the temporary tab's id: the tab takes what it shows, and
+// the merge keeps that rather than the search page it started as.
+void TstBrowserProvider::mergedTemporaryTabKeepsWhatItsViewShows() {
+    BrowserFixture f;
+    f.browser.createNewTab(std::nullopt, true);
+    f.browser.toggleSplitScreen();
+    const QString id = f.browser.secondaryTab()->id;
+    f.browser.updateTab(id, {.url = u"https://second.test/page"_qs, .title = u"Second"_qs});
+    QCOMPARE(f.browser.secondaryTab()->url, QStringLiteral("https://second.test/page"));
+    f.browser.mergeSplitView(false);
+    QCOMPARE(f.browser.tabs().size(), 2);
+    QCOMPARE(f.browser.currentTab()->id, id);
+    QCOMPARE(f.browser.currentTab()->url, QStringLiteral("https://second.test/page"));
+    QCOMPARE(f.browser.currentTab()->title, QStringLiteral("Second"));
+
+    // A secondary tab taken from the list is a copy: both follow the view.
+    f.browser.switchToTab(0);
+    f.browser.toggleSplitScreen();
+    QCOMPARE(f.browser.secondaryTab()->id, id);
+    f.browser.updateTab(id, {.title = u"Third"_qs});
+    QCOMPARE(f.browser.secondaryTab()->title, QStringLiteral("Third"));
+    QCOMPARE(f.browser.tabs().at(1).title, QStringLiteral("Third"));
+}
+
+void TstBrowserProvider::viewFallingBackToBlankLeavesTheTabNotLoading() {
+    BrowserFixture f;
+    f.browser.createNewTab(std::nullopt, true);
+    f.browser.updateCurrentTab({.url = u"https://x.test/"_qs, .isLoading = true});
+    QVERIFY(f.browser.isLoading());
+    // The view dropped the navigation and shows the blank page: the tab drops to the home
+    // view, which will never report the end of the load.
+    f.browser.updateCurrentTab({.url = u"about:blank"_qs, .isLoading = true});
+    QVERIFY(!f.browser.isLoading());
 }
 
 void TstBrowserProvider::initializeForANewGuest() {

@@ -43,14 +43,16 @@ namespace {
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1024 * 1024;
 
-QCoro::Task<> swallow(QCoro::Task<> task) {
+template <typename T>
+QCoro::Task<> swallow(QCoro::Task<T> task) {
     try {
         co_await std::move(task);
     } catch (...) {
     }
 }
 
-void run(QCoro::Task<> task) {
+template <typename T>
+void run(QCoro::Task<T> task) {
     auto guarded = swallow(std::move(task));
     QCoro::waitFor(std::move(guarded));
 }

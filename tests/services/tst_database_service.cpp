@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "app/platform/sql_database.h"
 #include "app/services/database_service.h"
 #include "tests/support/await.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 
 using namespace zoda;
@@ -382,6 +384,35 @@ private slots:
                     QStringLiteral("anonymous"), QStringLiteral("default"))) > 1);
     }
 
+    // The whole upgrade and its version are one transaction: a step that fails (as a crash
+    // would) leaves the old file as it was. Such a file is moved aside, kept, and a new store
+    // takes its place.
+    void aFailedUpgradeKeepsTheOldFileAside() {
+        const QString path = freshPath();
+        QStringList statements = version1();
+        statements.insert(statements.size() - 1, QStringLiteral("CREATE TABLE workspaces_old (x)"));
+        writeWithSqlite(path, statements);
+        DatabaseService store(path);
+        test::StderrCapture log;
+        auto db = await(store.database());
+        log.restore();
+        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(store.getAllHistory(10, QStringLiteral("anonymous"))).size(), 0);
+
+        const QStringList aside = QDir(mDir.path()).entryList(
+            {QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString kept = mDir.filePath(aside.first());
+        QVERIFY(log.contains(QStringLiteral("[DatabaseService] Unusable database moved to ") + kept));
+        QVERIFY(store.recoveryNotice().contains(path));
+        QVERIFY(store.recoveryNotice().contains(kept));
+        auto old = await(sql::openDatabase(kept));
+        QCOMPARE(await(old->getVersion()), 1);
+        QVERIFY(!columnsOf(*old, QStringLiteral("history")).contains(QStringLiteral("user_id")));
+        QCOMPARE(count(*old, QStringLiteral("SELECT count(*) FROM history")), 1);
+        await(old->close());
+    }
+
     void upgradeFromVersion3CollapsesDuplicateWorkspaces() {
         const QString path = freshPath();
         writeWithSqlite(path, version3());
@@ -407,23 +438,22 @@ private slots:
         QVERIFY(error && error->isUniqueConstraintError());
     }
 
-    void aNonDatabaseFileFailsUntilReplaced() {
+    void aNonDatabaseFileIsMovedAside() {
         const QString path = freshPath();
+        const QByteArray junk(2048, 'z');
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, 'z'));
+        file.write(junk);
         file.close();
         DatabaseService store(path);
-        auto error = failureOf(store.getWorkspaces(QStringLiteral("u1")));
-        QVERIFY(error);
-        QVERIFY(QString::fromUtf8(error->what())
-                    .startsWith(QStringLiteral("DatabaseException(file is not a database)")));
-        // Still failing: tried again, not remembered.
-        error = failureOf(store.getBookmarks(QStringLiteral("u1")));
-        QVERIFY(error && error->isNotADatabaseError());
-        // Once the file is gone the next call creates a good one.
-        QVERIFY(QFile::remove(path));
         QCOMPARE(await(store.getWorkspaces(QStringLiteral("u1"))).size(), 5);
+        QVERIFY(store.recoveryNotice().contains(QStringLiteral("file is not a database")));
+        const QStringList aside = QDir(mDir.path()).entryList(
+            {QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(mDir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk);
     }
 
     void aFolderThatCannotBeWrittenFails() {

@@ -35,7 +35,8 @@ namespace {
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1024 * 1024;
 
-QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr* error) {
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::exception_ptr* error) {
     try {
         co_await std::move(task);
     } catch (...) {
@@ -44,7 +45,8 @@ QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr* error) {
 }
 
 // Runs task to its end; the error it threw, if any.
-std::exception_ptr run(QCoro::Task<> task) {
+template <typename T>
+std::exception_ptr run(QCoro::Task<T> task) {
     std::exception_ptr error;
     auto guarded = capture(std::move(task), &error);
     QCoro::waitFor(std::move(guarded));
@@ -537,6 +539,15 @@ private slots:
         QTest::newRow("folder then dot dot") << "a/.." << fallback;
         QTest::newRow("hidden file") << ".profile"
                                      << ".profile";
+        QTest::newRow("control characters") << "a\nb\tc\x7f.txt"
+                                            << "a_b_c_.txt";
+        // 255 bytes at most, the extension kept, never half a character.
+        QTest::newRow("long name") << QString(300, u'a') + ".pdf" << QString(251, u'a') + ".pdf";
+        QTest::newRow("long name of two-byte letters")
+            << QString(200, QChar(0xE9)) + ".txt" << QString(125, QChar(0xE9)) + ".txt";
+        QTest::newRow("long name of emoji")
+            << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70) + ".txt"
+            << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(62) + ".txt";
     }
     void nameLandsInTheDownloadsFolder() {
         QFETCH(QString, suggested);
@@ -572,6 +583,9 @@ private slots:
                                      << ".profile (1)";
         QTest::newRow("folder of that name") << QStringList{"data/"} << "data"
                                              << "data (1)";
+        QTest::newRow("number past the length limit")
+            << QStringList{QString(251, u'a') + ".pdf"} << QString(251, u'a') + ".pdf"
+            << QString(247, u'a') + " (1).pdf";
     }
     void existingFilesAreNeverOverwritten() {
         QFETCH(QStringList, existing);

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,7 @@
 #include "app/services/session_manager.h"
 #include "tests/support/browser_fixture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
 
 using namespace zoda;
 using zoda::test::run;
@@ -136,7 +139,59 @@ private slots:
         QCOMPARE(run(sessions.restoreSession(QStringLiteral("b"))), std::optional<QJsonObject>(b));
     }
 
+    void aFailedWriteReachesTheCaller() {
+        // A folder where the store's file should be: the file cannot be replaced.
+        const QString path = prefs()->filePath();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        bool saveFailed = false;
+        try {
+            run(SessionManager().saveSession(parse(j("{'currentWorkspace':'x'}")), u"u1"_qs));
+        } catch (const std::exception&) {
+            saveFailed = true;
+        }
+        QDir().rmdir(path);
+        QVERIFY(saveFailed);
+    }
+
     // --- The browser state's save ---
+
+    void aStateThatDidNotLoadItsSessionSavesNothing() {
+        test::BrowserFixture f;
+        const QString key = SessionManager::_getSessionKey(f.guestId());
+        const QString stored = j("{'workspaces':{'work':{'tabs':[{'url':'https://w.test/'}]}}}");
+        run(prefs()->setString(key, stored));
+        // A store that cannot be opened ends initialize before the session is read.
+        QVERIFY(QDir().mkpath(f.dir.filePath(QStringLiteral("zoda_browser.db"))));
+        bool failed = false;
+        try {
+            run(f.browser.initialize());
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        run(f.browser.saveSession());
+        QCOMPARE(prefs()->getString(key), std::optional<QString>(stored));
+    }
+
+    // A crash loses at most the last second: each change of the tabs is written by itself.
+    void changesAreSavedWithoutAnExit() {
+        test::BrowserFixture f;
+        run(f.browser.initialize());
+        const QString key = SessionManager::_getSessionKey(f.guestId());
+        auto saved = [&](const QString& url) {
+            const std::optional<QString> text = prefs()->getString(key);
+            return text && text->contains(url);
+        };
+        f.browser.createNewTab(QStringLiteral("https://a.test/x"));
+        QVERIFY(test::waitUntil([&] { return saved(u"https://a.test/x"_qs); }));
+        run(f.browser.switchWorkspace(f.browser.workspaces().at(1)));
+        f.browser.createNewTab(QStringLiteral("https://b.test/y"));
+        QVERIFY(test::waitUntil([&] { return saved(u"https://b.test/y"_qs); }));
+        const QJsonObject session = parse(*prefs()->getString(key));
+        QCOMPARE(session.value(u"currentWorkspace").toString(), QStringLiteral("study"));
+    }
+
 
     void saveWritesEveryTabListAndTheWorkspace() {
         test::BrowserFixture f;
@@ -198,7 +253,7 @@ private slots:
             run(first.browser.switchWorkspace(first.browser.workspaces().at(0)));
             run(first.browser.saveSession());
         }
-        test::BrowserFixture second;
+        test::BrowserFixture second(/*keepSavedSessions=*/true);
         QSignalSpy changed(&second.browser, &ChangeNotifier::changed);
         run(second.browser.initialize());
         QCOMPARE(changed.count(), 1);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/platform/shared_preferences.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
@@ -55,9 +56,25 @@ inline void run(QCoro::Task<> task) {
     if (error) std::rethrow_exception(error);
 }
 
+// Removes every saved session from the process's preferences store. A browser state saves
+// its tabs by itself a second after a change, so a test's tabs would otherwise come back in
+// the start-up of a later test.
+inline void forgetSavedSessions() {
+    SharedPreferences* prefs = run(SharedPreferences::getInstance());
+    const QStringList keys = prefs->getKeys();
+    for (const QString& key : keys) {
+        if (key.startsWith(QStringLiteral("browser_session_"))) run(prefs->remove(key));
+    }
+}
+
 // A browser state over its own main store in a temporary folder, with its own service
-// instances (the preferences store and the documents folder are the process's).
+// instances (the preferences store and the documents folder are the process's). It starts
+// without saved sessions unless told to keep them.
 struct BrowserFixture {
+    explicit BrowserFixture(bool keepSavedSessions = false) {
+        if (!keepSavedSessions) forgetSavedSessions();
+    }
+
     QTemporaryDir dir;
     DatabaseService database{dir.filePath(QStringLiteral("zoda_browser.db"))};
     FirestoreSyncService sync{AuthService::instance(), database};

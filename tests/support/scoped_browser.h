@@ -15,6 +15,7 @@
 #include "app/services/history_manager.h"
 #include "app/services/script_injector.h"
 #include "tests/support/await.h"
+#include "tests/support/browser_fixture.h"
 
 namespace zoda::test {
 
@@ -38,6 +39,8 @@ struct ScopedBrowser {
     HistoryManager& history = services->history;
 
     ScopedBrowser() {
+        // Each scope starts as a first start: the states of earlier tests saved their tabs.
+        forgetSavedSessions();
         const BrowserProvider::Services wired{.database = &services->database,
                                               .history = &services->history,
                                               .scripts = &services->scripts,

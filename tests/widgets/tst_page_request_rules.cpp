@@ -241,6 +241,19 @@ private slots:
         QTest::newRow("exam page in a sub-frame gets no token")
             << exam << false << false << -1 << false << ""
             << "[WebView] Opening target=_blank in new tab: " + exam << true;
+        // Only the exam site itself: scheme, host and port as the setting names them.
+        for (const QString& other :
+             {"http://other.test/x/" + kExamHost + "/exammode/exam/1",
+              "https://other.test/?u=" + kExamHost + "/exammode/exam/1",
+              "https://" + kExamHost + ".evil.test/exammode/exam/1",
+              "http://" + kExamHost + "/exammode/exam/1",
+              "https://" + kExamHost + ":8443/exammode/exam/1"}) {
+            QTest::newRow(qPrintable("not the exam site: " + other))
+                << other << true << false << -1 << true << "" << "" << false;
+        }
+        QTest::newRow("exam host in another case")
+            << "https://EXAM.example.test/exammode/exam/1" << true << false << -1 << false
+            << "https://exam.example.test/exammode/exam/1?zoda_token=" + kToken << "" << false;
     }
 
     void urlLoadingRule() {

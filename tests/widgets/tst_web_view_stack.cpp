@@ -121,7 +121,9 @@ class TstWebViewStack : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server_.listen());
-        qputenv("ZODA_EXAM_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port()).toUtf8());
+        // A plain-http exam site on this machine, as the setting allows for tests.
+        qputenv("ZODA_EXAM_HOST",
+                QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
         qputenv("ZODA_EXAM_TOKEN", kToken.toUtf8());
         server_.route("/one", page("One"));
         server_.route("/two", page("Two"));
@@ -137,6 +139,10 @@ private slots:
         file.headers << qMakePair(QByteArray("Content-Disposition"),
                                   QByteArray("attachment; filename=\"report.pdf\""));
         server_.route("/file", file);
+        HttpResponse account = page("Account");
+        account.headers << qMakePair(QByteArray("Set-Cookie"),
+                                     QByteArray("session=s3cret; Path=/; HttpOnly"));
+        server_.route("/account", account);
 
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
@@ -265,6 +271,38 @@ private slots:
         const QList<HistoryModel> visits =
             test::await(scope_->database.getAllHistory(10, browser->_currentUserId()));
         for (const HistoryModel& visit : visits) QVERIFY(!visit.url.contains(kToken));
+    }
+
+    // The exam rules hold for the exam site only: the site's host as text elsewhere in a URL
+    // gets no token and locks nothing, and the token never leaves the site in a Referer.
+    void examTokenStaysOnTheExamSite() {
+        test::LocalHttpServer other;
+        QVERIFY(other.listen());
+        other.route("/pixel", HttpResponse::text("x", "image/gif"));
+        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(server_.port()).toUtf8();
+        other.route("/x/" + host + "/exammode/exam/1", page("Look-alike"));
+        server_.route("/exammode/exam/refer",
+                      page("Exam", "<img src='" + other.url("/pixel").toEncoded() + "'>"));
+
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel lookAlike = *browser->createNewTab(
+            other.url(QStringLiteral("/x/") + QString::fromUtf8(host) + "/exammode/exam/1")
+                .toString(),
+            true);
+        auto shown = showStack(forTab(lookAlike));
+        QVERIFY(shown->waitForLoadStops(1));
+        QVERIFY(!browser->isExamMode());
+        for (const test::HttpRequest& request : other.requests())
+            QVERIFY2(!request.target.contains("zoda_token"), request.target.constData());
+
+        shown->controller()->loadUrl(server_.url("/exammode/exam/refer"));
+        QVERIFY(shown->waitForLoadStops(2));
+        QVERIFY(waitUntil([&] { return other.requestCount("/pixel") > 0; }));
+        QVERIFY(browser->isExamMode());
+        const test::HttpRequest pixel = lastRequest(other, "/pixel");
+        QVERIFY2(!pixel.header("Referer").contains("zoda_token"), pixel.header("Referer").constData());
+        QVERIFY(!pixel.header("Referer").contains(kToken.toUtf8()));
+        test::await(browser->exitExamMode());
     }
 
     void examPageInABackgroundTabLocksNothing() {
@@ -421,10 +459,11 @@ private slots:
         }
     }
 
-    // A file the page offers is fetched by the download manager into the downloads folder.
+    // A file the page offers is fetched by the download manager into the downloads folder,
+    // with the page's cookies, Referer and user agent (a file behind a sign-in is the file).
     void downloadLandsInTheDownloadsFolder() {
         BrowserProvider* browser = scope_->initialized();
-        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        const TabModel tab = *browser->createNewTab(server_.url("/account").toString(), true);
         auto shown = showStack(forTab(tab));
         QVERIFY(shown->waitForLoadStops(1));
         shown->controller()->loadUrl(server_.url("/file"));
@@ -440,8 +479,13 @@ private slots:
         QFile file(item.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 report"));
+        const test::HttpRequest fetched = lastRequest(server_, "/file");
+        QVERIFY2(fetched.header("Cookie").contains("session=s3cret"),
+                 fetched.header("Cookie").constData());
+        QCOMPARE(fetched.header("Referer"), server_.url("/account").toEncoded());
+        QCOMPARE(fetched.header("User-Agent"), lastRequest(server_, "/account").header("User-Agent"));
         // The page stays where it was.
-        QCOMPARE(tabById(browser, tab.id)->url, server_.url("/one").toString());
+        QCOMPARE(tabById(browser, tab.id)->url, server_.url("/account").toString());
         QVERIFY(waitForVisits(1));
     }
 
