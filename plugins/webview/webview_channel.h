@@ -90,6 +90,8 @@ struct WebViewSettings {
     // The private views of one private session share an off-the-record profile of their own:
     // nothing of theirs reaches the disk or the persistent profile.
     bool incognito = false;
+
+    bool operator==(const WebViewSettings&) const = default;
 };
 
 // A page's request for a new window: a link with a target, or window.open.
@@ -220,6 +222,15 @@ public:
     // far go with their off-the-record profile once those views are gone, and the next private
     // view starts with a fresh one.
     virtual void endPrivateSession() = 0;
+
+    // Opens the persistent profile and makes one view with the default settings that loads
+    // about:blank, shown once inside parking behind its other children, so that its renderer
+    // and the window's drawing are set up before a page is asked for. The next createView of
+    // a new view with those settings takes it: it loads the request there, and the blank page
+    // is not in its history. Nothing happens while one is ready.
+    virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }
+    // Whether a prepared view is waiting to be taken.
+    virtual bool hasPreparedView() const { return false; }
 };
 
 }  // namespace zoda::plugins
