@@ -12,6 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
+  xvfb openbox xdotool x11-utils
 )
 
 missing=()
