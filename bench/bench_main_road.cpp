@@ -227,7 +227,7 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
     };
 
     std::optional<Geometry> g;
-    if (!waitUntil([&] { return (g = windowOf(title)).has_value(); }, 30000, 5)) {
+    if (!waitUntil([&] { return (g = windowOf(title)).has_value(); }, 60000, 5)) {
         std::fprintf(stderr, "%s: no window\n", qPrintable(title));
         stop();
         return run;
