@@ -224,8 +224,8 @@ public:
     virtual void endPrivateSession() = 0;
 
     // Opens the persistent profile and makes one view with the default settings that loads
-    // about:blank, shown once inside parking behind its other children, so that its renderer
-    // and the window's drawing are set up before a page is asked for. The next createView of
+    // about:blank, shown in a window of its own outside the screen (as large as parking), so
+    // that its renderer runs before a page is asked for. The next createView of
     // a new view with those settings takes it: it loads the request there, and the blank page
     // is not in its history. Nothing happens while one is ready.
     virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }

@@ -1,5 +1,6 @@
 #include <qcoro/qcorotask.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -731,7 +732,9 @@ void TstWebViewController::preparedViewServesTheFirstPage() {
     window.resize(320, 240);
     window.show();
     factory_->prepareView(&window);
-    auto* parked = window.findChild<QWidget*>(QStringLiteral("preparedWebView"));
+    QWidget* parked = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("preparedWebView")) parked = top;
     QVERIFY(parked);
     auto* prepared = parked->findChild<QWebEngineView*>();
     QVERIFY(prepared);
@@ -739,7 +742,7 @@ void TstWebViewController::preparedViewServesTheFirstPage() {
     QVERIFY(zoda::test::waitUntil([&] { return factory_->hasPreparedView(); }, 20000));
     QCOMPARE(prepared->url(), QUrl(QStringLiteral("about:blank")));
     factory_->prepareView(&window);  // one at a time
-    QCOMPARE(window.findChildren<QWebEngineView*>().size(), 1);
+    QCOMPARE(parked->findChildren<QWebEngineView*>().size(), 1);
 
     // The next view takes it: the request goes out with its header, and Back stays off.
     const QMap<QString, QString> headers{
