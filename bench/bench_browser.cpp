@@ -25,6 +25,7 @@
 #include "app/screens/browser_screen.h"
 #include "app/screens/splash_screen.h"
 #include "app/widgets/url_bar.h"
+#include "bench/bench_fresh_home.h"
 #include "bench/bench_process_tree.h"
 #include "host/zedud_window.h"
 #include "tests/support/local_http_server.h"
@@ -138,27 +139,10 @@ int runApplication(int argc, char** argv, int tabs, const QString& base) {
 // Runs program in a fresh home folder, serving the pages meanwhile; its figures.
 Figures runChild(const QString& program, const QStringList& arguments) {
     QTemporaryDir home;
-    const QString share = home.path() + QStringLiteral("/share");
-    // A later start: the splash leads straight to the browser.
-    QDir().mkpath(share + QStringLiteral("/ZODA/browser"));
-    QFile prefs(share + QStringLiteral("/ZODA/browser/shared_preferences.json"));
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write(R"({"first_launch_completed": true, "app_locale": "en"})");
-    prefs.close();
-
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), share);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.path() + QStringLiteral("/Documents"));
-    env.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), home.path() + QStringLiteral("/Downloads"));
-    // Nothing leaves this machine: the font service points at a closed local port.
-    env.insert(QStringLiteral("ZODA_FONT_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    QProcessEnvironment env = zoda::bench::freshHomeEnvironment(home.path());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QEventLoop loop;

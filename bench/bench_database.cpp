@@ -1,15 +1,21 @@
 // Times the main store's history operations on a real file in a temporary folder:
-// addHistory one row at a time, and getAllHistory(200) over 100,000 rows of 5,000 URLs.
+// addHistory one row at a time, and getAllHistory(200) and getGroupedHistory over 100,000 rows
+// of 5,000 URLs (medians with min-max over repeated calls).
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/models/history_model.h"
 #include "app/models/iso_time.h"
+#include "app/services/auth_service.h"
 #include "app/services/database_service.h"
+#include "app/services/firestore_sync_service.h"
+#include "app/services/history_manager.h"
 
 using namespace zoda;
 
@@ -18,6 +24,13 @@ namespace {
 constexpr int kSingleAdds = 10000;
 constexpr int kRows = 100000;
 constexpr int kUrls = 5000;
+constexpr int kRepeats = 11;
+
+void printStats(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: median %.2f ms (min %.2f, max %.2f, n=%zu)\n", what, ms[ms.size() / 2],
+                ms.front(), ms.back(), ms.size());
+}
 
 QCoro::Task<> fill(sql::Database& db, const QString& userId) {
     auto insertAll = [userId](sql::DatabaseExecutor& txn) -> QCoro::Task<> {
@@ -79,18 +92,47 @@ QCoro::Task<int> run() {
         std::printf("fill %d rows (%d URLs) in one transaction: %.0f ms\n", kRows, kUrls,
                     timer.nsecsElapsed() / 1e6);
 
-        // First call, then the mean of a few more (the file is in the page cache by then).
-        timer.restart();
-        QList<HistoryModel> latest = co_await store.getAllHistory(200, QStringLiteral("bench"));
-        const double first = timer.nsecsElapsed() / 1e6;
-        constexpr int kRepeats = 5;
-        timer.restart();
-        for (int i = 0; i < kRepeats; ++i)
+        std::vector<double> all;
+        QList<HistoryModel> latest;
+        for (int i = 0; i < kRepeats; ++i) {
+            timer.restart();
             latest = co_await store.getAllHistory(200, QStringLiteral("bench"));
-        const double mean = timer.nsecsElapsed() / 1e6 / kRepeats;
-        std::printf(
-            "getAllHistory(200) over %d rows: first %.1f ms, then %.1f ms mean (%lld rows)\n",
-            kRows, first, mean, static_cast<long long>(latest.size()));
+            all.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("getAllHistory(200) over %d rows: %lld rows\n", kRows,
+                    static_cast<long long>(latest.size()));
+        printStats("getAllHistory(200)", all);
+
+        FirestoreSyncService sync(AuthService::instance(), store);
+        HistoryManager history(store, sync);
+        std::vector<double> grouped;
+        for (int i = 0; i < kRepeats; ++i) {
+            timer.restart();
+            const GroupedHistory groups =
+                co_await history.getGroupedHistory(QStringLiteral("bench"));
+            grouped.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        printStats("getGroupedHistory", grouped);
+
+        // The plan of the history query, as the store runs it.
+        QVariantList bound;
+        bound << QStringLiteral("bench") << 200;
+        const sql::Rows plan = co_await db->rawQuery(
+            QStringLiteral("EXPLAIN QUERY PLAN ") + DatabaseService::latestVisitsQuery(), bound);
+        for (const auto& row : plan)
+            std::printf("  plan: %s\n", qPrintable(row.value(QStringLiteral("detail")).toString()));
+
+        // One visit on a store that already holds the history.
+        std::vector<double> adds;
+        for (int i = 0; i < 200; ++i) {
+            HistoryModel visit{.url = QStringLiteral("https://new%1.example/").arg(i),
+                               .title = QStringLiteral("Page"),
+                               .workspaceId = QStringLiteral("default")};
+            timer.restart();
+            co_await store.addHistory(visit, QStringLiteral("bench"));
+            adds.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        printStats("addHistory over 100,000 rows", adds);
     }
     co_return 0;
 }

@@ -3,11 +3,15 @@
 // reports the same figures as the browser's run: process start to the first page loaded, the
 // tab switch time and the PSS of its process tree.
 //   webengine_floor N BASE_URL   (pages BASE_URL/page0 .. page<N-1>)
+// With --input it is the floor of bench_main_road instead: an address field above one warm view
+// (about:blank loaded, then "READY" on standard output); Return loads the address typed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <cstdio>
 
@@ -23,9 +27,34 @@ void waitMs(int ms) {
 
 }  // namespace
 
+int runInput(QApplication& app) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("webengine floor"));
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit(&window);
+    auto* view = new QWebEngineView(&window);
+    layout->addWidget(field);
+    layout->addWidget(view, 1);
+    bool ready = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, &app, [&ready](bool) {
+        if (ready) return;
+        ready = true;
+        std::printf("READY\n");
+        std::fflush(stdout);
+    });
+    QObject::connect(field, &QLineEdit::returnPressed, view,
+                     [field, view] { view->load(QUrl::fromUserInput(field->text())); });
+    window.show();
+    view->load(QUrl(QStringLiteral("about:blank")));
+    return app.exec();
+}
+
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--input") return runInput(app);
     const int n = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1;
     const QString base = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
 

@@ -157,11 +157,10 @@ void Engine::scheduleFrame() {
 void Engine::drawFrame() {
     frameScheduled_ = false;
     if (!view_ || !root_ || !nextFrame_) return;
-    // The first frame is drawn off screen so that the window can be shown with content.
+    // The content is laid out before the window is shown, so that its first paint is the
+    // first frame; the window paints it itself, nothing is rendered beforehand.
+    view_->ensurePolished();
     if (auto* layout = view_->layout()) layout->activate();
-    QImage frame(view_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    view_->render(&frame);
     auto callback = std::move(nextFrame_);
     nextFrame_ = nullptr;
     callback();

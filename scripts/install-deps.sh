@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
   nodejs openjdk-17-jre-headless
+  xvfb openbox xdotool x11-utils
 )
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <limits>
 #include <set>
 
@@ -14,10 +15,15 @@ namespace zoda::sql {
 
 namespace {
 
-// Connections open on the worker; only the worker touches the set.
+// Connections open on the worker's lanes.
 std::set<Connection*>& openConnections() {
     static std::set<Connection*> connections;
     return connections;
+}
+
+QMutex& openConnectionsMutex() {
+    static QMutex mutex;
+    return mutex;
 }
 
 struct StatementGuard {
@@ -34,7 +40,8 @@ bool isBlank(const char* from, const char* to) {
 
 }  // namespace
 
-Connection::Connection(const QString& path) : mPath(path) {}
+Connection::Connection(const QString& path)
+    : mPath(path), mLane(SqlWorker::instance().laneFor(path)) {}
 
 Connection::~Connection() {
     close();
@@ -63,11 +70,21 @@ void Connection::open() {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     mDb = db;
-    openConnections().insert(this);
+    {
+        QMutexLocker lock(&openConnectionsMutex());
+        openConnections().insert(this);
+    }
 
     // Opening does not read the file; the first statement does, and finds a foreign file.
     try {
         run({QStringLiteral("PRAGMA user_version"), {}, Statement::Kind::query});
+        // A write-ahead log: readers do not wait for a writer, and a commit needs no fsync of
+        // the main file. NORMAL loses at most the last commits on power loss, never the file
+        // when the program is killed.
+        if (!inMemory) {
+            run({QStringLiteral("PRAGMA journal_mode = WAL"), {}, Statement::Kind::query});
+            run({QStringLiteral("PRAGMA synchronous = NORMAL"), {}, Statement::Kind::execute});
+        }
     } catch (const SqlException& e) {
         close();
         throw SqlException(e.code(), e.extendedCode(), e.message(), e.sql(), mPath);
@@ -78,12 +95,19 @@ void Connection::close() {
     if (!mDb) return;
     sqlite3_close_v2(mDb);
     mDb = nullptr;
+    QMutexLocker lock(&openConnectionsMutex());
     openConnections().erase(this);
 }
 
-void Connection::closeAll() {
-    const auto connections = openConnections();
-    for (Connection* connection : connections) connection->close();
+void Connection::closeAll(int lane) {
+    std::set<Connection*> connections;
+    {
+        QMutexLocker lock(&openConnectionsMutex());
+        connections = openConnections();
+    }
+    for (Connection* connection : connections) {
+        if (connection->lane() == lane) connection->close();
+    }
 }
 
 bool Connection::inTransaction() const {

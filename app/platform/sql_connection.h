@@ -9,8 +9,8 @@ struct sqlite3_stmt;
 
 namespace zoda::sql {
 
-// One SQLite connection. Every member but the constructor and path() runs on the SQL worker
-// thread only; the Database that owns it sends it work there.
+// One SQLite connection. Every member but the constructor, path() and lane() runs on the
+// connection's lane of the SQL worker only; the Database that owns it sends it work there.
 class Connection {
 public:
     explicit Connection(const QString& path);
@@ -19,6 +19,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& path() const { return mPath; }
+    int lane() const { return mLane; }
 
     // Opens (creating the file when missing) and reads the header; throws SqlException with the
     // path when the file cannot be opened or is not a database.
@@ -29,8 +30,8 @@ public:
     bool inTransaction() const;
     void close();
 
-    // Closes every connection still open; the worker runs it when it shuts down.
-    static void closeAll();
+    // Closes every connection of the lane still open; the worker runs it when it shuts down.
+    static void closeAll(int lane);
 
 private:
     [[noreturn]] void fail(int rc, const QString& sql) const;
@@ -38,6 +39,7 @@ private:
     static QVariant columnValue(sqlite3_stmt* stmt, int column);
 
     QString mPath;
+    int mLane = 0;
     sqlite3* mDb = nullptr;
 };
 

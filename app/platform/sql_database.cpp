@@ -48,7 +48,8 @@ Database::~Database() {
     // The connection closes on the worker; once the worker is gone it closes where it is.
     auto connection = std::move(mConnection);
     if (!SqlWorker::hasStopped()) {
-        SqlWorker::instance().post([connection]() { connection->close(); });
+        const int lane = connection->lane();
+        SqlWorker::instance().post([connection]() { connection->close(); }, lane);
     }
 }
 
@@ -56,17 +57,19 @@ QCoro::Task<StatementResult> Database::runStatement(Statement statement) {
     // Wait while a transaction holds the connection; queue the statement, then let go at once so
     // that statements of other callers are not held up by this one.
     co_await mLock.lock();
-    auto pending = startOnWorker([connection = mConnection, statement = std::move(statement)]() {
-        return connection->run(statement);
-    });
+    auto pending =
+        startOnWorker([connection = mConnection,
+                       statement = std::move(statement)]() { return connection->run(statement); },
+                      mConnection->lane());
     mLock.unlock();
     co_return co_await pending;
 }
 
 QCoro::Task<StatementResult> Database::runDirect(Statement statement) {
-    auto pending = startOnWorker([connection = mConnection, statement = std::move(statement)]() {
-        return connection->run(statement);
-    });
+    auto pending =
+        startOnWorker([connection = mConnection,
+                       statement = std::move(statement)]() { return connection->run(statement); },
+                      mConnection->lane());
     co_return co_await pending;
 }
 
@@ -98,9 +101,12 @@ QCoro::Task<> Database::finishTransaction(std::shared_ptr<DatabaseExecutor> tran
     if (error) {
         // SQLite may have rolled back already (e.g. on a full disk); roll back what is left.
         try {
-            auto pending = startOnWorker([connection = mConnection]() {
-                if (connection->inTransaction()) connection->run(plain(QStringLiteral("ROLLBACK")));
-            });
+            auto pending = startOnWorker(
+                [connection = mConnection]() {
+                    if (connection->inTransaction())
+                        connection->run(plain(QStringLiteral("ROLLBACK")));
+                },
+                mConnection->lane());
             co_await pending;
         } catch (...) {
         }
@@ -169,7 +175,8 @@ QCoro::Task<> Database::close() {
     mClosed = true;
     co_await mLock.lock();
     AsyncLock::Guard guard(mLock);
-    auto pending = startOnWorker([connection = mConnection]() { connection->close(); });
+    auto pending =
+        startOnWorker([connection = mConnection]() { connection->close(); }, mConnection->lane());
     co_await pending;
 }
 

@@ -107,7 +107,7 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseFactory::openDatabase(QString pat
 QCoro::Task<std::shared_ptr<Database>> DatabaseFactory::openNew(QString path, OpenOptions options) {
     auto connection = std::make_shared<Connection>(path);
     // Named, not a temporary in the co_await: GCC 12 mishandles lambda temporaries there.
-    auto opening = startOnWorker([connection]() { connection->open(); });
+    auto opening = startOnWorker([connection]() { connection->open(); }, connection->lane());
     co_await opening;
     std::shared_ptr<Database> database(new Database(path, connection));
     std::exception_ptr error;
@@ -118,7 +118,7 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseFactory::openNew(QString path, Op
     }
     if (error) {
         database->mClosed = true;
-        auto closing = startOnWorker([connection]() { connection->close(); });
+        auto closing = startOnWorker([connection]() { connection->close(); }, connection->lane());
         co_await closing;
         std::rethrow_exception(error);
     }

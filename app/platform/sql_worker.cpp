@@ -19,11 +19,8 @@ SqlWorker& SqlWorker::instance() {
     return worker;
 }
 
-SqlWorker::SqlWorker() : mReceiver(std::make_unique<QObject>()) {
-    mThread.setObjectName(QStringLiteral("sql worker"));
-    mReceiver->moveToThread(&mThread);
-    mThread.start();
-    // The thread must end before the static objects go, and with the connections closed.
+SqlWorker::SqlWorker() {
+    // The threads must end before the static objects go, and with the connections closed.
     if (QCoreApplication::instance()) qAddPostRoutine(&SqlWorker::stopAtExit);
 }
 
@@ -35,8 +32,29 @@ void SqlWorker::stopAtExit() {
     instance().stop();
 }
 
+SqlWorker::Lane& SqlWorker::lane(int index) {
+    Lane& lane = mLanes[index];
+    if (!lane.thread) {
+        lane.thread = std::make_unique<QThread>();
+        lane.thread->setObjectName(QStringLiteral("sql worker %1").arg(index));
+        lane.receiver = std::make_unique<QObject>();
+        lane.receiver->moveToThread(lane.thread.get());
+        lane.thread->start();
+    }
+    return lane;
+}
+
+int SqlWorker::laneFor(const QString& path) {
+    if (path.isEmpty() || path == QStringLiteral(":memory:")) return 0;
+    QMutexLocker lock(&mMutex);
+    auto found = mFileLanes.find(path);
+    if (found == mFileLanes.end())
+        found = mFileLanes.emplace(path, 1 + mNextLane++ % (kLanes - 1)).first;
+    return found->second;
+}
+
 void SqlWorker::stop() {
-    std::function<void()> shutdown;
+    std::function<void(int)> shutdown;
     {
         QMutexLocker lock(&mMutex);
         if (mStopped) return;
@@ -44,17 +62,23 @@ void SqlWorker::stop() {
         gStopped = true;
         shutdown = std::move(mShutdownJob);
     }
-    if (shutdown) {
-        QMetaObject::invokeMethod(mReceiver.get(), shutdown, Qt::BlockingQueuedConnection);
+    for (int index = 0; index < kLanes; ++index) {
+        Lane& lane = mLanes[index];
+        if (!lane.thread) continue;
+        if (shutdown) {
+            QMetaObject::invokeMethod(
+                lane.receiver.get(), [&shutdown, index]() { shutdown(index); },
+                Qt::BlockingQueuedConnection);
+        }
+        lane.thread->quit();
+        lane.thread->wait();
     }
-    mThread.quit();
-    mThread.wait();
 }
 
-bool SqlWorker::post(std::function<void()> job) {
+bool SqlWorker::post(std::function<void()> job, int index) {
     QMutexLocker lock(&mMutex);
     if (mStopped) return false;
-    QMetaObject::invokeMethod(mReceiver.get(), std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(lane(index).receiver.get(), std::move(job), Qt::QueuedConnection);
     return true;
 }
 
@@ -63,10 +87,15 @@ bool SqlWorker::hasStopped() {
 }
 
 bool SqlWorker::isWorkerThread() {
-    return QThread::currentThread() == &instance().mThread;
+    SqlWorker& worker = instance();
+    QMutexLocker lock(&worker.mMutex);
+    for (const Lane& lane : worker.mLanes) {
+        if (lane.thread && QThread::currentThread() == lane.thread.get()) return true;
+    }
+    return false;
 }
 
-void SqlWorker::setShutdownJob(std::function<void()> job) {
+void SqlWorker::setShutdownJob(std::function<void(int)> job) {
     QMutexLocker lock(&mMutex);
     mShutdownJob = std::move(job);
 }

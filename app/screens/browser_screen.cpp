@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -405,10 +406,19 @@ void BrowserScreen::_buildSingleWebView() {
         }
     }
 
+    // Home pages only for the blank tabs of the workspace shown; the other workspaces get
+    // theirs when they are shown.
+    QSet<QString> shownIds;
+    for (const TabModel& tab : browser_->tabs()) shownIds.insert(tab.id);
+
     for (const TabModel& tab : allTabs) {
         if (!tabKeys_.contains(tab.id)) tabKeys_.insert(tab.id, QStringLiteral("tab_") + tab.id);
         const bool blank = tab.isBlank();
         const auto found = webViewCache_.constFind(tab.id);
+        if (blank && !shownIds.contains(tab.id)) {
+            if (found != webViewCache_.constEnd()) dropCachedView(tab.id);
+            continue;
+        }
         if (found != webViewCache_.constEnd() && found->widget) {
             if (found->hasTabKey && found->isHome == blank) {
                 returnToSingleView(found->widget);
@@ -435,6 +445,12 @@ void BrowserScreen::_buildSingleWebView() {
     if (!visible) visible = webViewCache_.value(allTabs.constFirst().id).widget;
     if (visible) singleView_->setCurrentWidget(visible);
     areaLayout_->setCurrentWidget(singleView_);
+    // A blank tab is where the user types an address next: have a view ready for it.
+    if (visible && qobject_cast<HomeScreen*>(visible)) {
+        QTimer::singleShot(0, this, [self = QPointer<BrowserScreen>(this)] {
+            if (self) WebViewStack::prepareView(self->window());
+        });
+    }
 }
 
 void BrowserScreen::placeInPrimaryPane(QWidget* widget) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/config/zoda_theme.h"
@@ -18,6 +19,7 @@
 #include "app/providers/locale_provider.h"
 #include "app/screens/error_page.h"
 #include "app/screens/language_selection_screen.h"
+#include "app/widgets/web_view_stack.h"
 
 namespace zoda {
 
@@ -172,6 +174,12 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0, ZODATheme::deepNavy);
     gradient.setColorAt(1, ZODATheme::pageBackground);
     painter.fillRect(rect(), gradient);
+    if (!enginePrepared_) {
+        // The wait is spent opening the web profile and starting a blank view, so that the
+        // first page the user asks for does not pay for them.
+        enginePrepared_ = true;
+        QTimer::singleShot(0, this, [this] { WebViewStack::prepareView(window()); });
+    }
 }
 
 }  // namespace zoda

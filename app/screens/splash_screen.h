@@ -32,6 +32,8 @@ private:
     void onWaitEnded();
     // Whether the screen still stands on its navigator's stack.
     bool isShown() const;
+    // The web engine's set-up is started once, after the first frame is on screen.
+    bool enginePrepared_ = false;
 
     QWidget* logo_ = nullptr;
     QLabel* title_ = nullptr;

@@ -40,8 +40,19 @@ QString now() {
 const QString kAnonymousColumn =
     QStringLiteral(" ADD COLUMN user_id TEXT NOT NULL DEFAULT 'anonymous'");
 
-QStringList createStatements() {
+// The newest visits of a user in order, and the newest visit of each URL, read from indexes
+// rather than by sorting the user's whole history.
+QStringList historyIndexStatements() {
     return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_history_user_visited "
+                       "ON history(user_id, visited_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_history_user_url "
+                       "ON history(user_id, url, visited_at)"),
+    };
+}
+
+QStringList createStatements() {
+    QStringList statements = {
         QStringLiteral("CREATE TABLE history ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "user_id TEXT NOT NULL, "
@@ -127,6 +138,8 @@ QStringList createStatements() {
         QStringLiteral("CREATE INDEX idx_workspace_pages ON workspace_pages(workspace_id)"),
         QStringLiteral("CREATE INDEX idx_ai_messages_user ON ai_chat_messages(user_id)"),
     };
+    statements << historyIndexStatements();
+    return statements;
 }
 
 QStringList userIndexStatements() {
@@ -361,6 +374,10 @@ QCoro::Task<> DatabaseService::_onUpgrade(DatabaseExecutor& db, int oldVersion, 
         // that adding a page for one user does not replace another user's page.
         if (co_await hasPerDeviceUniqueRule(db)) co_await rebuildWorkspacePages(db);
     }
+    if (oldVersion < 5) {
+        const QStringList indexes = historyIndexStatements();
+        for (const QString& statement : indexes) co_await db.execute(statement);
+    }
 }
 
 QCoro::Task<QList<WorkspaceModel>> DatabaseService::getWorkspaces(QString userId) {
@@ -511,15 +528,19 @@ QCoro::Task<int> DatabaseService::deleteBookmark(qint64 id, QString userId) {
         QStringLiteral("DELETE FROM bookmarks WHERE id = ? AND user_id = ?"), args(id, userId));
 }
 
+QString DatabaseService::latestVisitsQuery() {
+    // Walks the user's visits newest first and keeps those without a later visit of the same
+    // URL, so the cost follows the limit rather than the size of the history.
+    return QStringLiteral(
+        "SELECT h.* FROM history h WHERE h.user_id = ? AND NOT EXISTS ("
+        "SELECT 1 FROM history n WHERE n.user_id = h.user_id AND n.url = h.url "
+        "AND n.visited_at > h.visited_at) "
+        "ORDER BY h.visited_at DESC LIMIT ?");
+}
+
 QCoro::Task<QList<HistoryModel>> DatabaseService::getAllHistory(int limit, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    const Rows rows = co_await db->rawQuery(
-        QStringLiteral("SELECT h.* FROM history h "
-                       "INNER JOIN (SELECT url, MAX(visited_at) AS latest FROM history "
-                       "WHERE user_id = ? GROUP BY url) last "
-                       "ON h.url = last.url AND h.visited_at = last.latest "
-                       "WHERE h.user_id = ? ORDER BY h.visited_at DESC LIMIT ?"),
-        args(userId, userId, limit));
+    const Rows rows = co_await db->rawQuery(latestVisitsQuery(), args(userId, limit));
     QList<HistoryModel> history;
     history.reserve(rows.size());
     for (const auto& row : rows) history.append(HistoryModel::fromJson(row));

@@ -30,7 +30,7 @@ public:
     DatabaseService(const DatabaseService&) = delete;
     DatabaseService& operator=(const DatabaseService&) = delete;
 
-    static constexpr int kVersion = 4;
+    static constexpr int kVersion = 5;
     const QString& path() const { return mPath; }
 
     // The open connection; opened, created or upgraded on first use. A file that is not a
@@ -72,6 +72,8 @@ public:
     QCoro::Task<int> deleteBookmark(qint64 id, QString userId);
 
     // The latest visit of each URL, newest first, at most limit.
+    // Its statement (bound: user id, limit), read from the history indexes.
+    static QString latestVisitsQuery();
     QCoro::Task<QList<HistoryModel>> getAllHistory(int limit, QString userId);
     // Stores model for userId (always a new row); its row id.
     QCoro::Task<qint64> addHistory(HistoryModel model, QString userId);

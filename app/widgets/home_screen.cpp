@@ -53,19 +53,22 @@ constexpr int kLogoSpaceAbove = 40;
 constexpr int kLogoSpaceBelow = 24;
 constexpr int kPulseMs = 2000;
 constexpr int kNavyPulseDelayMs = 500;
+// The dots pulse a few times when the page appears, then rest.
+constexpr int kPulses = 3;
 
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
 }
 
 // The logo: a circle that only glows, the white tile with the logo image, and two dots that
-// pulse out of step.
+// pulse out of step. The glows are blurred once into a cached frame; only the dots are drawn
+// again while they pulse, and they come to rest after a few pulses, so an idle page costs
+// nothing.
 class LogoBlock : public QWidget {
 public:
     explicit LogoBlock(QWidget* parent) : QWidget(parent) {
         setFixedHeight(kLogoSpaceAbove + kLogoBlock + kLogoSpaceBelow);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        logo_ = assets::loadPixmap(QStringLiteral("assets/images/zoda_logo.png"));
         gold_ = pulse();
         navy_ = pulse();
         gold_->start();
@@ -76,45 +79,75 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        if (frame_.isNull() || frame_.size() != size() * ratio ||
+            frame_.devicePixelRatio() != ratio)
+            frame_ = paintFrame(ratio);
+        painter.drawPixmap(0, 0, frame_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        dot(painter, goldRect(), ZODATheme::gold, scaleOf(gold_));
+        dot(painter, navyRect(), ZODATheme::tertiaryBlue, scaleOf(navy_));
+    }
+
+private:
+    QRectF block() const {
+        return QRectF((width() - kLogoBlock) / 2.0, kLogoSpaceAbove, kLogoBlock, kLogoBlock);
+    }
+    QRectF goldRect() const {
+        const QRectF b = block();
+        return QRectF(b.right() - 20 - 12, b.top() + 10, 12, 12);
+    }
+    QRectF navyRect() const {
+        const QRectF b = block();
+        return QRectF(b.left() + 15, b.bottom() - 15 - 8, 8, 8);
+    }
+
+    QPixmap paintFrame(qreal ratio) const {
+        QPixmap frame(size() * ratio);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF block((width() - kLogoBlock) / 2.0, kLogoSpaceAbove, kLogoBlock, kLogoBlock);
+        const QRectF circle = block();
 
         // The circle casts its glows only; they fade out within the space around the block.
-        paintBoxShadow(&painter, block, kLogoBlock / 2.0,
+        paintBoxShadow(&painter, circle, kLogoBlock / 2.0,
                        BoxShadow{withOpacity(ZODATheme::brandNavy, 0.5), 20, 0, QPointF()});
-        paintBoxShadow(&painter, block, kLogoBlock / 2.0,
+        paintBoxShadow(&painter, circle, kLogoBlock / 2.0,
                        BoxShadow{withOpacity(ZODATheme::gold, 0.25), 16, 4, QPointF()});
 
-        const QRectF tile = block.adjusted(20, 20, -20, -20);
-        paintBoxShadow(&painter, tile, 32, BoxShadow{withOpacity(ZODATheme::gold, 0.35), 24, 2, {}});
+        const QRectF tile = circle.adjusted(20, 20, -20, -20);
+        paintBoxShadow(&painter, tile, 32,
+                       BoxShadow{withOpacity(ZODATheme::gold, 0.35), 24, 2, {}});
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 32, 32);
         painter.fillPath(tilePath, Qt::white);
         painter.setPen(QPen(withOpacity(ZODATheme::gold, 0.5), 3));
         painter.drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), 30.5, 30.5);
-        if (!logo_.isNull()) {
+        const QImage& logo = HomeScreen::logoImage();
+        if (!logo.isNull()) {
             const QRectF inner = tile.adjusted(12, 12, -12, -12);
-            const QSizeF fitted = QSizeF(logo_.size()).scaled(inner.size(), Qt::KeepAspectRatio);
+            const QSizeF fitted = QSizeF(logo.size()).scaled(inner.size(), Qt::KeepAspectRatio);
             const QRectF target(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2),
                                 fitted);
-            painter.drawPixmap(target, logo_, QRectF(logo_.rect()));
+            painter.drawImage(target, logo, QRectF(logo.rect()));
         }
-
-        dot(painter, QRectF(block.right() - 20 - 12, block.top() + 10, 12, 12), ZODATheme::gold,
-            scaleOf(gold_));
-        dot(painter, QRectF(block.left() + 15, block.bottom() - 15 - 8, 8, 8),
-            ZODATheme::tertiaryBlue, scaleOf(navy_));
+        return frame;
     }
 
-private:
     QVariantAnimation* pulse() {
         auto* animation = new QVariantAnimation(this);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(kPulseMs);
-        animation->setLoopCount(-1);
-        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        animation->setLoopCount(kPulses);
+        // Only the dots change: the area a dot at its largest covers, with its glow.
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, animation] {
+            const QRectF rect = animation == gold_ ? goldRect() : navyRect();
+            const qreal reach = rect.width() * 0.25 + 14;
+            update(rect.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+        });
         return animation;
     }
 
@@ -134,7 +167,7 @@ private:
         painter.drawEllipse(scaled);
     }
 
-    QPixmap logo_;
+    QPixmap frame_;
     QVariantAnimation* gold_ = nullptr;
     QVariantAnimation* navy_ = nullptr;
 };
@@ -552,6 +585,18 @@ QString HomeScreen::_getGreeting(int hour, const AppLocalizations& texts) {
 
 QString HomeScreen::_extractDomain(const QString& url) {
     return domainOf(url);
+}
+
+const QImage& HomeScreen::logoImage() {
+    // Decoded once for every home page of the process, and kept at the most the tile shows
+    // (116 pixels at twice the density) rather than at the file's full size.
+    static const QImage logo = [] {
+        const QImage full =
+            assets::loadPixmap(QStringLiteral("assets/images/zoda_logo.png")).toImage();
+        if (full.isNull() || (full.width() <= 256 && full.height() <= 256)) return full;
+        return full.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }();
+    return logo;
 }
 
 qreal HomeScreen::pulseScale(qreal t) {

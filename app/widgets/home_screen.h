@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // The scale of a pulsing dot at t (0 to 1) of its 2-second cycle: 1 to 1.5 and back, each
     // half easing out.
     static qreal pulseScale(qreal t);
+    // The logo image, decoded once and shared by every home page.
+    static const QImage& logoImage();
 
     // The line under the brand word: greeting, ", " and the name.
     QString greetingText() const;

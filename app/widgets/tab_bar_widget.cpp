@@ -54,6 +54,9 @@ QFont titleFont(bool medium) {
 
 // One tab of the bar. It paints its background, icon and title itself and blends between the
 // plain and the highlighted look; the spinner and the close button are children.
+// A load that has not reported progress yet still shows a short arc.
+constexpr qreal kLeastProgress = 0.1;
+
 class TabChip : public QFrame {
 public:
     TabChip(QString tabId, std::function<void(const QString&)> onSelect,
@@ -106,6 +109,9 @@ public:
             spinner_->setVisible(tab.isLoading);
             spinnerPlaced_ = true;
         }
+        // The ring follows the load's progress rather than turning on its own: an endless
+        // animation would recompose the window every frame while the page loads.
+        if (tab.isLoading) spinner_->setValue(qMax(kLeastProgress, tab.progress));
         if (current != current_) {
             current_ = current;
             close_->setVisible(current);

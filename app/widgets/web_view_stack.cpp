@@ -79,11 +79,18 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
         QStringLiteral("QProgressBar { background: transparent; border: none; }"
                        "QProgressBar::chunk { background: %1; }")
             .arg(ZODATheme::gold.name()));
+    progressTimer_.setSingleShot(true);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { applyProgress(pendingProgress_); });
     createView();
     updateProgressBar();
 }
 
 WebViewStack::~WebViewStack() = default;
+
+void WebViewStack::prepareView(QWidget* window) {
+    auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel);
+    if (factory && window && window->isVisible()) factory->prepareView(window);
+}
 
 void WebViewStack::createView() {
     auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel);
@@ -179,11 +186,26 @@ bool WebViewStack::showsCurrentTab() const {
 void WebViewStack::onLoadStart(const QUrl& url) {
     if (!showsItsPage()) return;
     isLoading_ = true;
+    progressTimer_.stop();
     updateProgressBar();
     report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
 }
 
 void WebViewStack::onProgressChanged(int value) {
+    if (!showsItsPage()) return;
+    constexpr qint64 kProgressIntervalMs = 100;
+    const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : kProgressIntervalMs;
+    if (value >= 100 || since >= kProgressIntervalMs) {
+        applyProgress(value);
+        return;
+    }
+    pendingProgress_ = value;
+    if (!progressTimer_.isActive()) progressTimer_.start(int(kProgressIntervalMs - since));
+}
+
+void WebViewStack::applyProgress(int value) {
+    progressTimer_.stop();
+    progressShown_.start();
     if (!showsItsPage()) return;
     progress_ = value / 100.0;
     updateProgressBar();
@@ -208,6 +230,7 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     if (controller_ && !showsItsPage()) co_return;
     const QString url = textOf(stoppedUrl);
     isLoading_ = false;
+    progressTimer_.stop();
     updateProgressBar();
 
     const QPointer<plugins::WebViewController> controller = controller_;
@@ -339,9 +362,13 @@ bool WebViewStack::isProgressBarShown() const {
 }
 
 void WebViewStack::updateProgressBar() {
-    progressBar_->setValue(int(progress_ * 1000));
-    progressBar_->setVisible(isLoading_ && progress_ < 1);
-    progressBar_->raise();
+    const bool shown = isLoading_ && progress_ < 1;
+    if (progressBar_->value() != int(progress_ * 1000))
+        progressBar_->setValue(int(progress_ * 1000));
+    if (progressBar_->isVisibleTo(this) != shown) {
+        progressBar_->setVisible(shown);
+        if (shown) progressBar_->raise();
+    }
 }
 
 void WebViewStack::resizeEvent(QResizeEvent* event) {

@@ -2,8 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -63,6 +65,10 @@ public:
     const PageRequestRules& rules() const { return rules_; }
     bool isProgressBarShown() const;
 
+    // Has a blank view made ahead in window (see WebViewFactory::prepareView), for the next
+    // page that a stack asks for; nothing when one is waiting or there is no engine.
+    static void prepareView(QWidget* window);
+
     // Shows the kept-alive page here again when another widget took it meanwhile (the split
     // view's secondary pane shows the same tab's page while it is open).
     void reattach();
@@ -75,6 +81,7 @@ private:
     void onViewCreated();
     void onLoadStart(const QUrl& url);
     void onProgressChanged(int value);
+    void applyProgress(int value);
     void onTitleChanged(const QString& title);
     void onUpdateVisitedHistory();
     QCoro::Task<> onLoadStop(QUrl url);
@@ -102,6 +109,11 @@ private:
     QPointer<QWidget> viewWidget_;
     QPointer<plugins::WebViewController> controller_;
     QProgressBar* progressBar_;
+    // Progress reaches the bar and the tab at most about ten times a second: every change
+    // recomposes the whole window.
+    QElapsedTimer progressShown_;
+    QTimer progressTimer_;
+    int pendingProgress_ = 0;
 };
 
 }  // namespace zoda

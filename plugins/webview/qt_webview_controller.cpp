@@ -1,5 +1,7 @@
 #include "qt_webview_controller.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QBuffer>
 #include <QEvent>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QtConcurrent>
 #include <algorithm>
 
 #include "callback_awaiter.h"
@@ -216,6 +219,10 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     if (silencedStops_.removeOne(url)) return;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    if (historyFloor_ > 0 && page_ && page_->history()->currentItemIndex() >= historyFloor_) {
+        page_->history()->clear();  // keeps the current page only
+        historyFloor_ = 0;
+    }
     // A reload commits no new URL, so urlChanged does not announce it.
     if (succeeded && page_ &&
         page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {
@@ -294,10 +301,16 @@ QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
     if (view_->size().isEmpty()) co_return QByteArray();
     const QImage image = view_->grab().toImage();
     if (image.isNull()) co_return QByteArray();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPG", std::clamp(quality, 0, 100))) co_return QByteArray();
+    // The encoding needs no widget: it runs off the UI thread.
+    const int clamped = std::clamp(quality, 0, 100);
+    QFuture<QByteArray> encoding = QtConcurrent::run([image, clamped] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPG", clamped)) return QByteArray();
+        return bytes;
+    });
+    const QByteArray bytes = co_await encoding;
     co_return bytes;
 }
 
@@ -314,7 +327,8 @@ QString QtWebViewController::getTitle() const {
 }
 
 bool QtWebViewController::canGoBack() const {
-    return page_ && page_->history()->canGoBack();
+    return page_ && page_->history()->canGoBack() &&
+           page_->history()->currentItemIndex() > historyFloor_;
 }
 
 bool QtWebViewController::canGoForward() const {
@@ -322,7 +336,11 @@ bool QtWebViewController::canGoForward() const {
 }
 
 void QtWebViewController::goBack() {
-    if (page_) page_->triggerAction(QWebEnginePage::Back);
+    if (canGoBack()) page_->triggerAction(QWebEnginePage::Back);
+}
+
+void QtWebViewController::startAfterBlankPage() {
+    if (page_) historyFloor_ = page_->history()->count();
 }
 
 void QtWebViewController::goForward() {

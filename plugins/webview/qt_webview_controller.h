@@ -40,6 +40,9 @@ public:
     void detachFrom(WebViewHost* host);
 
     void load(const WebViewRequest& request);
+    // The view was made ahead with about:blank: from the next page on, that blank page is no
+    // longer in its history (Back does not lead there).
+    void startAfterBlankPage();
 
     QCoro::Task<QVariant> evaluateJavascript(QString source) override;
     QCoro::Task<QByteArray> takeScreenshot(int quality) override;
@@ -95,6 +98,9 @@ private:
     QPointer<WebViewHost> host_;
     // A view that was never on screen has no frame to grab.
     bool shownOnce_ = false;
+    // History entries before this index (the prepared blank page) are not offered for Back;
+    // they are dropped once the next page has loaded.
+    int historyFloor_ = 0;
     NavigationDecider decider_;
     NewWindowHandler newWindowHandler_;
     // Main-frame navigations the decider cancelled, whose start the engine still announces,

@@ -40,12 +40,17 @@ public:
     bool isKeptAlive(const WebViewKeepAlive& keepAlive) const override;
     void setProfileRequestHeader(const QByteArray& name, const QByteArray& value) override;
     void endPrivateSession() override;
+    void prepareView(QWidget* parking) override;
+    bool hasPreparedView() const override;
 
     // The cookies of profile as a jar the application's own requests can read; the engine's
     // store only reports its changes, so the jar follows them. nullptr for a foreign profile.
     static QNetworkCookieJar* cookieMirror(const QWebEngineProfile* profile);
 
 private:
+    // The prepared view when it has loaded its blank page, taken out of the factory.
+    QtWebViewController* takePreparedView(const WebViewSettings& settings);
+
     QWebEngineProfile* profile(bool incognito);
     void openPersistentProfile();
     // Hands the profile's downloads to the views they come from.
@@ -66,6 +71,10 @@ private:
     QHash<QString, QPointer<QtWebViewController>> kept_;
     // Tokens whose release is already watched.
     QSet<QString> watched_;
+    // The prepared view, the widget that holds it meanwhile, and whether about:blank is in.
+    QPointer<QtWebViewController> prepared_;
+    QPointer<QWidget> preparedHost_;
+    bool preparedLoaded_ = false;
 };
 
 }  // namespace zoda::plugins

@@ -102,6 +102,8 @@ struct WebViewSettings {
     // file it was asked to load) and what that document carries inline (data: and blob: URLs)
     // are shown.
     bool networkAccess = true;
+
+    bool operator==(const WebViewSettings&) const = default;
 };
 
 // A page's request for a new window: a link with a target, or window.open.
@@ -237,6 +239,15 @@ public:
     // far go with their off-the-record profile once those views are gone, and the next private
     // view starts with a fresh one.
     virtual void endPrivateSession() = 0;
+
+    // Opens the persistent profile and makes one view with the default settings that loads
+    // about:blank, shown in a window of its own outside the screen (as large as parking), so
+    // that its renderer runs before a page is asked for. The next createView of
+    // a new view with those settings takes it: it loads the request there, and the blank page
+    // is not in its history. Nothing happens while one is ready.
+    virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }
+    // Whether a prepared view is waiting to be taken.
+    virtual bool hasPreparedView() const { return false; }
 };
 
 }  // namespace zoda::plugins

@@ -1,5 +1,6 @@
 #include <qcoro/qcorotask.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "plugins/webview/qt_webview_factory.h"
 #include "plugins/webview/webview_channel.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
 
 using namespace zoda::plugins;
 
@@ -173,6 +175,7 @@ private slots:
     void pageDeletingTheChannelObjectHarmsNothing();
     void lockedProfileFallsBackToOffTheRecord();
     void incognitoViewsShareNoCookies();
+    void preparedViewServesTheFirstPage();
 
 private:
     ShownView show(const QUrl& url, const WebViewKeepAlive& keepAlive = {},
@@ -723,3 +726,46 @@ void TstWebViewController::incognitoViewsShareNoCookies() {
 
 ZODA_TEST_MAIN(TstWebViewController)
 #include "tst_webview_controller.moc"
+
+void TstWebViewController::preparedViewServesTheFirstPage() {
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+    factory_->prepareView(&window);
+    QWidget* parked = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("preparedWebView")) parked = top;
+    QVERIFY(parked);
+    auto* prepared = parked->findChild<QWebEngineView*>();
+    QVERIFY(prepared);
+    // It loads about:blank and nothing else until a page is asked for.
+    QVERIFY(zoda::test::waitUntil([&] { return factory_->hasPreparedView(); }, 20000));
+    QCOMPARE(prepared->url(), QUrl(QStringLiteral("about:blank")));
+    factory_->prepareView(&window);  // one at a time
+    QCOMPARE(parked->findChildren<QWebEngineView*>().size(), 1);
+
+    // The next view takes it: the request goes out with its header, and Back stays off.
+    const QMap<QString, QString> headers{
+        {QStringLiteral("X-ZODA-Browser"), QStringLiteral("true")}};
+    ShownView shown = show(server_->url(QStringLiteral("/one")), {}, headers);
+    WebViewController* controller = shown.created.controller;
+    QVERIFY(!shown.created.reused);
+    QCOMPARE(shown.created.widget->findChild<QWebEngineView*>(), prepared);
+    QVERIFY(!factory_->hasPreparedView());
+    QVERIFY(waitForLoadStop(controller));
+    QCOMPARE(controller->getTitle(), QStringLiteral("One"));
+    const auto first = server_->requests(QStringLiteral("/one"));
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first[0].headers.value("x-zoda-browser"), QByteArray("true"));
+    QVERIFY(!controller->canGoBack());
+    controller->goBack();  // ignored: the blank page is not offered
+    QCOMPARE(controller->getUrl(), server_->url(QStringLiteral("/one")));
+
+    controller->loadUrl(server_->url(QStringLiteral("/two")));
+    QVERIFY(waitForLoadStop(controller));
+    QVERIFY(controller->canGoBack());
+    controller->goBack();
+    QVERIFY(waitForLoadStop(controller));
+    QCOMPARE(controller->getUrl(), server_->url(QStringLiteral("/one")));
+    QVERIFY(!controller->canGoBack());
+}

@@ -108,6 +108,8 @@ private slots:
         const TabModel blank = *browser->currentTab();
         QVERIFY(blank.isBlank());
         QVERIFY(qobject_cast<HomeScreen*>(s.screen->cachedView(blank.id)));
+        // The blank tabs of the other workspaces get no home page until they are shown.
+        QCOMPARE(s.screen->findChildren<HomeScreen*>().size(), 1);
         QCOMPARE(s.screen->urlBar()->field()->text(), QString());
 
         bool sawLoading = false;
@@ -228,8 +230,9 @@ private slots:
         QPointer<QWidget> viewTwo = s.screen->cachedView(two.id);
         QVERIFY(qobject_cast<WebViewStack*>(viewOne.data()));
         QCOMPARE(s.screen->visibleTabView(), viewTwo.data());
-        // Blank tab, tab one, tab two of "default", and one blank tab of each other workspace.
-        QCOMPARE(s.screen->cachedViewCount(), 3 + 4);
+        // Blank tab, tab one, tab two of "default"; the blank tabs of the other workspaces get
+        // their home pages only when shown.
+        QCOMPARE(s.screen->cachedViewCount(), 3);
 
         for (int round = 0; round < 3; ++round) {
             browser->switchToTab(1);
@@ -247,6 +250,7 @@ private slots:
         // Another workspace's view stays too.
         test::await(browser->switchWorkspace(browser->workspaces().at(1)));
         QVERIFY(waitUntil([&] { return s.screen->visibleTabView() != viewTwo; }));
+        QVERIFY(qobject_cast<HomeScreen*>(s.screen->visibleTabView()));
         QVERIFY(viewOne && viewTwo);
         test::await(browser->switchWorkspace(browser->workspaces().at(0)));
         QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewTwo; }));

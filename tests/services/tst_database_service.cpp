@@ -205,7 +205,8 @@ QSet<QString> userIndexes() {
             QStringLiteral("idx_extensions_user"),      QStringLiteral("idx_workspaces_user"),
             QStringLiteral("idx_speed_dial_user"),      QStringLiteral("idx_saved_pages_user"),
             QStringLiteral("idx_workspace_pages_user"), QStringLiteral("idx_ai_messages_user"),
-            QStringLiteral("idx_workspace_pages")};
+            QStringLiteral("idx_workspace_pages"),      QStringLiteral("idx_history_user_visited"),
+            QStringLiteral("idx_history_user_url")};
 }
 
 qint64 count(sql::Database& db, const QString& sqlText, const QVariantList& args = {}) {
@@ -250,7 +251,7 @@ private slots:
     void aNewFileHasTheFullLayout() {
         DatabaseService store(freshPath());
         auto db = await(store.database());
-        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         QCOMPARE(columnsOf(*db, QStringLiteral("history")),
                  QStringList({"id", "user_id", "url", "title", "favicon_url", "screenshot_path",
                               "workspace_id", "visited_at"}));
@@ -338,7 +339,7 @@ private slots:
         writeWithSqlite(path, version1());
         DatabaseService store(path);
         auto db = await(store.database());
-        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         // Existing rows belong to anonymous.
         QCOMPARE(
             count(*db, QStringLiteral("SELECT count(*) FROM history WHERE user_id = 'anonymous'")),
@@ -359,7 +360,7 @@ private slots:
               QStringLiteral("ai_chat_messages")}) {
             QVERIFY2(columnsOf(*db, table).contains(QStringLiteral("user_id")), qPrintable(table));
         }
-        // Only the creation step makes these three.
+        // Only the creation step makes these three; the history indexes come with the upgrade.
         QCOMPARE(indexesOf(*db), userIndexes());
         checkPagesAreKeptPerUser(store);
     }
@@ -369,7 +370,7 @@ private slots:
         writeWithSqlite(path, version2());
         DatabaseService store(path);
         auto db = await(store.database());
-        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         const Rows pages =
             await(store.getWorkspacePages(QStringLiteral("default"), QStringLiteral("anonymous")));
         QCOMPARE(pages.size(), 1);
@@ -418,7 +419,7 @@ private slots:
         writeWithSqlite(path, version3());
         DatabaseService store(path);
         auto db = await(store.database());
-        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM workspaces")), 3);
         QCOMPARE(keyOf(*db, QStringLiteral("workspaces")), QStringList({"id", "user_id"}));
         QCOMPARE(columnsOf(*db, QStringLiteral("workspaces")),
@@ -436,6 +437,45 @@ private slots:
             db->rawInsert(QStringLiteral("INSERT INTO workspaces VALUES ('study', 'u1', 'Again', "
                                          "1, 1, 0, '2024-01-01T00:00:00.000')")));
         QVERIFY(error && error->isUniqueConstraintError());
+    }
+
+    void historyQueriesReadFromIndexes() {
+        // A version-4 file: the upgrade adds the indexes and changes no table.
+        const QString path = freshPath();
+        QStringList v4 = version3();
+        v4.removeLast();
+        v4 << QStringLiteral("PRAGMA user_version = 4");
+        writeWithSqlite(path, v4);
+        DatabaseService store(path);
+        auto db = await(store.database());
+        QCOMPARE(columnsOf(*db, QStringLiteral("history")),
+                 QStringList({"id", "url", "title", "favicon_url", "screenshot_path",
+                              "workspace_id", "visited_at", "user_id"}));
+        QVERIFY(indexesOf(*db).contains(QStringLiteral("idx_history_user_url")));
+        QCOMPARE(await(store.getAllHistory(10, QStringLiteral("u1"))).size(), 1);
+
+        // Neither the newest-first walk nor the newest visit of each URL sorts the history.
+        const Rows plan = await(db->rawQuery(
+            QStringLiteral("EXPLAIN QUERY PLAN ") + DatabaseService::latestVisitsQuery(),
+            {QStringLiteral("u1"), 200}));
+        QStringList steps;
+        for (const auto& row : plan) steps << row.value(QStringLiteral("detail")).toString();
+        const QString text = steps.join(u'\n');
+        QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("idx_history_user_visited")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("idx_history_user_url")), qPrintable(text));
+
+        // The file keeps a write-ahead log.
+        QCOMPARE(await(db->rawQuery(QStringLiteral("PRAGMA journal_mode")))
+                     .first()
+                     .value(QStringLiteral("journal_mode"))
+                     .toString(),
+                 QStringLiteral("wal"));
+        QCOMPARE(await(db->rawQuery(QStringLiteral("PRAGMA synchronous")))
+                     .first()
+                     .value(QStringLiteral("synchronous"))
+                     .toInt(),
+                 1);
     }
 
     void aNonDatabaseFileIsMovedAside() {

@@ -163,9 +163,13 @@ private slots:
         auto* spinner = chip->findChild<CircularProgressIndicator*>();
         QVERIFY(spinner);
         QVERIFY(!spinner->isVisible());
-        f.browser->updateCurrentTab({.isLoading = true});
+        f.browser->updateCurrentTab({.isLoading = true, .progress = 0.0});
         QVERIFY(spinner->isVisible());
-        QVERIFY(spinner->isSpinning());
+        // It follows the load's progress instead of turning endlessly.
+        QVERIFY(!spinner->isSpinning());
+        QVERIFY(spinner->value() && *spinner->value() > 0);
+        f.browser->updateCurrentTab({.progress = 0.6});
+        QCOMPARE(spinner->value(), std::optional<qreal>(0.6));
         f.browser->updateCurrentTab({.isLoading = false});
         QVERIFY(!spinner->isVisible());
     }

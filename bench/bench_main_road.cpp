@@ -1,0 +1,436 @@
+// The main road as a user sees it, beside the floor of the stack (webengine_floor --input: an
+// address field above one warm Qt WebEngine view), on a real X display: a private Xvfb with
+// openbox, both started and stopped here. Input goes in as real key and mouse events (xdotool,
+// through XTest), the page's onload is reported to the local server that serves it (a page with
+// a style sheet and seven images), and what is on screen is read back pixel by pixel.
+// The two programs run interleaved, in a shuffled order inside every repetition, each in a fresh
+// home folder; each figure is printed as its median with min-max, and the ratio per repetition.
+//   bench_main_road [repetitions]       (5 by default, after one warm-up run of each)
+// Needs Xvfb, openbox, xdotool and xwininfo.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "bench/bench_fresh_home.h"
+#include "bench/bench_process_tree.h"
+#include "tests/support/local_http_server.h"
+
+namespace {
+
+using zoda::test::HttpRequest;
+using zoda::test::HttpResponse;
+
+QElapsedTimer gClock;  // every time below is on this clock, in ms
+
+double now() {
+    return gClock.nsecsElapsed() / 1e6;
+}
+
+// Runs the event loop (the server answers meanwhile) until condition holds or timeoutMs passes.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 2) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void pause(int ms) {
+    waitUntil([] { return false; }, ms, ms);
+}
+
+QByteArray xdotool(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+// The colour of one pixel of the screen.
+QRgb pixel(int x, int y) {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
+    return image.isNull() ? 0 : image.pixel(0, 0) & 0xFFFFFF;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 12) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::optional<Geometry> windowOf(const QString& title) {
+    const QByteArray id =
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
+            .split('\n')
+            .value(0)
+            .trimmed();
+    if (id.isEmpty()) return std::nullopt;
+    // xwininfo, not xdotool: under a window manager xdotool reports the frame's offsets.
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(id)});
+    info.waitForFinished(10000);
+    Geometry g;
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> kv = line.split(':');
+        if (kv.size() != 2) continue;
+        const QByteArray key = kv[0].trimmed();
+        const int v = kv[1].trimmed().toInt();
+        if (key == "Absolute upper-left X") g.x = v;
+        if (key == "Absolute upper-left Y") g.y = v;
+        if (key == "Width") g.w = v;
+        if (key == "Height") g.h = v;
+    }
+    return g;
+}
+
+// CPU time (ms) of the process's main thread so far.
+double uiThreadCpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// The page: a style sheet, six raster images and one vector image; onload calls /loaded.
+void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
+    server.route("/page.html",
+                 HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
+<title>main road</title><link rel="stylesheet" href="style.css"></head><body>
+<header><h1>A page with styles and images</h1><img class="logo" src="img.svg" alt=""></header>
+<p>Served from 127.0.0.1; its onload handler reports to the server.</p>
+<main><img src="img1.png"><img src="img2.png"><img src="img3.png"><img src="img4.png">
+<img src="img5.png"><img src="img6.png"></main>
+<script>window.addEventListener('load', function () {
+  fetch('/loaded' + location.search, {cache: 'no-store'}); });</script></body></html>)",
+                                    "text/html; charset=utf-8"));
+    server.route(
+        "/style.css",
+        HttpResponse::text("body{font-family:sans-serif;margin:24px;background:#f4f4f0}"
+                           "main{display:grid;grid-template-columns:repeat(3,1fr);gap:12px}"
+                           "main img{width:100%;border-radius:8px;box-shadow:0 2px 8px #0004}"
+                           ".logo{width:64px;height:64px}",
+                           "text/css"));
+    server.route("/img.svg",
+                 HttpResponse::text("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                                    "<circle cx='5' cy='5' r='4' fill='#fc4'/></svg>",
+                                    "image/svg+xml"));
+    for (int i = 1; i <= 6; ++i) {
+        QImage image(480, 320, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 480, 320);
+        gradient.setColorAt(0, QColor::fromHsv(i * 50, 200, 230));
+        gradient.setColorAt(1, QColor::fromHsv((i * 50 + 120) % 360, 180, 120));
+        painter.fillRect(image.rect(), gradient);
+        for (int k = 0; k < 400; ++k)  // some detail, so the file is not trivially small
+            painter.fillRect((k * 37 + i * 11) % 480, (k * 53) % 320, 6, 6,
+                             QColor::fromHsv(k % 360, 150, 200));
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        server.route("/img" + QByteArray::number(i) + ".png", HttpResponse::text(png, "image/png"));
+    }
+    server.route("/loaded", [&loaded](const HttpRequest& request) {
+        const int n = QUrlQuery(QString::fromLatin1(request.target.mid(request.path.size() + 1)))
+                          .queryItemValue(QStringLiteral("t"))
+                          .toInt();
+        if (!loaded.count(n)) loaded[n] = now();
+        return HttpResponse::withStatus(204);
+    });
+}
+
+struct Run {
+    bool ok = false;
+    double firstFrame = 0;  // process start -> its first frame on screen
+    double submit = 0;      // Return -> onload at the server
+    double pssMb = 0;       // the process tree, 3 s after onload
+    double idleCpu = -1;    // % of a core on the UI thread, idle home page (browser only)
+    double idleCpuEarly = -1;
+};
+
+enum class Kind { browser, floor };
+
+QString g_build;  // the build folder (parent of bench/)
+int g_serial = 0;
+// What this benchmark started, stopped if it is interrupted.
+volatile pid_t g_started[3] = {0, 0, 0};  // Xvfb, openbox, the program under test
+
+void stopStarted(int signal) {
+    for (pid_t pid : g_started)
+        if (pid > 0) kill(pid, SIGKILL);
+    _exit(128 + signal);
+}
+
+Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
+    Run run;
+    const int n = ++g_serial;
+    QTemporaryDir home;
+    QProcessEnvironment env = zoda::bench::freshHomeEnvironment(home.path());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(g_build);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const bool browser = kind == Kind::browser;
+    const QString title =
+        browser ? QStringLiteral("ZODA Browser") : QStringLiteral("webengine floor");
+    const double t0 = now();
+    if (browser)
+        child.start(g_build + QStringLiteral("/browser"), {});
+    else
+        child.start(g_build + QStringLiteral("/bench/webengine_floor"),
+                    {QStringLiteral("--input")});
+    g_started[2] = pid_t(child.processId());
+    QByteArray out;
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &child,
+                     [&] { out += child.readAllStandardOutput(); });
+    auto stop = [&] {
+        child.terminate();
+        if (!child.waitForFinished(5000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+    };
+
+    std::optional<Geometry> g;
+    if (!waitUntil([&] { return (g = windowOf(title)).has_value(); }, 60000, 5)) {
+        std::fprintf(stderr, "%s: no window\n", qPrintable(title));
+        stop();
+        return run;
+    }
+    // The first frame: the splash's gradient (browser), anything but the black root (floor).
+    const QRgb splash = 0x0a1235;
+    if (!waitUntil(
+            [&] {
+                const QRgb p = pixel(g->x + 10, g->y + 10);
+                return browser ? near(p, splash) : p != 0;
+            },
+            15000, 1)) {
+        std::fprintf(stderr, "%s: no first frame\n", qPrintable(title));
+        stop();
+        return run;
+    }
+    run.firstFrame = now() - t0;
+
+    // Ready: the current tab's gold globe (browser), "READY" after about:blank (floor).
+    const bool ready = browser ? waitUntil(
+                                     [&] {
+                                         g = windowOf(title);
+                                         return g && g->w >= 1000 &&
+                                                near(pixel(g->x + 25, g->y + 20), 0xffc140, 30);
+                                     },
+                                     40000, 20)
+                               : waitUntil([&] { return out.contains("READY"); }, 40000);
+    if (!ready) {
+        std::fprintf(stderr, "%s: never ready\n", qPrintable(title));
+        stop();
+        return run;
+    }
+    const qint64 pid = child.processId();
+    if (browser) {
+        // While the home page's dots pulse after it appears, then once it has settled.
+        double cpu = uiThreadCpuMs(pid);
+        pause(2000);
+        run.idleCpuEarly = (uiThreadCpuMs(pid) - cpu) / 20.0;
+        pause(5000);
+        cpu = uiThreadCpuMs(pid);
+        pause(3000);
+        run.idleCpu = (uiThreadCpuMs(pid) - cpu) / 30.0;
+    } else {
+        pause(1500);  // the user looks at the window before typing
+    }
+
+    // Click into the address field, type, Return.
+    const int fx = g->x + (browser ? 480 : 300);
+    const int fy = g->y + (browser ? 71 : 12);
+    xdotool({QStringLiteral("mousemove"), QString::number(fx), QString::number(fy),
+             QStringLiteral("click"), QStringLiteral("1")});
+    pause(250);
+    const QString url = server.origin() + QStringLiteral("/page.html?t=%1").arg(n);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
+    pause(300);
+    const double tReturn = now();
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!waitUntil([&] { return loaded.count(n) > 0; }, 30000, 1)) {
+        std::fprintf(stderr, "%s: no onload\n", qPrintable(title));
+        stop();
+        return run;
+    }
+    run.submit = loaded[n] - tReturn;
+    pause(3000);
+    run.pssMb = zoda::bench::treePssKb(pid) / 1024.0;
+    run.ok = true;
+    stop();
+    return run;
+}
+
+struct Series {
+    std::vector<double> browser, floor, ratio;
+};
+
+QString stats(std::vector<double> v, int precision = 0) {
+    if (v.empty()) return QStringLiteral("n/a");
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(v[v.size() / 2], 0, 'f', precision)
+        .arg(v.front(), 0, 'f', precision)
+        .arg(v.back(), 0, 'f', precision);
+}
+
+pid_t spawn(const char* const argv[], int* stdoutFd) {
+    int fds[2];
+    if (stdoutFd && pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (stdoutFd) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+        }
+        setpgid(0, 0);
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    if (stdoutFd) {
+        close(fds[1]);
+        *stdoutFd = fds[0];
+    }
+    return pid;
+}
+
+void stopProcess(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // The display first: the benchmark itself reads the screen through it.
+    const char* xvfbArgs[] = {"Xvfb",         "-displayfd", "1",   "-screen", "0",
+                              "1920x1080x24", "-nolisten",  "tcp", nullptr};
+    int displayFd = -1;
+    const pid_t xvfb = spawn(xvfbArgs, &displayFd);
+    char number[32] = {};
+    const ssize_t got = xvfb > 0 ? read(displayFd, number, sizeof number - 1) : -1;
+    if (got <= 0) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        stopProcess(xvfb);
+        return 1;
+    }
+    const QByteArray display = ":" + QByteArray(number).trimmed();
+    setenv("DISPLAY", display.constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const char* wmArgs[] = {"openbox", "--sm-disable", nullptr};
+    const pid_t wm = spawn(wmArgs, nullptr);
+    g_started[0] = xvfb;
+    g_started[1] = wm;
+    signal(SIGINT, stopStarted);
+    signal(SIGTERM, stopStarted);
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        gClock.start();
+        g_build =
+            QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+        pause(1000);  // the window manager takes the screen
+        zoda::test::LocalHttpServer server;
+        std::map<int, double> loaded;
+        if (!server.listen()) return 1;
+        servePage(server, loaded);
+
+        std::printf("main road on a real X display (%s, openbox), %d repetitions after a warm-up\n",
+                    display.constData(), reps);
+        runOnce(Kind::browser, server, loaded);
+        runOnce(Kind::floor, server, loaded);
+        std::map<QString, Series> series;
+        std::vector<double> idle, idleEarly;
+        std::mt19937 shuffle(12345);
+        for (int rep = 0; rep < reps; ++rep) {
+            std::vector<Kind> order{Kind::browser, Kind::floor};
+            std::shuffle(order.begin(), order.end(), shuffle);
+            std::map<Kind, Run> runs;
+            for (Kind kind : order) runs[kind] = runOnce(kind, server, loaded);
+            const Run& b = runs[Kind::browser];
+            const Run& f = runs[Kind::floor];
+            if (!b.ok || !f.ok) {
+                std::printf("  repetition %d failed\n", rep + 1);
+                result = 2;
+                continue;
+            }
+            auto add = [&](const QString& name, double bv, double fv) {
+                Series& s = series[name];
+                s.browser.push_back(bv);
+                s.floor.push_back(fv);
+                s.ratio.push_back(fv > 0 ? bv / fv : 0);
+            };
+            add(QStringLiteral("Return -> onload, first tab [ms]"), b.submit, f.submit);
+            add(QStringLiteral("start -> first frame on screen [ms]"), b.firstFrame, f.firstFrame);
+            add(QStringLiteral("PSS of the process tree, 1 tab [MiB]"), b.pssMb, f.pssMb);
+            idle.push_back(b.idleCpu);
+            idleEarly.push_back(b.idleCpuEarly);
+            std::printf(
+                "  rep %d: submit %.0f / %.0f ms, first frame %.0f / %.0f ms, PSS %.0f / %.0f "
+                "MiB\n",
+                rep + 1, b.submit, f.submit, b.firstFrame, f.firstFrame, b.pssMb, f.pssMb);
+            std::fflush(stdout);
+        }
+        std::printf("\n%-40s %-22s %-22s %s\n", "median (min-max)", "browser", "floor",
+                    "browser/floor per repetition");
+        for (const auto& [name, s] : series) {
+            QStringList ratios;
+            for (double r : s.ratio) ratios << QString::number(r, 'f', 2);
+            std::printf("%-40s %-22s %-22s %s  (median %s)\n", qPrintable(name),
+                        qPrintable(stats(s.browser)), qPrintable(stats(s.floor)),
+                        qPrintable(ratios.join(u' ')), qPrintable(stats(s.ratio, 2)));
+        }
+        std::printf("%-40s %-22s\n", "UI-thread CPU, home page idle [%]",
+                    qPrintable(stats(idle, 1)));
+        std::printf("%-40s %-22s\n", "  the same while its dots pulse [%]",
+                    qPrintable(stats(idleEarly, 1)));
+    }
+    stopProcess(wm);
+    stopProcess(xvfb);
+    return result;
+}
