@@ -7,6 +7,7 @@
 #include "app/screens/downloads_screen.h"
 #include "app/screens/exam_screen.h"
 #include "app/screens/fossil_pages_screen.h"
+#include "app/screens/extension_store_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/privacy_mode_screen.h"
@@ -55,6 +56,7 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/dashboard"), [] { return new DashboardScreen(); });
     table.insert(QStringLiteral("/fossils"), [] { return new FossilPagesScreen(); });
     table.insert(QStringLiteral("/bookmarks"), [] { return new BookmarksScreen(); });
+    table.insert(QStringLiteral("/extensions"), [] { return new ExtensionStoreScreen(); });
     return table;
 }
 

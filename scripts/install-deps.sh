@@ -12,6 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

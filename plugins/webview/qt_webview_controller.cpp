@@ -1,6 +1,8 @@
 #include "qt_webview_controller.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFile>
 #include <QImage>
@@ -14,6 +16,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 #include <algorithm>
 
@@ -61,6 +65,25 @@ const QString& bridgeScriptSource() {
     return source;
 }
 
+// Lets a view's requests for file URLs reach only the files under one folder.
+class FileFolderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    FileFolderInterceptor(const QString& folder, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent),
+          folder_(QFileInfo(folder).canonicalFilePath() + u'/') {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile()) return;
+        const QFileInfo file(url.toLocalFile());
+        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        if (folder_.size() <= 1 || !path.startsWith(folder_)) info.block(true);
+    }
+
+private:
+    QString folder_;
+};
+
 }  // namespace
 
 QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
@@ -85,6 +108,7 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
+    connect(page_, &WebViewPage::consoleMessageWritten, this, &WebViewController::consoleMessage);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
@@ -114,6 +138,11 @@ void QtWebViewController::applySettings() {
         // A local document may not reach the network or other files either.
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    }
+    if (!settings_.fileAccessFolder.isEmpty()) {
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        page_->setUrlRequestInterceptor(new FileFolderInterceptor(settings_.fileAccessFolder, page_));
     }
 }
 
@@ -213,6 +242,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     if (silencedStops_.removeOne(url)) return;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        emit loadFailed(info.errorCode(), info.errorString(), url);
     // A reload commits no new URL, so urlChanged does not announce it.
     if (succeeded && page_ &&
         page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {
