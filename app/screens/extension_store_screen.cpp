@@ -531,14 +531,16 @@ QCoro::Task<> ExtensionStoreScreen::_toggleChromeExtension(ChromeExtensionModel 
 QCoro::Task<> ExtensionStoreScreen::_uninstallChromeExtension(ChromeExtensionModel model) {
     const QPointer<ExtensionStoreScreen> self(this);
     const QString name = model.name;
-    const OverlayResult answer = co_await showDialog(this, [name] {
+    // Named: GCC 12 destroys a capturing lambda temporary inside co_await twice.
+    const OverlayBuilder build = [name] {
         auto* dialog = new AlertDialog(QStringLiteral("Uninstall ") + name + u'?',
                                        QStringLiteral("This will remove the extension and all its data."));
         dialog->setObjectName(QStringLiteral("uninstallDialog"));
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Uninstall"), true, ZODATheme::errorRed);
         return dialog;
-    });
+    };
+    const OverlayResult answer = co_await showDialog(this, build);
     if (!self || !answer || !answer->toBool()) co_return;
     const ExtensionOperationResult result = co_await manager_.uninstallExtension(model.id);
     if (!self || !result.success) co_return;

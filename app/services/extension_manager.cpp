@@ -184,7 +184,8 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::installFromFile(QString 
         if (const ChromeExtensionModel* earlier = extensions_.find(model.id))
             model = model.copyWith(earlier->isEnabled);
         const QString name = model.name;
-        extensions_.insert(model.id, std::move(model));
+        const QString id = model.id;
+        extensions_.insert(id, std::move(model));
         co_await _saveExtensions();
         co_return ExtensionOperationResult{true, name + QStringLiteral(" installed successfully")};
     } catch (const std::exception& error) {
@@ -205,7 +206,8 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::uninstallExtension(QStri
 QCoro::Task<ExtensionOperationResult> ExtensionManager::toggleExtension(QString id) {
     const ChromeExtensionModel* model = extensions_.find(id);
     if (!model) co_return ExtensionOperationResult{false, QStringLiteral("Extension not found")};
-    co_return co_await (model->isEnabled ? disableExtension(id) : enableExtension(id));
+    QCoro::Task<ExtensionOperationResult> change = model->isEnabled ? disableExtension(id) : enableExtension(id);
+    co_return co_await std::move(change);
 }
 
 QCoro::Task<ExtensionOperationResult> ExtensionManager::enableExtension(QString id) {

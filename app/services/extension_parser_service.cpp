@@ -450,8 +450,9 @@ ExtensionParseResult ExtensionParserService::reloadNow(const QString& id) {
     }
 }
 
+// The futures are named: GCC 12 destroys a lambda temporary inside co_await twice.
 QCoro::Task<ExtensionParseResult> ExtensionParserService::parseExtensionFile(QString file) {
-    co_return co_await QtConcurrent::run([file] {
+    QFuture<ExtensionParseResult> work = QtConcurrent::run([file] {
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return ExtensionParseResult::failed(
@@ -459,14 +460,16 @@ QCoro::Task<ExtensionParseResult> ExtensionParserService::parseExtensionFile(QSt
                 file + QStringLiteral("' (") + in.errorString() + QStringLiteral(")"));
         return parseBytes(in.readAll(), file);
     });
+    co_return co_await work;
 }
 
 QCoro::Task<ExtensionParseResult> ExtensionParserService::reloadExtension(QString id) {
-    co_return co_await QtConcurrent::run([id] { return reloadNow(id); });
+    QFuture<ExtensionParseResult> work = QtConcurrent::run([id] { return reloadNow(id); });
+    co_return co_await work;
 }
 
 QCoro::Task<bool> ExtensionParserService::deleteExtension(QString id) {
-    co_return co_await QtConcurrent::run([id] {
+    QFuture<bool> work = QtConcurrent::run([id] {
         QMutexLocker lock(&diskLock());
         const std::optional<QString> folder = contained::join(_extensionsDir(), id);
         if (!folder || id.contains(u'/')) return false;
@@ -474,20 +477,23 @@ QCoro::Task<bool> ExtensionParserService::deleteExtension(QString id) {
         if (QFileInfo(*folder).isSymLink()) return QFile::remove(*folder);
         return QDir(*folder).removeRecursively();
     });
+    co_return co_await work;
 }
 
 QCoro::Task<QStringList> ExtensionParserService::listInstalledExtensionIds() {
-    co_return co_await QtConcurrent::run([] {
+    QFuture<QStringList> work = QtConcurrent::run([] {
         const QFileInfoList entries = QDir(_extensionsDir())
                                           .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
         QStringList ids;
         for (const QFileInfo& entry : entries) ids << entry.fileName();
         return ids;
     });
+    co_return co_await work;
 }
 
 QCoro::Task<QString> ExtensionParserService::_resolveI18nMessage(QString text, QString folder) {
-    co_return co_await QtConcurrent::run([text, folder] { return resolveI18nMessageNow(text, folder); });
+    QFuture<QString> work = QtConcurrent::run([text, folder] { return resolveI18nMessageNow(text, folder); });
+    co_return co_await work;
 }
 
 }  // namespace zoda

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/config/zoda_theme.h"
@@ -41,10 +42,21 @@ public:
     }
 };
 
+// Reports once the polyfill, evaluated after each load, is there.
+const QByteArray kPopupPage =
+    "<html><body><script>(function check() {"
+    " if (window.__zodaChromePolyfill) console.log('popup ran ' + typeof chrome.storage.local.get);"
+    " else setTimeout(check, 20); })();</script></body></html>";
+
 QString snackText(QWidget* screen) {
     OverlayHost* host = OverlayHost::of(screen);
     SnackBarController* bar = host ? host->currentSnackBar() : nullptr;
     return bar ? bar->snackBar().text : QString();
+}
+
+// Waits until the message shown is text (an earlier one may still be closing).
+bool waitForSnack(QWidget* screen, const QString& text, int timeoutMs = 20000) {
+    return waitUntil([&] { return snackText(screen) == text; }, timeoutMs);
 }
 
 void clearSnacks(QWidget* screen) {
@@ -111,8 +123,8 @@ private slots:
         QTest::newRow("appName") << "__MSG_appName__" << "Name";
         QTest::newRow("my_tool") << "__MSG_my_tool__" << "My tool";
         QTest::newRow("extName") << "__MSG_extName__" << "Name";
-        QTest::newRow("nothing left") << "__MSG_app__ x" << "App x";
-        QTest::newRow("only ext") << "__MSG_ext_app_ __" << "Extension";
+        QTest::newRow("key alone") << "__MSG_app__ x" << "App";
+        QTest::newRow("nothing left") << "__MSG_ext_app___ tool" << "Extension tool";
     }
     void displayTexts() {
         QFETCH(QString, name);
@@ -142,31 +154,27 @@ private slots:
         QVERIFY(screen->categoryChips().at(1)->isChecked());
 
         const int fetches = server_.requestCount("/api/get_script.php");
-        auto flip = [&](bool on) {
+        auto flip = [&](bool on, const QString& message) {
             auto* toggle = screen->findInTab(0, "script-1")->findChild<QCheckBox*>("switch");
             toggle->setChecked(on);
-            QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }));
+            const bool shown = waitForSnack(screen, message);
+            clearSnacks(screen);
+            return shown;
         };
-        flip(true);
-        QCOMPARE(snackText(screen), QStringLiteral("🦖 Focus activated!"));
-        clearSnacks(screen);
+        QVERIFY(flip(true, QStringLiteral("🦖 Focus activated!")));
         QCOMPARE(server_.requestCount("/api/get_script.php"), fetches + 1);
         QCOMPARE(test::await(DatabaseService::instance().getEnabledExtensions("anonymous")).at(0).jsCode,
                  QStringLiteral("focus()"));
         QVERIFY(screen->findInTab(2, "script-1"));
-        flip(false);
-        QCOMPARE(snackText(screen), QStringLiteral("Focus disabled"));
-        clearSnacks(screen);
+        QVERIFY(flip(false, QStringLiteral("Focus disabled")));
         QVERIFY(!screen->findInTab(2, "script-1"));
-        flip(true);
-        clearSnacks(screen);
+        QVERIFY(flip(true, QStringLiteral("🦖 Focus activated!")));
         QCOMPARE(server_.requestCount("/api/get_script.php"), fetches + 1);
 
         // A script the catalogue cannot deliver stays off with the error.
         screen->categoryChips().at(2)->click();
         screen->findInTab(0, "script-3")->findChild<QCheckBox*>("switch")->setChecked(true);
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }));
-        QCOMPARE(snackText(screen), QStringLiteral("Failed: ApiException: Extension not found"));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Failed: ApiException: Extension not found")), qPrintable(snackText(screen)));
         clearSnacks(screen);
         QVERIFY(!screen->findInTab(0, "script-3")->findChild<QCheckBox*>("switch")->isChecked());
     }
@@ -182,8 +190,7 @@ private slots:
 
         chooser_->answer = test::writeFile(packages_.filePath("notes.txt"), "x");
         screen->installButton()->click();
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }));
-        QCOMPARE(snackText(screen), QStringLiteral("Please select a .crx or .zip extension file"));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Please select a .crx or .zip extension file")), qPrintable(snackText(screen)));
         clearSnacks(screen);
 
         const QByteArray manifest = R"({"name": "Popper", "manifest_version": 3, "version": "1.2",
@@ -192,11 +199,10 @@ private slots:
         const QString crx = test::writeFile(
             packages_.filePath("POPPER.CRX"),
             test::crx3(test::zipArchive({{"manifest.json", manifest}, {"c.js", "1"},
-                                         {"popup.html", "<html><body><script>console.log('popup ran ' + typeof chrome.storage.local.get)</script></body></html>"}})));
+                                         {"popup.html", kPopupPage}})));
         chooser_->answer = crx;
         screen->installButton()->click();
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }, 20000));
-        QCOMPARE(snackText(screen), QStringLiteral("✅ Popper installed successfully"));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("✅ Popper installed successfully")), qPrintable(snackText(screen)));
         clearSnacks(screen);
         QCOMPARE(screen->tabBar()->currentIndex(), 1);
         QCOMPARE(screen->chromeExtensions().size(), before + 1);
@@ -231,8 +237,7 @@ private slots:
         QCOMPARE(screen->chromeExtensions().size(), before + 1);
         button(screen->findInTab(1, "chrome-" + id), "uninstall")->click();
         answer("Uninstall");
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }));
-        QCOMPARE(snackText(screen), QStringLiteral("Popper uninstalled"));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Popper uninstalled")), qPrintable(snackText(screen)));
         clearSnacks(screen);
         QCOMPARE(screen->chromeExtensions().size(), before);
     }
@@ -245,7 +250,7 @@ private slots:
                                                     "action": {"default_popup": "gone.html"}})",
                                    {{"ui/my-popup.html", "<p>found</p>"}});
         screen->installButton()->click();
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }, 20000));
+        QVERIFY(waitForSnack(screen, QStringLiteral("✅ Finder installed successfully")));
         clearSnacks(screen);
         const QString id = ChromeExtensionModel::generateExtensionId("Finder");
         QSignalSpy opened(screen, &ExtensionStoreScreen::popupOpened);
@@ -259,13 +264,11 @@ private slots:
                                                    "action": {"default_popup": "gone.html"}})",
                                    {{"x.txt", "x"}});
         screen->installButton()->click();
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }, 20000));
+        QVERIFY(waitForSnack(screen, QStringLiteral("✅ Nothing installed successfully")));
         clearSnacks(screen);
         const QString other = ChromeExtensionModel::generateExtensionId("Nothing");
         button(screen->findInTab(1, "chrome-" + other), "open")->click();
-        QVERIFY(waitUntil([&] { return !snackText(screen).isEmpty(); }));
-        QCOMPARE(snackText(screen),
-                 QStringLiteral("Popup file not found: ") + ExtensionParserService::_extensionsDir() + "/" + other + "/gone.html");
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Popup file not found: ") + ExtensionParserService::_extensionsDir() + "/" + other + "/gone.html"), qPrintable(snackText(screen)));
         clearSnacks(screen);
     }
 

@@ -17,6 +17,7 @@
 #include "tests/support/shown_web_view.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
 
 using namespace zoda;
 using test::HttpResponse;
@@ -119,7 +120,7 @@ private slots:
         test::StderrCapture capture;
         QVERIFY(!MatchPattern::matches("*://a.test/(", "https://a.test/("));
         capture.restore();
-        QVERIFY(capture.contains(R"([MatchPattern] Error matching "*://a.test/(" against "https://a.test/(": )"));
+        QVERIFY(capture.contains("[MatchPattern] Error matching \"*://a.test/(\" against \"https://a.test/(\": "));
     }
 
     void installToggleUninstallAndRestart() {
@@ -241,7 +242,7 @@ private slots:
         QCOMPARE(eval(c, "getComputedStyle(document.body).color").toString(), QStringLiteral("rgb(10, 20, 30)"));
         QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(), QStringLiteral("changed"));
         QCOMPARE(eval(c, "JSON.stringify(window.__order)").toString(),
-                 QStringLiteral(R"(["first:rgb(10, 20, 30)","second"])"));
+                 QStringLiteral(R"x(["first:rgb(10, 20, 30)","second"])x"));
         QVERIFY(!eval(c, "window.__excluded === true").toBool());
         QVERIFY(!eval(c, "window.__off === 1").toBool());
         QVERIFY(test::waitUntil([&] { return eval(c, "window.__otherGot").isValid(); }));

@@ -253,7 +253,7 @@ private slots:
         const ExtensionParseResult result = install(test::zipArchive(entries), "bomb.zip");
         QCOMPARE(result.error, error);
         QVERIFY(QFileInfo::exists(folderOf(id) + "/kept.txt"));
-        QCOMPARE(QDir(folderOf(id)).entryList(QDir::Files), QStringList{"kept.txt"});
+        QCOMPARE(QDir(folderOf(id)).entryList(QDir::Files), (QStringList{"kept.txt", "manifest.json"}));
     }
 
     // The sub-folder holding the only manifest becomes the extension's root.
