@@ -451,9 +451,13 @@ QCoro::Task<> ExtensionStoreScreen::_loadExtensions() {
     const QString userId = _currentUserId();
     bool failed = false;
     try {
-        QList<ExtensionModel> catalogue = co_await api_.getExtensions();
-        QList<ExtensionModel> cached = co_await database_.getCachedExtensions(userId);
-        co_await manager_.initialize();
+        // The services outlive the screen; the screen may close at any wait.
+        ApiService& api = api_;
+        DatabaseService& database = database_;
+        ExtensionManager& manager = manager_;
+        QList<ExtensionModel> catalogue = co_await api.getExtensions();
+        QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
+        co_await manager.initialize();
         if (!self) co_return;
         catalogue_ = std::move(catalogue);
         cached_ = std::move(cached);
@@ -463,10 +467,12 @@ QCoro::Task<> ExtensionStoreScreen::_loadExtensions() {
         failed = true;
     }
     if (failed) {
-        if (self) loading_ = false;
+        if (!self) co_return;
+        loading_ = false;
         // The cache stands in for the catalogue; the Chrome list stays as it was.
         try {
-            QList<ExtensionModel> cached = co_await database_.getCachedExtensions(userId);
+            DatabaseService& database = database_;
+            QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
             if (self && !cached.isEmpty()) {
                 catalogue_ = cached;
                 cached_ = cached;
@@ -488,8 +494,9 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
         if (known || !on) {
             co_await database_.toggleExtension(script.id, on, userId);
         } else {
+            DatabaseService& database = database_;
             const ExtensionModel record = co_await api_.getScript(script.id);
-            co_await database_.cacheExtension(record.copyWith(), userId);
+            co_await database.cacheExtension(record.copyWith(), userId);
         }
     } catch (const ApiException& error) {
         if (self) {
@@ -504,7 +511,9 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
         }
         co_return;
     }
-    QList<ExtensionModel> cached = co_await database_.getCachedExtensions(userId);
+    if (!self) co_return;
+    DatabaseService& database = database_;
+    QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
     if (!self) co_return;
     cached_ = std::move(cached);
     _rebuild();

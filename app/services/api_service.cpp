@@ -96,6 +96,7 @@ QCoro::Task<ApiService::Reply> ApiService::get(QString path, QUrlQuery query) {
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         reply->abort();

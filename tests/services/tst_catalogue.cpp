@@ -159,7 +159,8 @@ private slots:
         elapsed.start();
         const QString message = failureOf(api.getExtensions());
         QVERIFY2(message.startsWith("Failed to fetch extensions: TimeoutException"), qPrintable(message));
-        QVERIFY(elapsed.elapsed() >= ApiService::kTimeoutMs - 100);
+        // Not before its time: the timer is precise.
+        QVERIFY(elapsed.elapsed() >= ApiService::kTimeoutMs - 50);
         server_.release(HttpResponse::withStatus(200));
     }
 

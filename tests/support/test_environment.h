@@ -23,7 +23,6 @@ inline QTemporaryDir* isolateEnvironment() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Nothing in a test reaches the internet: the font service points at a closed local port.
     if (qEnvironmentVariableIsEmpty("ZODA_FONT_SERVICE_URL")) qputenv("ZODA_FONT_SERVICE_URL", "http://127.0.0.1:9");
-    if (qEnvironmentVariableIsEmpty("ZODA_CATALOGUE_URL")) qputenv("ZODA_CATALOGUE_URL", "http://127.0.0.1:9");
     return dir.get();
 }
 
