@@ -9,6 +9,7 @@
 #include "app/screens/exam_screen.h"
 #include "app/screens/feedback_screen.h"
 #include "app/screens/fossil_pages_screen.h"
+#include "app/screens/extension_store_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/privacy_mode_screen.h"
@@ -61,6 +62,7 @@ Navigator::RouteTable buildRouteTable() {
     table.insert(QStringLiteral("/auth"), [] { return new AuthScreen(); });
     table.insert(QStringLiteral("/setup-profile"), [] { return new SetupProfileScreen(); });
     table.insert(QStringLiteral("/feedback"), [] { return new FeedbackScreen(); });
+    table.insert(QStringLiteral("/extensions"), [] { return new ExtensionStoreScreen(); });
     return table;
 }
 

@@ -14,6 +14,7 @@ PACKAGES=(
   dbus gnome-keyring
   nodejs openjdk-17-jre-headless
   xvfb openbox xdotool x11-utils
+  clang-14 libclang-rt-14-dev
 )
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -13,6 +13,10 @@ namespace zoda {
 class AuthService;
 class DatabaseService;
 
+namespace plugins {
+class WebViewController;
+}
+
 // Runs the current user's enabled catalogue scripts in every page that finishes loading. The
 // script cache of the main store is its only source. One instance per process.
 class ScriptInjector {
@@ -26,6 +30,14 @@ public:
     // Replaces the list with the enabled scripts the cache holds for the current user. Store
     // errors reach the caller and leave the list as it was.
     QCoro::Task<> initialize();
+
+    // Evaluates each listed script with a text in the controller's page, in list order, one
+    // after the other, inside the guard of wrap(). Evaluation errors end the call.
+    QCoro::Task<> injectScriptsInto(plugins::WebViewController* controller);
+
+    // The guarded form of one script as the page evaluates it. The name and version are
+    // escaped where they enter the comment and the two log strings.
+    static QString wrap(const ExtensionModel& script);
 
     // The scripts loaded by the last initialize, in the cache's order; empty before it.
     const QList<ExtensionModel>& scripts() const { return scripts_; }

@@ -15,6 +15,7 @@
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/download_manager.h"
+#include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
 #include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
@@ -257,12 +258,21 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     ScriptInjector& injector = ScriptInjector::instance();
     co_await injector.initialize();
     if (!self) co_return;
+    if (!injector.scripts().isEmpty() && controller) co_await injector.injectScriptsInto(controller);
+    ExtensionManager& extensions = ExtensionManager::instance();
+    co_await extensions.initialize();
+    if (!self) co_return;
 
     if (PageRequestRules::isExamPage(stoppedUrl)) {
+        // Exam pages get no Chrome-extension scripts.
         if (browser_ && !browser_->isExamMode() && isCurrentTab())
             startWithoutWaiting(browser_->enterExamMode(QStringLiteral("exam_session")));
-    } else if (browser_ && browser_->isExamMode() && isCurrentTab()) {
-        startWithoutWaiting(browser_->exitExamMode());
+    } else {
+        if (controller && extensions.hasExtensionsForUrl(url))
+            co_await extensions.injectIntoWebView(controller, url);
+        if (!self) co_return;
+        if (browser_ && browser_->isExamMode() && isCurrentTab())
+            startWithoutWaiting(browser_->exitExamMode());
     }
 
     if (options_.onLoadStop) options_.onLoadStop(shownUrl, title_);

@@ -3,6 +3,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFile>
 #include <QImage>
@@ -18,6 +20,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
@@ -67,6 +71,25 @@ const QString& bridgeScriptSource() {
     return source;
 }
 
+// Lets a view's requests for file URLs reach only the files under one folder.
+class FileFolderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    FileFolderInterceptor(const QString& folder, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent),
+          folder_(QFileInfo(folder).canonicalFilePath() + u'/') {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile()) return;
+        const QFileInfo file(url.toLocalFile());
+        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        if (folder_.size() <= 1 || !path.startsWith(folder_)) info.block(true);
+    }
+
+private:
+    QString folder_;
+};
+
 }  // namespace
 
 QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
@@ -91,6 +114,7 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
+    connect(page_, &WebViewPage::consoleMessageWritten, this, &WebViewController::consoleMessage);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
@@ -120,6 +144,11 @@ void QtWebViewController::applySettings() {
         // A local document may not reach the network or other files either.
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    }
+    if (!settings_.fileAccessFolder.isEmpty()) {
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        page_->setUrlRequestInterceptor(new FileFolderInterceptor(settings_.fileAccessFolder, page_));
     }
 }
 
@@ -223,6 +252,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         page_->history()->clear();  // keeps the current page only
         historyFloor_ = 0;
     }
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        emit loadFailed(info.errorCode(), info.errorString(), url);
     // A reload commits no new URL, so urlChanged does not announce it.
     if (succeeded && page_ &&
         page_->lastMainFrameNavigationType() == QWebEnginePage::NavigationTypeReload) {

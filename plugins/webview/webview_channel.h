@@ -102,6 +102,9 @@ struct WebViewSettings {
     // file it was asked to load) and what that document carries inline (data: and blob: URLs)
     // are shown.
     bool networkAccess = true;
+    // Set: file pages of this view may load the files under this folder through file URLs and
+    // no other file, and never reach remote URLs. Empty: the engine's defaults.
+    QString fileAccessFolder;
 
     bool operator==(const WebViewSettings&) const = default;
 };
@@ -197,6 +200,10 @@ signals:
     // The page offered a file instead of a page (with useOnDownloadStart). The engine does not
     // fetch it: the application does. suggestedFileName may be empty.
     void downloadStarted(const QUrl& url, const QString& suggestedFileName);
+    // A message the page wrote to its console.
+    void consoleMessage(const QString& message);
+    // A main-frame load that failed, with the engine's error code and description.
+    void loadFailed(int errorCode, const QString& description, const QUrl& url);
 };
 
 // What createView gives: the widget to place (owned by the given parent) and its controller.

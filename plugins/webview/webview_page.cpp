@@ -11,4 +11,9 @@ bool WebViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+void WebViewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
+                                           int, const QString&) {
+    emit consoleMessageWritten(message);
+}
+
 }  // namespace zoda::plugins

@@ -19,8 +19,13 @@ public:
     void setNavigationFilter(NavigationFilter filter) { filter_ = std::move(filter); }
     NavigationType lastMainFrameNavigationType() const { return lastMainFrameNavigationType_; }
 
+signals:
+    void consoleMessageWritten(const QString& message);
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceId) override;
 
 private:
     NavigationFilter filter_;

@@ -1,0 +1,142 @@
+// Times the Chrome extension paths on real files and a real web view:
+//  1. install of a 10-MB CRX3 package with 500 files (read, unpack, manifest, script texts);
+//  2. hasExtensionsForUrl + injectIntoWebView with 20 enabled extensions on one page load.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/platform/shared_preferences.h"
+#include "app/services/extension_manager.h"
+#include "app/services/extension_parser_service.h"
+#include "engine/channel_registry.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/await.h"
+#include "tests/support/extension_packages.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/shown_web_view.h"
+#include "tests/support/test_environment.h"
+
+using namespace zoda;
+
+namespace {
+
+constexpr int kFiles = 500;
+constexpr int kFileBytes = 20 * 1024;  // 500 x 20 KB of text that does not compress: ~10 MB
+constexpr int kInstallRounds = 5;
+constexpr int kExtensions = 20;
+constexpr int kInjectRounds = 10;
+
+QByteArray noise(int bytes) {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray text = "var s = '";
+    while (text.size() < bytes - 3)
+        text += alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
+    return text + "';";
+}
+
+QByteArray bigPackage() {
+    QList<test::PackageEntry> entries;
+    QJsonArray scripts;
+    for (int group = 0; group < 10; ++group) {
+        QJsonArray js;
+        for (int i = 0; i < kFiles / 10; ++i) js << QStringLiteral("js/%1/f%2.js").arg(group).arg(i);
+        scripts << QJsonObject{{"matches", QJsonArray{"<all_urls>"}}, {"js", js}};
+    }
+    const QJsonObject manifest{{"name", "Big Package"}, {"manifest_version", 3}, {"content_scripts", scripts}};
+    entries << test::PackageEntry{"manifest.json", QJsonDocument(manifest).toJson()};
+    for (int group = 0; group < 10; ++group)
+        for (int i = 0; i < kFiles / 10 - (group == 0 ? 1 : 0); ++i)
+            entries << test::PackageEntry{QStringLiteral("js/%1/f%2.js").arg(group).arg(i), noise(kFileBytes)};
+    return test::crx3(test::zipArchive(entries), 512);
+}
+
+QByteArray smallPackage(int n) {
+    const QJsonObject manifest{
+        {"name", QStringLiteral("Ext %1").arg(n)},
+        {"manifest_version", 3},
+        {"content_scripts",
+         QJsonArray{QJsonObject{{"matches", QJsonArray{n % 2 ? "<all_urls>" : "*://127.0.0.1/*"}},
+                                {"exclude_matches", QJsonArray{"*://*.example.com/*"}},
+                                {"js", QJsonArray{"c.js"}},
+                                {"css", QJsonArray{"s.css"}}}}}};
+    return test::zipArchive({{"manifest.json", QJsonDocument(manifest).toJson()},
+                             {"c.js", QStringLiteral("document.body.dataset.e%1 = '1';").arg(n).toUtf8()},
+                             {"s.css", QStringLiteral(".e%1 { color: red; }").arg(n).toUtf8()}});
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    test::isolateEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    const QByteArray big = bigPackage();
+    const QString bigFile = test::writeFile(dir.filePath("big.crx"), big);
+    ExtensionParserService parser;
+    QList<double> installs;
+    for (int round = 0; round < kInstallRounds; ++round) {
+        ExtensionManager manager(parser);
+        test::await(manager.initialize());
+        QElapsedTimer timer;
+        timer.start();
+        const ExtensionOperationResult result = test::await(manager.installFromFile(bigFile));
+        installs << timer.nsecsElapsed() / 1e6;
+        if (!result.success || manager.extensions().at(0).jsContents.size() != kFiles - 1) {
+            std::fprintf(stderr, "install failed: %s\n", qPrintable(result.message));
+            return 1;
+        }
+    }
+    std::printf("install of a %.1f-MB CRX3 with %d files: median %.1f ms (min %.1f) over %d rounds\n",
+                big.size() / 1048576.0, kFiles, median(installs), *std::min_element(installs.begin(), installs.end()),
+                kInstallRounds);
+
+    QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
+    test::await(test::await(SharedPreferences::getInstance())->remove(ExtensionManager::kPreferenceKey));
+    ExtensionManager manager(parser);
+    for (int n = 0; n < kExtensions; ++n)
+        test::await(manager.installFromFile(test::writeFile(dir.filePath(QStringLiteral("e%1.zip").arg(n)), smallPackage(n))));
+
+    test::LocalHttpServer server;
+    server.listen();
+    server.route("/page", test::HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html"));
+    auto* factory = new plugins::QtWebViewFactory(&app);
+    engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory);
+    const QString url = server.url("/page").toString();
+    test::ShownWebView view = test::makeWebView(*factory, QUrl(url));
+    test::waitForLoadStop(view.controller());
+    QList<double> checks;
+    QList<double> injections;
+    for (int round = 0; round < kInjectRounds; ++round) {
+        view.controller()->reload();
+        test::waitForLoadStop(view.controller());
+        QElapsedTimer timer;
+        timer.start();
+        const bool has = manager.hasExtensionsForUrl(url);
+        checks << timer.nsecsElapsed() / 1e3;
+        timer.restart();
+        if (has) test::await(manager.injectIntoWebView(view.controller(), url));
+        injections << timer.nsecsElapsed() / 1e6;
+    }
+    const int applied = test::await(view.controller()->evaluateJavascript(
+                                        "Object.keys(document.body.dataset).length"))
+                            .toInt();
+    std::printf("%d enabled extensions on one load: hasExtensionsForUrl median %.1f us; "
+                "injectIntoWebView median %.1f ms (min %.1f) over %d loads; %d scripts applied\n",
+                kExtensions, median(checks), median(injections),
+                *std::min_element(injections.begin(), injections.end()), kInjectRounds, applied);
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include <QDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app/platform/overlay_host.h"
+#include "app/services/database_service.h"
+#include "app/services/extension_manager.h"
+#include "app/services/extension_parser_service.h"
+#include "app/widgets/web_view_stack.h"
+#include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_plugin.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/await.h"
+#include "tests/support/extension_packages.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/scoped_browser.h"
+#include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
+
+using namespace zoda;
+using test::HttpResponse;
+
+// The load-stop sequence of a tab's view: catalogue scripts on every page, exam pages too;
+// Chrome-extension scripts on every other page only.
+class TstExtensionInjection : public QObject {
+    Q_OBJECT
+
+    test::LocalHttpServer server_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        const HttpResponse page = HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html");
+        server_.route("/page", page);
+        server_.route("/exammode/exam/1", page);
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel, new plugins::PermissionsPlugin(this));
+
+        ExtensionModel script;
+        script.id = 9;
+        script.name = "Counter's";
+        script.jsCode = "window.__catalogue = (window.__catalogue || 0) + 1;";
+        script.isEnabled = true;
+        test::await(DatabaseService::instance().cacheExtension(script, AuthService::kAnonymousUserId));
+
+        QTemporaryDir dir;
+        const QString file = test::writeFile(dir.filePath("x.zip"), test::zipArchive({
+            {"manifest.json", R"({"name": "Chrome One", "manifest_version": 3,
+                "content_scripts": [{"matches": ["<all_urls>"], "js": ["c.js"]}]})"},
+            {"c.js", "window.__chrome = (window.__chrome || 0) + 1;"}}));
+        QVERIFY(test::await(ExtensionManager::instance().installFromFile(file)).success);
+    }
+
+    void injectsInTheLoadStopSequence_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("chrome");
+        QTest::newRow("ordinary page") << "/page" << 1;
+        QTest::newRow("exam page") << "/exammode/exam/1" << 0;
+    }
+    void injectsInTheLoadStopSequence() {
+        QFETCH(QString, path);
+        QFETCH(int, chrome);
+        test::ScopedBrowser scope;
+        BrowserProvider* browser = scope.initialized();
+        const TabModel tab = *browser->createNewTab(server_.url(path).toString(), true);
+        QWidget window;
+        OverlayHost::markAsOverlayHost(&window);
+        auto* layout = new QVBoxLayout(&window);
+        int stops = 0;
+        WebViewStack::Options options;
+        options.url = tab.url;
+        options.tabId = tab.id;
+        options.isPrimary = true;
+        options.keepAlive = tab.keepAlive;
+        options.onLoadStop = [&stops](const QString&, const QString&) { ++stops; };
+        auto* stack = new WebViewStack(std::move(options), &window);
+        layout->addWidget(stack);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(test::waitUntil([&] { return stops >= 1; }, 30000));
+        auto* controller = stack->controller();
+        QCOMPARE(test::await(controller->evaluateJavascript("window.__catalogue || 0")).toInt(), 1);
+        QCOMPARE(test::await(controller->evaluateJavascript("window.__chrome || 0")).toInt(), chrome);
+        if (browser->isExamMode()) test::await(browser->exitExamMode());
+    }
+};
+
+ZODA_TEST_MAIN(TstExtensionInjection)
+#include "tst_extension_injection.moc"
