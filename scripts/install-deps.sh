@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
   nodejs openjdk-17-jre-headless
+  # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb
 )
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
