@@ -60,5 +60,5 @@ foreach(spec IN LISTS ZODA_SETTINGS_SPEC)
   string(APPEND _entries "    {\"${name}\", u8\"${value}\", ${secret_cpp}},\n")
 endforeach()
 set(ZODA_SETTINGS_ENTRIES "${_entries}")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings_table.h.in
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings_table.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings_table.h @ONLY)

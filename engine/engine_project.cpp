@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "project_layout.h"
+
 namespace zoda::engine {
 
 EngineProject EngineProject::forFolder(const QString& folder) {
     EngineProject project;
-    project.assetsPath = folder + QStringLiteral("/zedud_assets");
-    project.icuDataPath = folder + QStringLiteral("/icudtl.dat");
-    project.aotLibraryPath = folder + QStringLiteral("/app.so");
+    layout::describeProject(
+        project, [&folder](const char* name) { return folder + u'/' + QLatin1String(name); });
     return project;
 }
 

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 
 HostWindow::HostWindow() {
     setAttribute(Qt::WA_DontShowOnScreen, false);
+    // The application icon, compiled into the program, as the window class's icon is on Windows.
+    setWindowIcon(QIcon(QStringLiteral(":/zoda/icon/zoda_logo.png")));
 }
 
 HostWindow::~HostWindow() = default;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/engine_project.h"
+#include "host/common/host_description.h"
 #include "host_application.h"
 #include "zedud_window.h"
 
@@ -13,12 +14,18 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication application(argc, argv);
 
-    auto project = zoda::engine::EngineProject::forFolder(QStringLiteral("data"));
-    const QStringList args = QCoreApplication::arguments();
-    project.entrypointArguments = args.mid(1);
+    // Lets the desktop match the window to the installed zoda-browser.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zoda-browser"));
+
+    namespace host = zoda::host;
+    auto project = zoda::engine::EngineProject::forFolder(QLatin1String(host::kProjectFolder));
+    const auto arguments = host::applicationArguments<QString>(
+        QCoreApplication::arguments(), [](const QString& argument) { return argument; });
+    project.entrypointArguments = QStringList(arguments.begin(), arguments.end());
 
     auto window = std::make_unique<ZedudWindow>(project);
-    if (!window->open(QStringLiteral("browser"), QPoint(10, 10), QSize(1280, 720))) {
+    if (!window->open(QLatin1String(host::kWindowTitle), QPoint(host::kWindowX, host::kWindowY),
+                      QSize(host::kWindowWidth, host::kWindowHeight))) {
         std::fprintf(stderr, "browser: cannot start: %s\n", qPrintable(window->errorString()));
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "register_plugins.h"
 
 #include "engine/engine.h"
+#include "host/common/host_description.h"
 #include "plugins/cloud_firestore/cloud_firestore_plugin.h"
 #include "plugins/connectivity/connectivity_plugin.h"
 #include "plugins/file_selector/file_selector_plugin.h"
@@ -15,16 +16,8 @@
 #include "plugins/window_size/window_size_plugin.h"
 
 void registerAllPlugins(zoda::engine::Engine* engine) {
-    CloudFirestorePluginRegisterWithRegistrar(engine->registrarForPlugin("CloudFirestorePlugin"));
-    ConnectivityPluginRegisterWithRegistrar(engine->registrarForPlugin("ConnectivityPlugin"));
-    WindowSizePluginRegisterWithRegistrar(engine->registrarForPlugin("WindowSizePlugin"));
-    FileSelectorPluginRegisterWithRegistrar(engine->registrarForPlugin("FileSelectorPlugin"));
-    FirebaseAuthPluginRegisterWithRegistrar(engine->registrarForPlugin("FirebaseAuthPlugin"));
-    FirebaseCorePluginRegisterWithRegistrar(engine->registrarForPlugin("FirebaseCorePlugin"));
-    WebviewPluginRegisterWithRegistrar(engine->registrarForPlugin("WebviewPlugin"));
-    PermissionsPluginRegisterWithRegistrar(engine->registrarForPlugin("PermissionsPlugin"));
-    ScreenInfoPluginRegisterWithRegistrar(engine->registrarForPlugin("ScreenInfoPlugin"));
-    SharePluginRegisterWithRegistrar(engine->registrarForPlugin("SharePlugin"));
-    UrlLauncherPluginRegisterWithRegistrar(engine->registrarForPlugin("UrlLauncherPlugin"));
-    WindowManagerPluginRegisterWithRegistrar(engine->registrarForPlugin("WindowManagerPlugin"));
+#define ZODA_REGISTER_PLUGIN(name) \
+    name##RegisterWithRegistrar(engine->registrarForPlugin(QStringLiteral(#name)));
+    ZODA_HOST_PLUGINS(ZODA_REGISTER_PLUGIN)
+#undef ZODA_REGISTER_PLUGIN
 }

@@ -15,6 +15,8 @@ PACKAGES=(
   nodejs openjdk-17-jre-headless
   xvfb openbox xdotool x11-utils
   clang-14 libclang-rt-14-dev
+  # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb
 )
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -17,6 +17,8 @@ private slots:
         ZedudWindow window(zoda::engine::EngineProject::forFolder(dataFolder()));
         QVERIFY(window.open(QStringLiteral("browser"), QPoint(10, 10), QSize(1280, 720)));
         QCOMPARE(window.windowTitle(), QStringLiteral("browser"));
+        // The application icon, compiled into the host.
+        QVERIFY(!window.windowIcon().isNull());
 
         QVERIFY(zoda::test::waitUntil([&] { return window.isVisible() && window.windowTitle() == QStringLiteral("ZODA Browser"); }));
         QCOMPARE(window.size(), QSize(1280, 800));
