@@ -14,6 +14,7 @@
 #include "app/platform/overlay_host.h"
 #include "app/route_table.h"
 #include "app/screens/auth_screen.h"
+#include <QAbstractButton>
 #include "app/services/feedback_service.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/firebase_emulators.h"

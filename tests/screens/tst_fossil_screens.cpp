@@ -289,7 +289,7 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
         QCoreApplication::sendEvent(card, &move);
     }
     QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(10, from.y()));
-    QVERIFY(deleted.wait(10000));
+    QVERIFY(!deleted.isEmpty() || deleted.wait(10000));
     QVERIFY(!QFile::exists(html));
     QVERIFY(!QFile::exists(shot));
     QVERIFY(savedRows().isEmpty());

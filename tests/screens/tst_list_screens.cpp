@@ -413,7 +413,7 @@ void TstListScreens::bookmarksAddOpenAndDelete() {
     QSignalSpy again(screen, &BookmarksScreen::bookmarksLoaded);
     QVERIFY(ready(screen->addButton()));
     QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-    QVERIFY(again.wait(10000));
+    QVERIFY(!again.isEmpty() || again.wait(10000));
     QCOMPARE(screen->cards().size(), 2);
 
     // Delete: the row goes, no question asked.
@@ -424,7 +424,7 @@ void TstListScreens::bookmarksAddOpenAndDelete() {
     QSignalSpy deleted(screen, &BookmarksScreen::bookmarksLoaded);
     QVERIFY(ready(kept->findChild<QPushButton*>(QStringLiteral("delete"))));
     QTest::mouseClick(kept->findChild<QPushButton*>(QStringLiteral("delete")), Qt::LeftButton);
-    QVERIFY(deleted.wait(10000));
+    QVERIFY(!deleted.isEmpty() || deleted.wait(10000));
     QCOMPARE(titles(screen->cards()), QStringList{"Second"});
     QCOMPARE(await(browser_->getBookmarks()).size(), 1);
 

@@ -397,7 +397,7 @@ private slots:
         test::StderrCapture log;
         auto db = await(store.database());
         log.restore();
-        QCOMPARE(await(db->getVersion()), 4);
+        QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         QCOMPARE(await(store.getAllHistory(10, QStringLiteral("anonymous"))).size(), 0);
 
         const QStringList aside = QDir(mDir.path()).entryList(

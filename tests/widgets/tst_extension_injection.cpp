@@ -33,6 +33,8 @@ private slots:
         const HttpResponse page = HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html");
         server_.route("/page", page);
         server_.route("/exammode/exam/1", page);
+        // A plain-http exam site on this machine, as the setting allows for tests.
+        qputenv("ZODA_EXAM_HOST", QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel, new plugins::PermissionsPlugin(this));
 

@@ -1,3 +1,4 @@
+#include <optional>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -468,13 +469,22 @@ private slots:
         QVERIFY(shown->waitForLoadStops(1));
         shown->controller()->loadUrl(server_.url("/file"));
         auto* downloads = AppScope::read<DownloadManager>();
+        // Found by its address: an earlier case's download may carry the same start time.
+        const QString fileUrl = server_.url("/file").toString();
+        auto fileItem = [&]() -> std::optional<DownloadItem> {
+            const QList<DownloadItem> items = downloads->downloads();
+            for (const DownloadItem& each : items) {
+                if (each.url == fileUrl) return each;
+            }
+            return std::nullopt;
+        };
         QVERIFY(waitUntil(
             [&] {
-                const QList<DownloadItem> items = downloads->downloads();
-                return !items.isEmpty() && items.constLast().status == DownloadStatus::completed;
+                const std::optional<DownloadItem> found = fileItem();
+                return found && found->status == DownloadStatus::completed;
             },
             30000));
-        const DownloadItem item = downloads->downloads().constLast();
+        const DownloadItem item = *fileItem();
         QCOMPARE(item.filename, QStringLiteral("report.pdf"));
         QFile file(item.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
