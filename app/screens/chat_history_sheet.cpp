@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/screen_parts.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/clock.h"
@@ -150,11 +151,7 @@ HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap
     header->addWidget(count_);
     column->addLayout(header);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
-    column->addWidget(divider);
+    column->addWidget(hairlineDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("historyList"));

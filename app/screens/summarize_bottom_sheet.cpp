@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/widgets/screen_parts.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/async.h"
@@ -70,11 +71,7 @@ SummarizeBottomSheet::SummarizeBottomSheet(QPointer<BrowserProvider> browser, QW
     header->addWidget(close_);
     column->addLayout(header);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
-    column->addWidget(divider);
+    column->addWidget(hairlineDivider(this));
 
     body_ = new QStackedWidget(this);
     loading_ = new QWidget(body_);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/config/zoda_icons.h"
+#include "app/config/zoda_theme.h"
 
 namespace zoda {
 
@@ -13,6 +14,14 @@ void fillBackground(QWidget* page, const QColor& color) {
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, color);
     page->setPalette(palette);
+}
+
+QWidget* hairlineDivider(QWidget* parent) {
+    auto* divider = new QWidget(parent);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
+    return divider;
 }
 
 QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent, int radius,

@@ -19,6 +19,9 @@ void fillBackground(QWidget* page, const QColor& color);
 QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent,
                    int radius = 0, const QColor& border = QColor());
 
+// A one-pixel line in the theme's hairline colour, between a sheet's header and its body.
+QWidget* hairlineDivider(QWidget* parent);
+
 // A label in font and color on a transparent background.
 QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
                      QWidget* parent);
