@@ -319,19 +319,20 @@ private slots:
         DownloadManager& manager = readyManager();
         zoda::test::StderrCapture log;
 
-        // Progress as each notification of the running download shows it.
-        QList<double> progressSeen;
-        QString id;
+        // Progress as each notification of the running download shows it. The first one can
+        // come before startDownload has returned the id, so every download's is kept.
+        QList<QPair<QString, double>> notified;
         QObject listener;
         connect(&manager, &ChangeNotifier::changed, &listener, [&] {
-            if (const auto item = manager.download(id);
-                item && item->status == DownloadStatus::downloading) {
-                progressSeen << item->progress;
-            }
+            for (const DownloadItem& item : manager.downloads())
+                if (item.status == DownloadStatus::downloading) notified << qMakePair(item.id, item.progress);
         });
         const DownloadItem started = start(manager, QString::fromUtf8(path), "file.bin");
-        id = started.id;
+        const QString id = started.id;
         QVERIFY(waitForFinal(manager, id));
+        QList<double> progressSeen;
+        for (const auto& [seenId, progress] : std::as_const(notified))
+            if (seenId == id) progressSeen << progress;
 
         const DownloadItem item = *manager.download(id);
         QCOMPARE(item.status, DownloadStatus::completed);
