@@ -96,21 +96,24 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(email_);
     layout->addWidget(emailErrorLabel_);
 
-    auto* passwordRow = new QWidget(form);
-    auto* passwordLayout = new QHBoxLayout(passwordRow);
-    passwordLayout->setContentsMargins(0, 0, 0, 0);
-    password_ = new QLineEdit(passwordRow);
+    password_ = new QLineEdit(form);
     password_->setStyleSheet(kFieldStyle);
     password_->setEchoMode(QLineEdit::Password);
-    auto* eye = new QToolButton(passwordRow);
+    // The eye sits inside the field at its end, as a suffix; the text stops short of it.
+    auto* eye = new QToolButton(password_);
     eye->setFont(icons::iconFont(22));
     eye->setStyleSheet(QStringLiteral("QToolButton { color: #6B7280; border: none; background: transparent; }"));
     eye->setCursor(Qt::PointingHandCursor);
+    eye->setFocusPolicy(Qt::NoFocus);
+    eye->setFixedSize(36, 36);
     eye_ = eye;
-    passwordLayout->addWidget(password_, 1);
-    passwordLayout->addWidget(eye_);
+    auto* suffix = new QHBoxLayout(password_);
+    suffix->setContentsMargins(0, 0, 6, 0);
+    suffix->addStretch(1);
+    suffix->addWidget(eye_);
+    password_->setTextMargins(0, 0, 36 + 6, 0);
     passwordErrorLabel_ = errorLabel(form);
-    layout->addWidget(passwordRow);
+    layout->addWidget(password_);
     layout->addWidget(passwordErrorLabel_);
     layout->addSpacing(12);
 
