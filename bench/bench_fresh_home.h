@@ -9,14 +9,15 @@
 namespace zoda::bench {
 
 // The system's environment with home, XDG folders and preferences under home: a later start
-// (the splash leads straight to the browser), and nothing that leaves this machine (the font
+// (the splash leads straight to the browser, the welcome already seen), and nothing that leaves this machine (the font
 // service points at a closed local port).
 inline QProcessEnvironment freshHomeEnvironment(const QString& home) {
     const QString share = home + QStringLiteral("/share");
     QDir().mkpath(share + QStringLiteral("/ZODA/browser"));
     QFile prefs(share + QStringLiteral("/ZODA/browser/shared_preferences.json"));
     if (prefs.open(QIODevice::WriteOnly))
-        prefs.write(R"({"first_launch_completed": true, "app_locale": "en"})");
+        prefs.write(R"({"first_launch_completed": true, "app_locale": "en",)"
+                    R"( "welcome_popup_seen_anonymous": true})");
     prefs.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -2,7 +2,9 @@
 // address field above one warm Qt WebEngine view), on a real X display: a private Xvfb with
 // openbox, both started and stopped here. Input goes in as real key and mouse events (xdotool,
 // through XTest), the page's onload is reported to the local server that serves it (a page with
-// a style sheet and seven images), and what is on screen is read back pixel by pixel.
+// a style sheet and seven images), and what is on screen is read back pixel by pixel. Every run
+// opens ten tabs (the browser's "+", the floor's new view on each Return) and then switches
+// between them by clicking their tabs.
 // The two programs run interleaved, in a shuffled order inside every repetition, each in a fresh
 // home folder; each figure is printed as its median with min-max, and the ratio per repetition.
 //   bench_main_road [repetitions]       (5 by default, after one warm-up run of each)
@@ -128,7 +130,13 @@ double uiThreadCpuMs(qint64 pid) {
 void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
     server.route("/page.html",
                  HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
-<title>main road</title><link rel="stylesheet" href="style.css"></head><body>
+<title>main road</title><link rel="stylesheet" href="style.css">
+<script>(function () {
+  var m = /[?&]c=(\d+)/.exec(location.search);
+  var colours = ['#e8e8e8', '#ff0000', '#00ff00', '#0000ff', '#ffff00', '#ff00ff', '#00ffff',
+                 '#800000', '#008000', '#000080', '#808000'];
+  document.documentElement.style.background = colours[(m ? +m[1] : 0) % colours.length];
+})();</script></head><body>
 <header><h1>A page with styles and images</h1><img class="logo" src="img.svg" alt=""></header>
 <p>Served from 127.0.0.1; its onload handler reports to the server.</p>
 <main><img src="img1.png"><img src="img2.png"><img src="img3.png"><img src="img4.png">
@@ -138,8 +146,8 @@ void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loade
                                     "text/html; charset=utf-8"));
     server.route(
         "/style.css",
-        HttpResponse::text("body{font-family:sans-serif;margin:24px;background:#f4f4f0}"
-                           "main{display:grid;grid-template-columns:repeat(3,1fr);gap:12px}"
+        HttpResponse::text("body{font-family:sans-serif;margin:24px;background:transparent}"
+                           "main{max-width:640px;display:grid;grid-template-columns:repeat(3,1fr);gap:12px}"
                            "main img{width:100%;border-radius:8px;box-shadow:0 2px 8px #0004}"
                            ".logo{width:64px;height:64px}",
                            "text/css"));
@@ -175,12 +183,28 @@ void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loade
 
 struct Run {
     bool ok = false;
+    double mapped = 0;      // process start -> its window found on the display
     double firstFrame = 0;  // process start -> its first frame on screen
-    double submit = 0;      // Return -> onload at the server
-    double pssMb = 0;       // the process tree, 3 s after onload
+    double submit = 0;      // Return -> onload at the server, first tab
+    double laterTabs = 0;   // the same for tabs 2-10 (median of the run)
+    double pssMb = 0;       // the process tree, 3 s after the first onload
+    double pss10Mb = 0;     // the same with 10 tabs, each shown once
+    double switchMs = 0;    // click on a tab -> its page's colour on screen (median of the run)
+    double switchMaxMs = 0;
     double idleCpu = -1;    // % of a core on the UI thread, idle home page (browser only)
     double idleCpuEarly = -1;
 };
+
+// The colours the page paints for ?c=N, as the screen shows them.
+const QRgb kTabColours[] = {0xe8e8e8, 0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0xff00ff,
+                            0x00ffff, 0x800000, 0x008000, 0x000080, 0x808000};
+constexpr int kTabs = 10;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 enum class Kind { browser, floor };
 
@@ -197,7 +221,6 @@ void stopStarted(int signal) {
 
 Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
     Run run;
-    const int n = ++g_serial;
     QTemporaryDir home;
     QProcessEnvironment env = zoda::bench::freshHomeEnvironment(home.path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -225,13 +248,20 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
             child.waitForFinished(5000);
         }
     };
-
-    std::optional<Geometry> g;
-    if (!waitUntil([&] { return (g = windowOf(title)).has_value(); }, 60000, 5)) {
-        std::fprintf(stderr, "%s: no window\n", qPrintable(title));
+    auto fail = [&](const char* what) {
+        // What the screen showed, for the one who reads the message.
+        const QString shot = QDir::tempPath() + QStringLiteral("/bench_main_road_failed.png");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        std::fprintf(stderr, "%s: %s (screen in %s)\n", qPrintable(title), what,
+                     qPrintable(shot));
         stop();
         return run;
-    }
+    };
+
+    std::optional<Geometry> g;
+    if (!waitUntil([&] { return (g = windowOf(title)).has_value(); }, 60000, 5))
+        return fail("no window");
+    run.mapped = now() - t0;
     // The first frame: the splash's gradient (browser), anything but the black root (floor).
     const QRgb splash = 0x0a1235;
     if (!waitUntil(
@@ -239,11 +269,8 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
                 const QRgb p = pixel(g->x + 10, g->y + 10);
                 return browser ? near(p, splash) : p != 0;
             },
-            15000, 1)) {
-        std::fprintf(stderr, "%s: no first frame\n", qPrintable(title));
-        stop();
-        return run;
-    }
+            60000, 1))
+        return fail("no first frame");
     run.firstFrame = now() - t0;
 
     // Ready: the current tab's gold globe (browser), "READY" after about:blank (floor).
@@ -255,11 +282,7 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
                                      },
                                      40000, 20)
                                : waitUntil([&] { return out.contains("READY"); }, 40000);
-    if (!ready) {
-        std::fprintf(stderr, "%s: never ready\n", qPrintable(title));
-        stop();
-        return run;
-    }
+    if (!ready) return fail("never ready");
     const qint64 pid = child.processId();
     if (browser) {
         // While the home page's dots pulse after it appears, then once it has settled.
@@ -274,25 +297,83 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
         pause(1500);  // the user looks at the window before typing
     }
 
-    // Click into the address field, type, Return.
-    const int fx = g->x + (browser ? 480 : 300);
-    const int fy = g->y + (browser ? 71 : 12);
-    xdotool({QStringLiteral("mousemove"), QString::number(fx), QString::number(fy),
-             QStringLiteral("click"), QStringLiteral("1")});
-    pause(250);
-    const QString url = server.origin() + QStringLiteral("/page.html?t=%1").arg(n);
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
-    pause(300);
-    const double tReturn = now();
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    if (!waitUntil([&] { return loaded.count(n) > 0; }, 30000, 1)) {
-        std::fprintf(stderr, "%s: no onload\n", qPrintable(title));
-        stop();
-        return run;
-    }
-    run.submit = loaded[n] - tReturn;
+    // Click into the address field, type, Return; the time from Return to the page's onload.
+    auto submit = [&](int tab) -> std::optional<double> {
+        const int fx = g->x + (browser ? 480 : 300);
+        const int fy = g->y + (browser ? 71 : 12);
+        xdotool({QStringLiteral("mousemove"), QString::number(fx), QString::number(fy),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        pause(250);
+        const int n = ++g_serial;
+        const QString url =
+            server.origin() + QStringLiteral("/page.html?t=%1&c=%2").arg(n).arg(tab + 1);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), url});
+        pause(300);
+        const double tReturn = now();
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (!waitUntil([&] { return loaded.count(n) > 0; }, 30000, 1)) return std::nullopt;
+        return loaded[n] - tReturn;
+    };
+    const std::optional<double> first = submit(0);
+    if (!first) return fail("no onload");
+    run.submit = *first;
     pause(3000);
     run.pssMb = zoda::bench::treePssKb(pid) / 1024.0;
+
+    // Tabs 2-10: the browser's "+" and then its address field; the floor makes a new view on
+    // each Return.
+    std::vector<double> later;
+    for (int tab = 1; tab < kTabs; ++tab) {
+        if (browser) {
+            xdotool({QStringLiteral("mousemove"), QString::number(g->x + 1255),
+                     QString::number(g->y + 20), QStringLiteral("click"), QStringLiteral("1")});
+            pause(350);
+        }
+        const std::optional<double> ms = submit(tab);
+        if (!ms) return fail("a later tab did not load");
+        later.push_back(*ms);
+        pause(200);
+    }
+    run.laterTabs = median(later);
+    pause(3000);
+    run.pss10Mb = zoda::bench::treePssKb(pid) / 1024.0;
+
+    // Tab switches: click a tab, wait for its page's colour in the page area. The browser's
+    // chips stand at fixed places; the floor says where its tabs are.
+    std::map<int, QPoint> tabAt;
+    if (browser) {
+        for (int i = 0; i < kTabs; ++i) tabAt[i] = QPoint(int(62 + 104.2 * i), 20);
+    } else {
+        for (const QByteArray& line : out.split('\n')) {
+            const QList<QByteArray> f = line.trimmed().split(' ');
+            if (f.size() == 6 && f[0] == "TABRECT")
+                tabAt[f[1].toInt()] = QPoint(f[2].toInt() + f[4].toInt() / 2,
+                                             f[3].toInt() + f[5].toInt() / 2);
+        }
+    }
+    if (int(tabAt.size()) < kTabs) return fail("tabs not found");
+    const QPoint probe = browser ? QPoint(1130, 585) : QPoint(1180, 700);
+    std::vector<double> switches;
+    int current = kTabs - 1;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kTabs; ++i) {
+            if (i == current) continue;
+            const QPoint at = tabAt[i];
+            const QRgb colour = kTabColours[(i + 1) % 11];
+            const double tClick = now();
+            xdotool({QStringLiteral("mousemove"), QString::number(g->x + at.x()),
+                     QString::number(g->y + at.y()), QStringLiteral("click"),
+                     QStringLiteral("1")});
+            if (!waitUntil([&] { return near(pixel(g->x + probe.x(), g->y + probe.y()), colour); },
+                           3000, 0))
+                return fail("a tab switch did not show");
+            switches.push_back(now() - tClick);
+            current = i;
+            pause(250);
+        }
+    }
+    run.switchMs = median(switches);
+    run.switchMaxMs = *std::max_element(switches.begin(), switches.end());
     run.ok = true;
     stop();
     return run;
@@ -405,29 +486,40 @@ int main(int argc, char** argv) {
                 s.floor.push_back(fv);
                 s.ratio.push_back(fv > 0 ? bv / fv : 0);
             };
-            add(QStringLiteral("Return -> onload, first tab [ms]"), b.submit, f.submit);
-            add(QStringLiteral("start -> first frame on screen [ms]"), b.firstFrame, f.firstFrame);
-            add(QStringLiteral("PSS of the process tree, 1 tab [MiB]"), b.pssMb, f.pssMb);
+            add(QStringLiteral("1 Return -> onload, first tab [ms]"), b.submit, f.submit);
+            add(QStringLiteral("2 Return -> onload, tabs 2-10 [ms]"), b.laterTabs, f.laterTabs);
+            add(QStringLiteral("3 start -> window on the display [ms]"), b.mapped, f.mapped);
+            add(QStringLiteral("4 start -> first frame on screen [ms]"), b.firstFrame,
+                f.firstFrame);
+            add(QStringLiteral("4b first frame (browser) / window (floor)"), b.firstFrame,
+                f.mapped);
+            add(QStringLiteral("5 PSS of the process tree, 1 tab [MiB]"), b.pssMb, f.pssMb);
+            add(QStringLiteral("6 PSS, 10 tabs each shown once [MiB]"), b.pss10Mb, f.pss10Mb);
+            add(QStringLiteral("7 tab switch, click -> pixels [ms]"), b.switchMs, f.switchMs);
+            add(QStringLiteral("8 tab switch, slowest of the run [ms]"), b.switchMaxMs,
+                f.switchMaxMs);
             idle.push_back(b.idleCpu);
             idleEarly.push_back(b.idleCpuEarly);
             std::printf(
-                "  rep %d: submit %.0f / %.0f ms, first frame %.0f / %.0f ms, PSS %.0f / %.0f "
-                "MiB\n",
-                rep + 1, b.submit, f.submit, b.firstFrame, f.firstFrame, b.pssMb, f.pssMb);
+                "  rep %d (browser / floor): submit %.0f / %.0f ms, tabs 2-10 %.0f / %.0f ms, "
+                "first frame %.0f / %.0f ms, PSS %.0f / %.0f MiB, 10 tabs %.0f / %.0f MiB, "
+                "switch %.1f / %.1f ms\n",
+                rep + 1, b.submit, f.submit, b.laterTabs, f.laterTabs, b.firstFrame, f.firstFrame,
+                b.pssMb, f.pssMb, b.pss10Mb, f.pss10Mb, b.switchMs, f.switchMs);
             std::fflush(stdout);
         }
-        std::printf("\n%-40s %-22s %-22s %s\n", "median (min-max)", "browser", "floor",
+        std::printf("\n%-44s %-22s %-22s %s\n", "median (min-max)", "browser", "floor",
                     "browser/floor per repetition");
         for (const auto& [name, s] : series) {
             QStringList ratios;
             for (double r : s.ratio) ratios << QString::number(r, 'f', 2);
-            std::printf("%-40s %-22s %-22s %s  (median %s)\n", qPrintable(name),
+            std::printf("%-44s %-22s %-22s %s  (median %s)\n", qPrintable(name),
                         qPrintable(stats(s.browser)), qPrintable(stats(s.floor)),
                         qPrintable(ratios.join(u' ')), qPrintable(stats(s.ratio, 2)));
         }
-        std::printf("%-40s %-22s\n", "UI-thread CPU, home page idle [%]",
+        std::printf("%-44s %-22s\n", "UI-thread CPU, home page idle [%]",
                     qPrintable(stats(idle, 1)));
-        std::printf("%-40s %-22s\n", "  the same while its dots pulse [%]",
+        std::printf("%-44s %-22s\n", "  the same while its dots pulse [%]",
                     qPrintable(stats(idleEarly, 1)));
     }
     stopProcess(wm);

@@ -3,13 +3,16 @@
 // reports the same figures as the browser's run: process start to the first page loaded, the
 // tab switch time and the PSS of its process tree.
 //   webengine_floor N BASE_URL   (pages BASE_URL/page0 .. page<N-1>)
-// With --input it is the floor of bench_main_road instead: an address field above one warm view
-// (about:blank loaded, then "READY" on standard output); Return loads the address typed.
+// With --input it is the floor of bench_main_road instead: an address field and a tab bar above
+// one warm view (about:blank loaded, then "READY" on standard output). The first Return loads
+// the address typed into that view, each later one into a new view in a tab of its own (a new
+// view on a warm engine); the tabs' places are printed as "TABRECT i x y w h".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -34,20 +37,50 @@ int runInput(QApplication& app) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* field = new QLineEdit(&window);
-    auto* view = new QWebEngineView(&window);
+    auto* tabs = new QTabBar(&window);
+    tabs->setExpanding(false);
+    auto* stack = new QStackedWidget(&window);
     layout->addWidget(field);
-    layout->addWidget(view, 1);
+    layout->addWidget(tabs);
+    layout->addWidget(stack, 1);
+    QObject::connect(tabs, &QTabBar::currentChanged, stack, &QStackedWidget::setCurrentIndex);
+    auto addView = [&]() {
+        auto* view = new QWebEngineView(stack);
+        stack->addWidget(view);
+        tabs->addTab(QStringLiteral("tab %1").arg(tabs->count() + 1));
+        return view;
+    };
+    // Where each tab is, in window coordinates, for the benchmark's clicks.
+    auto printTabs = [&] {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            const QPoint at = tabs->mapTo(&window, r.topLeft());
+            std::printf("TABRECT %d %d %d %d %d\n", i, at.x(), at.y(), r.width(), r.height());
+        }
+        std::fflush(stdout);
+    };
+    QWebEngineView* first = addView();
     bool ready = false;
-    QObject::connect(view, &QWebEngineView::loadFinished, &app, [&ready](bool) {
+    QObject::connect(first, &QWebEngineView::loadFinished, &app, [&ready](bool) {
         if (ready) return;
         ready = true;
         std::printf("READY\n");
         std::fflush(stdout);
     });
-    QObject::connect(field, &QLineEdit::returnPressed, view,
-                     [field, view] { view->load(QUrl::fromUserInput(field->text())); });
+    // The first address goes into the warm view; every later one into a new view of its own
+    // tab, on the warm engine.
+    bool firstUsed = false;
+    QObject::connect(field, &QLineEdit::returnPressed, &app, [&] {
+        const QUrl url = QUrl::fromUserInput(field->text());
+        field->clear();
+        QWebEngineView* view = firstUsed ? addView() : first;
+        firstUsed = true;
+        tabs->setCurrentIndex(stack->indexOf(view));
+        view->load(url);
+        QTimer::singleShot(0, &app, printTabs);
+    });
     window.show();
-    view->load(QUrl(QStringLiteral("about:blank")));
+    first->load(QUrl(QStringLiteral("about:blank")));
     return app.exec();
 }
 

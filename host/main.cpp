@@ -12,6 +12,12 @@
 int main(int argc, char** argv) {
     // Qt WebEngine is loaded later with app.so; it needs shared GL contexts set up front.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The window is composed through the GPU from its first frame, as it must be once a web view
+    // is in it: otherwise the first view that comes in makes the window be made again and its
+    // drawing be set up anew while the user's page waits. QT_WIDGETS_RHI=0 keeps the old way.
+    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI") &&
+        qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        qputenv("QT_WIDGETS_RHI", "1");
     HostApplication application(argc, argv);
 
     // Lets the desktop match the window to the installed zoda-browser.desktop and its icon.

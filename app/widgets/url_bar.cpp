@@ -183,31 +183,37 @@ void UrlBar::_onFocusChange(bool hasFocus) {
 void UrlBar::submit() {
     const QString text = field_->text().trimmed();
     QPointer<UrlBar> self(this);
+    submitting_ = true;
     if (inputs_.onSubmitted) inputs_.onSubmitted(text);
     if (!self) return;
     field_->clearFocus();
     // clearFocus reports nothing when the field never had the focus.
     _onFocusChange(false);
+    submitting_ = false;
 }
 
 void UrlBar::refresh() {
     const bool url = hasUrl();
+    // While a page loads, every frame of an animation here redraws the whole window beside
+    // the page: the bar changes at once instead.
+    const bool animated = !inputs_.isLoading && !submitting_;
     if (!editing_ && url) {
-        setStatusIcon(_isSecure(inputs_.url) ? StatusIcon::secureLock : StatusIcon::openLock);
+        setStatusIcon(_isSecure(inputs_.url) ? StatusIcon::secureLock : StatusIcon::openLock,
+                      animated);
     } else {
-        setStatusIcon(StatusIcon::search);
+        setStatusIcon(StatusIcon::search, animated);
     }
     bookmark_->setIcon(inputs_.isBookmarked
                            ? icons::icon(icons::codePoint(u"bookmark"), ZODATheme::gold, kIconSize)
                            : icons::icon(icons::codePoint(u"bookmark_border"), kGrey, kIconSize));
-    showEntering(bookmark_, !editing_ && url, 200);
+    showEntering(bookmark_, !editing_ && url, 200, animated);
     stop_->setVisible(!editing_ && inputs_.isLoading);
     reload_->setVisible(!editing_ && !inputs_.isLoading && url);
-    showEntering(clear_, editing_ && !field_->text().isEmpty(), 150);
+    showEntering(clear_, editing_ && !field_->text().isEmpty(), 150, animated);
     update();
 }
 
-void UrlBar::setStatusIcon(StatusIcon icon) {
+void UrlBar::setStatusIcon(StatusIcon icon, bool animated) {
     if (statusShown_ && icon == statusIcon_) return;
     const bool first = !statusShown_;
     statusShown_ = true;
@@ -228,13 +234,17 @@ void UrlBar::setStatusIcon(StatusIcon icon) {
     }
     if (first) return;
     statusAnimation_->stop();
+    if (!animated) {
+        statusFade_->setOpacity(1);
+        return;
+    }
     statusAnimation_->start();
 }
 
-void UrlBar::showEntering(QToolButton* button, bool visible, int durationMs) {
+void UrlBar::showEntering(QToolButton* button, bool visible, int durationMs, bool animated) {
     if (button->isVisibleTo(this) == visible) return;
     button->setVisible(visible);
-    if (!visible) return;
+    if (!visible || !animated) return;
     const Entrance fromRight{QPointF(100, 0), 1, true};
     EntranceEffect::animate(button, fromRight, 0, durationMs, button, QEasingCurve::OutCubic)
         ->start(QAbstractAnimation::DeleteWhenStopped);

@@ -63,13 +63,15 @@ private:
     void submit();
     // Shows the buttons and the status icon that the inputs and the editing flag call for.
     void refresh();
-    void setStatusIcon(StatusIcon icon);
+    void setStatusIcon(StatusIcon icon, bool animated);
     // Shows or hides button; one that appears slides in from the right while fading in.
-    void showEntering(QToolButton* button, bool visible, int durationMs);
+    void showEntering(QToolButton* button, bool visible, int durationMs, bool animated);
     bool hasUrl() const;
 
     Inputs inputs_;
     bool editing_ = false;
+    // Set while the bar hands a submitted address on: the load it starts comes next.
+    bool submitting_ = false;
     QLineEdit* field_;
     QLabel* status_;
     QGraphicsOpacityEffect* statusFade_;

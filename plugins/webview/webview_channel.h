@@ -248,8 +248,9 @@ public:
     virtual void endPrivateSession() = 0;
 
     // Opens the persistent profile and makes one view with the default settings that loads
-    // about:blank, shown in a window of its own outside the screen (as large as parking), so
-    // that its renderer runs before a page is asked for. The next createView of
+    // about:blank, shown behind parking's other children when parking's window is composed
+    // through the GPU, else in a window of its own outside the screen (as large as parking),
+    // so that its renderer runs before a page is asked for. The next createView of
     // a new view with those settings takes it: it loads the request there, and the blank page
     // is not in its history. Nothing happens while one is ready.
     virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }

@@ -1,9 +1,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWindow>
 #include <QtTest>
 
+#include "app/platform/entrance_effect.h"
 #include "app/widgets/url_bar.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -143,6 +145,32 @@ private slots:
         QVERIFY(!shown(bar->stopButton()));
         QVERIFY(!shown(bar->reloadButton()));
         QCOMPARE(shown(bar->clearButton()), !bar->field()->text().isEmpty());
+    }
+
+    // While a page loads the bar changes at once: any frame of an animation would redraw the
+    // whole window beside the page.
+    void changesAtOnceWhileLoading_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("loading: at once") << true;
+        QTest::newRow("idle: animated") << false;
+    }
+    void changesAtOnceWhileLoading() {
+        QFETCH(bool, loading);
+        ShownBar shownBar{QString()};
+        UrlBar* bar = shownBar.bar;
+        QVERIFY(!shown(bar->bookmarkButton()));
+        bar->setInputs(shownBar.inputs(QStringLiteral("https://example.com"), loading));
+        QVERIFY(shown(bar->bookmarkButton()));
+        QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::secureLock);
+        QCOMPARE(bool(dynamic_cast<EntranceEffect*>(bar->bookmarkButton()->graphicsEffect())),
+                 !loading);
+        const QList<QVariantAnimation*> running = [&] {
+            QList<QVariantAnimation*> found;
+            for (QVariantAnimation* a : bar->findChildren<QVariantAnimation*>())
+                if (a->state() == QAbstractAnimation::Running) found << a;
+            return found;
+        }();
+        QCOMPARE(running.isEmpty(), loading);
     }
 
     void buttonsCallTheirActions() {
