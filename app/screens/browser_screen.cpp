@@ -121,6 +121,13 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     bottomBar_ = new BottomBar(browser_, bottomBarPlace_);
     bottomBarRow->addWidget(bottomBar_);
     connect(bottomBar_, &BottomBar::drawerRequested, this, &BrowserScreen::openDrawer);
+    // While the user types an address the home page stands still: each frame of its
+    // animations would redraw the whole window while the engine readies the typed page.
+    connect(urlBar_, &UrlBar::editingChanged, this, [this](bool editing) {
+        if (!editing) return;
+        for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()})
+            if (auto* home = qobject_cast<HomeScreen*>(shown)) home->rest();
+    });
     column_->addWidget(tabBarPlace_);
     column_->addWidget(urlBar_);
     column_->addWidget(tabArea_, 1);

@@ -73,7 +73,21 @@ public:
         navy_ = pulse();
         gold_->start();
         // The navy dot joins half a second later, so the two never pulse together.
-        QTimer::singleShot(kNavyPulseDelayMs, navy_, [navy = navy_] { navy->start(); });
+        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
+            if (!resting_) navy_->start();
+        });
+    }
+
+    void rest() {
+        resting_ = true;
+        gold_->stop();
+        navy_->stop();
+        update();
+    }
+
+    bool isPulsing() const {
+        return gold_->state() == QAbstractAnimation::Running ||
+               navy_->state() == QAbstractAnimation::Running;
     }
 
 protected:
@@ -170,6 +184,7 @@ private:
     QPixmap frame_;
     QVariantAnimation* gold_ = nullptr;
     QVariantAnimation* navy_ = nullptr;
+    bool resting_ = false;
 };
 
 // "ZODA" in the brand's gold gradient.
@@ -482,6 +497,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
 
     // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
     auto* logo = new LogoBlock(content);
+    logo_ = logo;
     column->addWidget(logo);
 
     // Brand word and greeting.
@@ -652,9 +668,31 @@ void HomeScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (entered_) return;
     entered_ = true;
-    for (QAbstractAnimation* entrance : std::as_const(entrances_))
+    for (QAbstractAnimation* entrance : std::as_const(entrances_)) {
+        entering_ << entrance;
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     entrances_.clear();
+}
+
+void HomeScreen::rest() {
+    // Entrances not started yet end too: their parts would stay hidden otherwise.
+    for (QAbstractAnimation* entrance : std::as_const(entrances_)) {
+        entering_ << entrance;
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    entrances_.clear();
+    entered_ = true;
+    const QList<QPointer<QAbstractAnimation>> entering = std::exchange(entering_, {});
+    for (const QPointer<QAbstractAnimation>& entrance : entering)
+        if (entrance) entrance->setCurrentTime(entrance->totalDuration());
+    static_cast<LogoBlock*>(logo_)->rest();
+}
+
+bool HomeScreen::isAnimating() const {
+    for (const QPointer<QAbstractAnimation>& entrance : entering_)
+        if (entrance && entrance->state() == QAbstractAnimation::Running) return true;
+    return static_cast<const LogoBlock*>(logo_)->isPulsing();
 }
 
 void HomeScreen::paintEvent(QPaintEvent*) {

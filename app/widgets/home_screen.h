@@ -65,6 +65,11 @@ public:
     QList<QWidget*> speedDialChips() const;
     QWidget* speedDialSection() const { return speedDialSection_; }
 
+    // Ends the page's entrances and its logo's pulses at once: the page stands still.
+    void rest();
+    // Whether an entrance or a pulse still runs.
+    bool isAnimating() const;
+
 signals:
     // An answer of the speed dial has been shown (or has hidden an empty section).
     void speedDialRefreshed();
@@ -97,7 +102,9 @@ private:
     QList<QPointer<QWidget>> chips_;
     QStringList shownUrls_;
 
+    QWidget* logo_ = nullptr;
     QList<QAbstractAnimation*> entrances_;
+    QList<QPointer<QAbstractAnimation>> entering_;
     bool entered_ = false;
     bool reading_ = false;
     bool readAgain_ = false;

@@ -178,6 +178,7 @@ void UrlBar::_onFocusChange(bool hasFocus) {
         field_->setText(_getDisplayUrl(inputs_.url));
     }
     refresh();
+    emit editingChanged(editing_);
 }
 
 void UrlBar::submit() {

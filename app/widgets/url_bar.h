@@ -58,6 +58,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+signals:
+    // The user started (true) or stopped (false) editing the address.
+    void editingChanged(bool editing);
+
 private:
     void _onFocusChange(bool hasFocus);
     void submit();

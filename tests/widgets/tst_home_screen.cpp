@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,22 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(card, &leave);
         QVERIFY(test::waitUntil([card, plain] { return tileWidth(card) == plain; }));
+    }
+
+    // Asked to rest, the page ends its entrances and pulses at once and shows all its parts.
+    void restStopsEveryAnimation() {
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QVERIFY(home->isAnimating());
+        home->rest();
+        QVERIFY(!home->isAnimating());
+        QVERIFY(test::waitUntil([home] {
+            for (QWidget* part : home->findChildren<QWidget*>())
+                if (part->graphicsEffect() && part->graphicsEffect()->inherits("zoda::EntranceEffect"))
+                    return false;
+            return true;
+        }));
+        for (QWidget* card : home->quickLinkCards()) QVERIFY(card->isVisible());
     }
 
     void quickLinksByDefault() {
