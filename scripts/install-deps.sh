@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring
   nodejs openjdk-17-jre-headless
+  libxcb1-dev
   xvfb openbox xdotool x11-utils
   clang-14 libclang-rt-14-dev
   # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.

@@ -1,5 +1,6 @@
 #include "window_manager_plugin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -35,15 +36,73 @@ QCoro::Task<> runUnawaited(std::function<QCoro::Task<>()> callback) {
 }  // namespace
 
 WindowManagerPlugin::WindowManagerPlugin(engine::PluginRegistrar* registrar)
-    : WindowManagerChannel(registrar), registrar_(registrar) {}
+    : WindowManagerChannel(registrar), registrar_(registrar) {
+    connect(&x11_, &X11WindowGuard::windowManagerChanged, this,
+            &WindowManagerPlugin::scheduleEnforce);
+}
 
-QWidget* WindowManagerPlugin::window() const {
+QWidget* WindowManagerPlugin::window() {
     QWidget* window = registrar_ ? registrar_->topLevelWindow() : nullptr;
     if (!window) {
         throw engine::PlatformError(QStringLiteral("no-window"),
                                     QStringLiteral("The window manager has no window to act on"));
     }
+    attach(window);
     return window;
+}
+
+void WindowManagerPlugin::attach(QWidget* window) {
+    if (attached_ == window) return;
+    if (attached_) attached_->removeEventFilter(this);
+    window->installEventFilter(this);
+    attached_ = window;
+    x11_.watch(window);
+}
+
+WindowFunctions WindowManagerPlugin::functions() const {
+    return WindowFunctions{!held_.frameless, held_.closable, held_.minimizable,
+                           held_.maximizable};
+}
+
+void WindowManagerPlugin::scheduleEnforce() {
+    if (enforcePending_) return;
+    enforcePending_ = true;
+    // After the event that reported the change: Qt has taken the new state by then.
+    QMetaObject::invokeMethod(this, &WindowManagerPlugin::enforce, Qt::QueuedConnection);
+}
+
+void WindowManagerPlugin::enforce() {
+    enforcePending_ = false;
+    QWidget* w = attached_;
+    // A hidden window takes its states when it is shown again.
+    if (!w || !w->isVisible()) return;
+    const Qt::WindowStates state = w->windowState();
+    Qt::WindowStates wanted = state;
+    if (!held_.minimizable) wanted &= ~Qt::WindowMinimized;
+    if (!held_.maximizable) wanted &= ~Qt::WindowMaximized;
+    if (held_.fullScreen) wanted |= Qt::WindowFullScreen;
+    if (wanted != state) {
+        w->setWindowState(wanted);
+        if (state.testFlag(Qt::WindowMinimized) && !wanted.testFlag(Qt::WindowMinimized)) {
+            w->raise();
+            w->activateWindow();
+        }
+    }
+    x11_.holdFunctions(functions());
+    if (const auto managed = x11_.managedState()) {
+        using NetState = X11WindowGuard::NetState;
+        if (held_.onTop && !managed->above) x11_.requestState(NetState::above, true);
+        if (held_.fullScreen && !managed->fullScreen)
+            x11_.requestState(NetState::fullScreen, true);
+        if (!held_.maximizable && managed->maximized)
+            x11_.requestState(NetState::maximized, false);
+        if (!held_.minimizable && managed->iconic) x11_.requestNormal();
+    }
+    // A new native window keeps Qt's focus window (the same QWindow), so its activation is
+    // never reported and the widgets stay without keyboard focus.
+    if (QGuiApplication::focusWindow() == w->windowHandle() && !w->isActiveWindow() &&
+        !w->isMinimized())
+        QApplication::setActiveWindow(w);
 }
 
 QCoro::Task<> WindowManagerPlugin::ensureInitialized() {
@@ -187,12 +246,7 @@ QCoro::Task<bool> WindowManagerPlugin::isMaximizable() {
 }
 
 QCoro::Task<> WindowManagerPlugin::setPreventClose(bool on) {
-    QWidget* w = window();
-    if (on && guarded_ != w) {
-        if (guarded_) guarded_->removeEventFilter(this);
-        w->installEventFilter(this);
-        guarded_ = w;
-    }
+    window();
     preventClose_ = on;
     co_return;
 }
@@ -227,10 +281,26 @@ QCoro::Task<bool> WindowManagerPlugin::isFocused() {
 }
 
 bool WindowManagerPlugin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && preventClose_ && watched == guarded_) {
-        // Refused here, before the window's own close handling tears anything down.
-        event->ignore();
-        return true;
+    if (watched == attached_) {
+        switch (event->type()) {
+            case QEvent::Close:
+                if (preventClose_) {
+                    // Refused here, before the window's own close handling tears anything down.
+                    event->ignore();
+                    return true;
+                }
+                break;
+            case QEvent::WindowActivate:
+                reactivate_ = false;
+                break;
+            case QEvent::WindowStateChange:
+            case QEvent::Show:
+            case QEvent::WinIdChange:
+                scheduleEnforce();
+                break;
+            default:
+                break;
+        }
     }
     return WindowManagerChannel::eventFilter(watched, event);
 }
@@ -268,6 +338,7 @@ void WindowManagerPlugin::applyBackgroundColor(QWidget* w, const QColor& color) 
 }
 
 void WindowManagerPlugin::applyFullScreen(QWidget* w, bool on) {
+    held_.fullScreen = on;
     if (on) {
         const Qt::WindowStates state = w->windowState();
         // The state alone: a hidden window stays hidden and takes it when shown.
@@ -299,8 +370,30 @@ void WindowManagerPlugin::leaveWindowState(QWidget* w, Qt::WindowState leaving) 
 }
 
 void WindowManagerPlugin::applyWindowFlag(QWidget* w, Qt::WindowType flag, bool on) {
+    switch (flag) {
+        case Qt::WindowStaysOnTopHint:
+            held_.onTop = on;
+            break;
+        case Qt::FramelessWindowHint:
+            held_.frameless = on;
+            break;
+        case Qt::WindowCloseButtonHint:
+            held_.closable = on;
+            break;
+        case Qt::WindowMinimizeButtonHint:
+            held_.minimizable = on;
+            break;
+        case Qt::WindowMaximizeButtonHint:
+            held_.maximizable = on;
+            break;
+        default:
+            break;
+    }
     const Qt::WindowFlags before = w->windowFlags();
-    if (before.testFlag(flag) == on) return;
+    if (before.testFlag(flag) == on) {
+        x11_.holdFunctions(functions());
+        return;
+    }
     Qt::WindowFlags after = before;
     after.setFlag(flag, on);
     // Qt keeps single buttons off as long as a title-bar hint is left (it puts the title and
@@ -308,13 +401,27 @@ void WindowManagerPlugin::applyWindowFlag(QWidget* w, Qt::WindowType flag, bool 
     // frameless hint: a frameless window goes without it.
     if (after.testFlag(Qt::FramelessWindowHint)) after &= ~Qt::CustomizeWindowHint;
     const bool wasVisible = w->isVisible();
-    const bool wasActive = w->isActiveWindow();
+    // The window system activates a new native window on its own time: one that was to be
+    // active is still to be until it is.
+    const bool wasActive = w->isActiveWindow() || reactivate_;
+    const Qt::WindowStates special =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const bool normal = !(w->windowState() & special);
+    const QRect geometry = w->geometry();
     // New flags mean a new native window, which Qt leaves hidden.
     w->setWindowFlags(after);
+    // Qt puts the new window's frame where the old frame was; the content is what stays put, so
+    // adding or dropping the title bar does not move it.
+    if (normal) w->setGeometry(geometry);
     if (wasVisible) {
         w->show();
-        if (wasActive) w->activateWindow();
+        if (wasActive) {
+            w->activateWindow();
+            reactivate_ = !w->isActiveWindow();
+        }
     }
+    // Qt has written its own hints for the new flags.
+    x11_.holdFunctions(functions());
 }
 
 }  // namespace zoda::plugins

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "plugins/window_manager/window_manager_channel.h"
+#include "plugins/window_manager/x11_window_guard.h"
 
 class QWidget;
 
@@ -14,6 +15,9 @@ namespace zoda::plugins {
 
 // The window manager over the engine's top-level Qt window. The window is looked up on every
 // call: the host attaches the engine's view to its window only after the plugins are registered.
+// Every state asked for is held while it is set: a change by the window manager or the user that
+// undoes full screen, on top or the hidden title bar, or that minimises or maximises a window
+// that must not be, is reverted at once.
 class WindowManagerPlugin : public WindowManagerChannel {
     Q_OBJECT
 public:
@@ -57,7 +61,7 @@ protected:
 
 private:
     // The top-level window; throws a PlatformError when the engine has none.
-    QWidget* window() const;
+    QWidget* window();
 
     void applyTitleBarStyle(QWidget* window, TitleBarStyle style);
     void applySize(QWidget* window, QSizeF size);
@@ -69,11 +73,30 @@ private:
     void leaveWindowState(QWidget* window, Qt::WindowState leaving);
     void applyWindowFlag(QWidget* window, Qt::WindowType flag, bool on);
 
+    // Starts holding the window's states (once per window).
+    void attach(QWidget* window);
+    void scheduleEnforce();
+    // Puts back whatever the window lost of the states it holds.
+    void enforce();
+    WindowFunctions functions() const;
+
     engine::PluginRegistrar* registrar_;
     // Qt has no taskbar-button switch that leaves the window type alone; the wish is kept.
     bool skipTaskbar_ = false;
     bool preventClose_ = false;
-    QPointer<QWidget> guarded_;
+    // The states asked for, as last set.
+    struct Held {
+        bool fullScreen = false;
+        bool onTop = false;
+        bool frameless = false;
+        bool closable = true;
+        bool minimizable = true;
+        bool maximizable = true;
+    } held_;
+    QPointer<QWidget> attached_;
+    bool enforcePending_ = false;
+    bool reactivate_ = false;
+    X11WindowGuard x11_;
 };
 
 }  // namespace zoda::plugins

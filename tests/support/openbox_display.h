@@ -1,0 +1,186 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace zoda::test {
+
+// A private X display (Xvfb on a free display number) with openbox managing it, for tests that
+// need a real window manager. Started before the QApplication exists (Qt reads the window
+// manager's abilities when it connects); both processes are stopped by their ids.
+class OpenboxDisplay {
+public:
+    OpenboxDisplay() = default;
+    OpenboxDisplay(const OpenboxDisplay&) = delete;
+    OpenboxDisplay& operator=(const OpenboxDisplay&) = delete;
+    ~OpenboxDisplay() { stop(); }
+
+    // Starts both and waits until openbox handles requests; the error says what failed.
+    bool start(const QByteArray& openboxConfig, QString* error) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) return fail(error, "no pipe for Xvfb");
+        ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
+        const QByteArray fd = QByteArray::number(pipe[1]);
+        xvfb_ = spawn({"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1600x1000x24",
+                       "-nolisten", "tcp"});
+        ::close(pipe[1]);
+        if (xvfb_ <= 0) {
+            ::close(pipe[0]);
+            return fail(error, "Xvfb is not installed");
+        }
+        // Xvfb writes its display number once it accepts connections.
+        QByteArray number;
+        while (!number.contains('\n')) {
+            if (!readable(pipe[0], kStartTimeout)) break;
+            char buffer[32];
+            const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, n);
+        }
+        ::close(pipe[0]);
+        if (!number.contains('\n')) return fail(error, "Xvfb did not report its display");
+        display_ = ':' + number.trimmed();
+
+        config_ = QByteArray("/tmp/zoda-openbox-") + QByteArray::number(::getpid()) + ".xml";
+        if (!writeFile(config_, openboxConfig)) return fail(error, "cannot write openbox's rc");
+        setenv("DISPLAY", display_.constData(), 1);
+        openbox_ = spawn({"openbox", "--config-file", config_.constData()});
+        if (openbox_ <= 0) return fail(error, "openbox is not installed");
+        if (!waitForWindowManager(error)) return false;
+        return true;
+    }
+
+    void stop() {
+        for (pid_t* pid : {&openbox_, &xvfb_}) {
+            if (*pid <= 0) continue;
+            ::kill(*pid, SIGTERM);
+            ::waitpid(*pid, nullptr, 0);
+            *pid = 0;
+        }
+        if (!config_.isEmpty()) ::unlink(config_.constData());
+        config_.clear();
+    }
+
+    QByteArray display() const { return display_; }
+
+private:
+    static constexpr std::chrono::milliseconds kStartTimeout{30000};
+
+    static bool fail(QString* error, const char* text) {
+        if (error) *error = QString::fromUtf8(text);
+        return false;
+    }
+
+    static pid_t spawn(QList<const char*> arguments) {
+        arguments.append(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, arguments[0], nullptr, nullptr,
+                         const_cast<char* const*>(arguments.data()), environ) != 0)
+            return 0;
+        return pid;
+    }
+
+    static bool readable(int fd, std::chrono::milliseconds timeout) {
+        pollfd entry{fd, POLLIN, 0};
+        return ::poll(&entry, 1, int(timeout.count())) > 0;
+    }
+
+    static bool writeFile(const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        return ::close(fd) == 0 && written;
+    }
+
+    bool running(pid_t pid) const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // Ready means openbox has taken the screen and answers a request from its event loop: it
+    // gives an unmapped window its frame extents.
+    bool waitForWindowManager(QString* error) {
+        xcb_connection_t* c = xcb_connect(display_.constData(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return fail(error, "cannot connect to Xvfb");
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootMask);
+        const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+        const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+        const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        const xcb_window_t probe = xcb_generate_id(c);
+        const uint32_t probeMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &probeMask);
+        xcb_flush(c);
+        bool ready = false;
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        while (running(openbox_) && std::chrono::steady_clock::now() < deadline) {
+            // Asked again until answered: a request sent before openbox listens on the root
+            // window reaches nobody.
+            if (hasProperty(c, root, check)) sendRequest(c, root, probe, request);
+            if (hasProperty(c, probe, extents)) {
+                ready = true;
+                break;
+            }
+            if (!readable(xcb_get_file_descriptor(c), std::chrono::milliseconds(200))) continue;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+        }
+        xcb_destroy_window(c, probe);
+        xcb_disconnect(c);
+        if (!ready) return fail(error, "openbox did not start on the display");
+        return true;
+    }
+
+    static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+
+    static bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        const bool present = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return present;
+    }
+
+    static void sendRequest(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
+                            xcb_atom_t type) {
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = type;
+        xcb_send_event(c, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+    }
+
+    pid_t xvfb_ = 0;
+    pid_t openbox_ = 0;
+    QByteArray display_;
+    QByteArray config_;
+};
+
+}  // namespace zoda::test
