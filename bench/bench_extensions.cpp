@@ -28,7 +28,7 @@ using namespace zoda;
 namespace {
 
 constexpr int kFiles = 500;
-constexpr int kFileBytes = 20 * 1024;  // 500 x 20 KB of text that does not compress: ~10 MB
+constexpr int kFileBytes = 28 * 1024;  // 500 x 28 KB of random letters, ~10 MB once deflated
 constexpr int kInstallRounds = 5;
 constexpr int kExtensions = 20;
 constexpr int kInjectRounds = 10;
@@ -79,6 +79,8 @@ double median(QList<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each figure is seen even if the process dies later.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     test::isolateEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
     ExtensionParserService parser;
     QList<double> installs;
     for (int round = 0; round < kInstallRounds; ++round) {
+        // Each round a fresh install, not a replacement of the last one.
+        QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
+        test::await(test::await(SharedPreferences::getInstance())->remove(ExtensionManager::kPreferenceKey));
         ExtensionManager manager(parser);
         test::await(manager.initialize());
         QElapsedTimer timer;
@@ -113,10 +118,13 @@ int main(int argc, char** argv) {
     test::LocalHttpServer server;
     server.listen();
     server.route("/page", test::HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html"));
-    auto* factory = new plugins::QtWebViewFactory(&app);
-    engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory);
+    // Not a child of the application: QApplication's destructor tears the web engine down
+    // before it deletes its children, and pages deleted after that crash. The factory (with
+    // its pages) goes at the end of main, before the application; the view before the factory.
+    plugins::QtWebViewFactory factory;
+    engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, &factory);
     const QString url = server.url("/page").toString();
-    test::ShownWebView view = test::makeWebView(*factory, QUrl(url));
+    test::ShownWebView view = test::makeWebView(factory, QUrl(url));
     test::waitForLoadStop(view.controller());
     QList<double> checks;
     QList<double> injections;
