@@ -26,6 +26,7 @@
 #include "app/platform/circular_progress_indicator.h"
 #include "app/platform/debug_log.h"
 #include "app/platform/entrance_effect.h"
+#include "app/platform/navigator.h"
 #include "app/platform/overlay_route.h"
 #include "app/platform/overlays.h"
 #include "app/services/api_service.h"
@@ -191,6 +192,18 @@ QWidget* ExtensionStoreScreen::_buildTitleBar() {
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(16, 10, 16, 0);
     auto* row = new QHBoxLayout;
+    // The way back to the browser, shown while there is a page to go back to.
+    back_ = new QToolButton;
+    back_->setObjectName(QStringLiteral("back"));
+    back_->setAutoRaise(true);
+    back_->setToolTip(QStringLiteral("Back"));
+    back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
+    back_->setIconSize(QSize(24, 24));
+    back_->setVisible(false);
+    connect(back_, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
+    });
+    row->addWidget(back_);
     row->addWidget(iconLabel("extension", 24, kAccent));
     row->addWidget(textLabel(QStringLiteral("Extension Store"), 20, ZODATheme::primaryText, true));
     row->addStretch(1);
@@ -355,9 +368,9 @@ QWidget* ExtensionStoreScreen::_chromeCard(const ChromeExtensionModel& model, in
     }
     auto* badges = new QHBoxLayout;
     const bool hasPopup = model.action && model.action->defaultPopup;
-    if (model.hasContentScripts()) badges->addWidget(badge(QStringLiteral("Content Scripts")));
-    if (hasPopup) badges->addWidget(badge(QStringLiteral("Popup")));
-    if (model.hasBackground()) badges->addWidget(badge(QStringLiteral("Background")));
+    if (model.hasContentScripts()) badges->addWidget(badge(QStringLiteral("Content Scripts")), 0, Qt::AlignVCenter);
+    if (hasPopup) badges->addWidget(badge(QStringLiteral("Popup")), 0, Qt::AlignVCenter);
+    if (model.hasBackground()) badges->addWidget(badge(QStringLiteral("Background")), 0, Qt::AlignVCenter);
     badges->addStretch(1);
     if (hasPopup && model.isEnabled) {
         auto* open = new QPushButton(QStringLiteral("Open"));
@@ -418,6 +431,12 @@ void ExtensionStoreScreen::_rebuild() {
     installedList_->addStretch(1);
     installedBody_->setCurrentIndex(enabledChrome.isEmpty() && enabledScripts.isEmpty() ? 0 : 1);
     emit redrawn();
+}
+
+void ExtensionStoreScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Navigator* navigator = Navigator::of(this);
+    back_->setVisible(navigator && navigator->pages().contains(this) && navigator->canPop());
 }
 
 QWidget* ExtensionStoreScreen::findInTab(int tab, const QString& objectName) const {
@@ -666,6 +685,10 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
             plugins::WebViewSettings settings;
             // The popup may load its extension's files, and nothing else on disk or remote.
             settings.fileAccessFolder = shown.localPath;
+            // The popup's own scripts run while it loads and expect chrome.* already there;
+            // the evaluation after each load below stays for pages that load without it.
+            if (const std::optional<QByteArray> polyfill = assets::load(ExtensionManager::kPolyfillAsset))
+                settings.documentStartScript = QString::fromUtf8(*polyfill);
             const plugins::CreatedWebView view = factory->createView(
                 box, {}, plugins::WebViewRequest{QUrl::fromLocalFile(file), {}}, settings);
             column->addWidget(view.widget, 1);

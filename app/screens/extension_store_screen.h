@@ -47,6 +47,7 @@ public:
     const QList<ChromeExtensionModel>& chromeExtensions() const { return chrome_; }
     QTabBar* tabBar() const { return tabs_; }
     QToolButton* installButton() const { return install_; }
+    QToolButton* backButton() const { return back_; }
     QList<QPushButton*> categoryChips() const { return chips_; }
     // The widget whose object name is name inside the current tab's list, or nullptr.
     QWidget* findInTab(int tab, const QString& objectName) const;
@@ -65,6 +66,9 @@ signals:
     void redrawn();
     // A popup opened on file.
     void popupOpened(const QString& file);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* _buildTitleBar();
@@ -92,6 +96,7 @@ private:
 
     QTabBar* tabs_ = nullptr;
     QToolButton* install_ = nullptr;
+    QToolButton* back_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QList<QPushButton*> chips_;
     QStackedWidget* catalogueBody_ = nullptr;

@@ -163,6 +163,16 @@ void QtWebViewController::installBridge() {
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     page_->scripts().insert(script);
+
+    if (!settings_.documentStartScript.isEmpty()) {
+        QWebEngineScript start;
+        start.setName(QStringLiteral("zoda-document-start"));
+        start.setSourceCode(settings_.documentStartScript);
+        start.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        start.setWorldId(QWebEngineScript::MainWorld);
+        start.setRunsOnSubFrames(false);
+        page_->scripts().insert(start);
+    }
 }
 
 void QtWebViewController::attachTo(WebViewHost* host) {

@@ -105,6 +105,9 @@ struct WebViewSettings {
     // Set: file pages of this view may load the files under this folder through file URLs and
     // no other file, and never reach remote URLs. Empty: the engine's defaults.
     QString fileAccessFolder;
+    // Set: runs in the main frame of every document of this view before the page's own
+    // scripts, so they can use what it defines.
+    QString documentStartScript;
 
     bool operator==(const WebViewSettings&) const = default;
 };

@@ -23,6 +23,7 @@
 #include "tests/support/await.h"
 #include "tests/support/extension_packages.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/shown_navigator.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -42,9 +43,11 @@ public:
     }
 };
 
-// Reports once the polyfill, evaluated after each load, is there.
+// Reports while it loads that chrome.* is there for its own scripts, and once the polyfill,
+// evaluated after each load, is there.
 const QByteArray kPopupPage =
-    "<html><body><script>(function check() {"
+    "<html><head><script>console.log('popup parsed ' + typeof chrome.storage.local.get);</script></head>"
+    "<body><script>(function check() {"
     " if (window.__zodaChromePolyfill) console.log('popup ran ' + typeof chrome.storage.local.get);"
     " else setTimeout(check, 20); })();</script></body></html>";
 
@@ -218,6 +221,7 @@ private slots:
         QVERIFY(opened.count() == 1 || opened.wait(5000));
         QCOMPARE(opened.at(0).at(0).toString(), QFileInfo(ExtensionParserService::_extensionsDir() + "/" + id + "/popup.html").canonicalFilePath());
         QVERIFY(waitUntil([&] { return capture.contains("[Extension Popup] popup ran function"); }, 20000));
+        QVERIFY(capture.contains("[Extension Popup] popup parsed function"));
         capture.restore();
         OverlayHost::of(screen)->topRoute()->pop();
         QVERIFY(waitUntil([&] { return !OverlayHost::of(screen)->topRoute(); }));
@@ -270,6 +274,20 @@ private slots:
         button(screen->findInTab(1, "chrome-" + other), "open")->click();
         QVERIFY2(waitForSnack(screen, QStringLiteral("Popup file not found: ") + ExtensionParserService::_extensionsDir() + "/" + other + "/gone.html"), qPrintable(snackText(screen)));
         clearSnacks(screen);
+    }
+
+    // Pushed over another page, the store has a way back to it; shown alone, it has none.
+    void backLeavesTheStore() {
+        test::ShownNavigator shown;
+        QPointer<ExtensionStoreScreen> screen = shown.push<ExtensionStoreScreen>(QStringLiteral("/extensions"));
+        QVERIFY(screen);
+        QVERIFY(waitUntil([&] { return screen->loadsFinished() >= 1; }, 20000));
+        QVERIFY(screen->backButton()->isVisible());
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->pages().last() == shown.base.data(); }));
+        QVERIFY(!shown.navigator->routeNames().contains(QStringLiteral("/extensions")));
+
+        QVERIFY(!showScreen()->backButton()->isVisible());
     }
 
     // With the catalogue unreachable the cached scripts stand in for it.
