@@ -1,7 +1,6 @@
 #include "settings_screen.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "app/screens/downloads_screen.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/screen_parts.h"
+#include "app/widgets/toggle_switch.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -437,16 +437,12 @@ void SettingsScreen::_showPrivacySettings() {
             texts->addWidget(coloredLabel(row.title, themeTextFont(15, QFont::Medium), ZODATheme::primaryText, line));
             texts->addWidget(coloredLabel(row.subtitle, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, line));
             layout->addLayout(texts, 1);
-            auto* toggle = new QCheckBox(line);
+            auto* toggle = new ToggleSwitch(ZODATheme::brandNavy, line);
             toggle->setObjectName(QString::fromLatin1(row.name));
             toggle->setAccessibleName(row.title);
             toggle->setChecked(row.value);
-            toggle->setStyleSheet(
-                QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; "
-                               "background: %1; } QCheckBox::indicator:checked { background: %2; }")
-                    .arg(colorText(ZODATheme::mutedText), ZODATheme::brandNavy.name()));
             const QString key = row.key;
-            QObject::connect(toggle, &QCheckBox::toggled, toggle, [self, key](bool on) {
+            QObject::connect(toggle, &QAbstractButton::toggled, toggle, [self, key](bool on) {
                 if (self) self->setSwitch(key, on);
             });
             layout->addWidget(toggle);

@@ -1,5 +1,4 @@
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +20,7 @@
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/services/do_not_track_service.h"
+#include "app/widgets/toggle_switch.h"
 #include "app/zoda_browser_app.h"
 #include "engine/channel_registry.h"
 #include "plugins/webview/qt_webview_factory.h"
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, key);
         ShownSettings s;
         QTest::mouseClick(s.screen->tile(QStringLiteral("privacy")), Qt::LeftButton);
-        QCheckBox* toggle = s.inSheet<QCheckBox>(name);
+        ToggleSwitch* toggle = s.inSheet<ToggleSwitch>(name);
         QVERIFY(toggle);
         QVERIFY(toggle->isChecked());
         toggle->click();
@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(again->saveFormData(), key != u"save_form_data");
         QVERIFY(waitUntil([&] { return !s.top(); }));
         QTest::mouseClick(again->tile(QStringLiteral("privacy")), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return s.inSheet<QCheckBox>(name); }));
-        QVERIFY(!s.inSheet<QCheckBox>(name)->isChecked());
+        QVERIFY(waitUntil([&] { return s.inSheet<ToggleSwitch>(name); }));
+        QVERIFY(!s.inSheet<ToggleSwitch>(name)->isChecked());
     }
 
     // Light: the message, "light" stored, the row changed, the sheet still open with the light
@@ -220,7 +220,7 @@ private slots:
 
         ShownSettings s;
         QTest::mouseClick(s.screen->tile(QStringLiteral("privacy")), Qt::LeftButton);
-        QCheckBox* toggle = s.inSheet<QCheckBox>(QStringLiteral("doNotTrackSwitch"));
+        ToggleSwitch* toggle = s.inSheet<ToggleSwitch>(QStringLiteral("doNotTrackSwitch"));
         toggle->click();
         QCOMPARE(loadAndHeaders(), (QList<QByteArray>{"", ""}));
         // The stored false is what the next start applies.
