@@ -119,7 +119,10 @@ QCoro::Task<> FossilViewerScreen::_loadHtmlContent() {
         co_return;
     }
     const QString path = *htmlPath_;
-    const ReadResult read = co_await QtConcurrent::run([path] { return readUtf8(path); });
+    // Named, not a temporary in the co_await: GCC 12 destroys a capturing lambda there twice,
+    // and the path's text would be freed twice.
+    QFuture<ReadResult> reading = QtConcurrent::run([path] { return readUtf8(path); });
+    const ReadResult read = co_await reading;
     if (!self) co_return;
     loading_ = false;
     if (!read.ok) {

@@ -206,7 +206,6 @@ void TstFossilScreens::theGuestsSavedPagesAreListedNewestFirst() {
 }
 
 void TstFossilScreens::theViewerShowsTheCopyWithTheServerStopped() {
-    QSKIP("the process aborts at exit after a viewer page was shown; under investigation");
     const sql::Row row = save("/article", QDateTime::currentDateTime());
     QVERIFY(!row.isEmpty());
     const QString pageUrl = site_->origin() + "/article";
@@ -225,7 +224,6 @@ void TstFossilScreens::theViewerShowsTheCopyWithTheServerStopped() {
 }
 
 void TstFossilScreens::theViewerRunsNoScriptAndFetchesNothing() {
-    QSKIP("the process aborts at exit after a viewer page was shown; under investigation");
     const sql::Row row = save("/article", QDateTime::currentDateTime());
     QVERIFY(!row.isEmpty());
     const QString htmlPath = row.value("html_path").toString();
