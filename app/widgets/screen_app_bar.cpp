@@ -21,16 +21,8 @@ ScreenAppBar::ScreenAppBar(const QString& icon, const QColor& iconColor, const Q
     row_->setContentsMargins(4, 4, 8, 4);
     row_->setSpacing(8);
 
-    back_ = new QPushButton(this);
-    back_->setObjectName(QStringLiteral("back"));
-    back_->setFlat(true);
-    back_->setToolTip(QStringLiteral("Back"));
-    back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
-    back_->setIconSize(QSize(24, 24));
+    back_ = makeBackButton(ZODATheme::primaryText, this);
     back_->setVisible(false);
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
-    });
     row_->addWidget(back_);
 
     auto* lead = new QLabel(this);
@@ -54,6 +46,20 @@ ScreenAppBar::ScreenAppBar(const QString& icon, const QColor& iconColor, const Q
     title_->setObjectName(QStringLiteral("appBarTitle"));
     ZODATheme::setRole(title_, ThemeRole::appBarTitle);
     row_->addWidget(title_, 1);
+}
+
+QPushButton* ScreenAppBar::makeBackButton(const QColor& color, QWidget* parent) {
+    auto* back = new QPushButton(parent);
+    back->setObjectName(QStringLiteral("back"));
+    back->setFlat(true);
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setIcon(icons::icon(icons::codePoint(u"arrow_back"), color, 24));
+    back->setIconSize(QSize(24, 24));
+    QObject::connect(back, &QPushButton::clicked, back, [back] {
+        if (Navigator* navigator = Navigator::of(back)) navigator->maybePop();
+    });
+    return back;
 }
 
 QToolButton* ScreenAppBar::addAction(const QString& icon, const QColor& color,

@@ -26,6 +26,9 @@ public:
     QLabel* titleLabel() const { return title_; }
     QPushButton* backButton() const { return back_; }
 
+    // The flat back arrow of a screen's bar: it asks the screen's navigator to go back.
+    static QPushButton* makeBackButton(const QColor& color, QWidget* parent);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

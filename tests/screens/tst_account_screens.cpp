@@ -11,10 +11,14 @@
 #include "app/platform/overlay_host.h"
 #include "app/platform/snack_bar_controller.h"
 #include "app/route_table.h"
+#include "app/platform/overlay_route.h"
+#include "app/platform/shared_preferences.h"
 #include "app/screens/auth_screen.h"
+#include "app/screens/browser_screen.h"
 #include "app/screens/feedback_screen.h"
 #include "app/screens/setup_profile_screen.h"
 #include "app/services/feedback_service.h"
+#include "app/widgets/welcome_popup.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/firebase_emulators.h"
 #include "tests/support/scoped_browser.h"
@@ -50,11 +54,23 @@ struct Shown {
     T* open(const QString& route) {
         return qobject_cast<T*>(navigator->pushNamed(route));
     }
+    // The welcome dialog when it is open over the window.
+    WelcomeDialog* welcomeDialog() {
+        OverlayRoute* top = OverlayHost::of(&root) ? OverlayHost::of(&root)->topRoute() : nullptr;
+        return top && top->isOpen() && !top->isClosing() ? qobject_cast<WelcomeDialog*>(top->content())
+                                                          : nullptr;
+    }
     QString snackText() {
         SnackBarController* bar = OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
         return bar ? bar->snackBar().text : QString();
     }
 };
+
+std::optional<bool> storedSeen(const QString& userId) {
+    SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
+    test::await(prefs->reload());
+    return prefs->getBool(WelcomePopup::seenKeyPrefix + userId);
+}
 
 void fill(QLineEdit* field, const QString& text) {
     field->clear();
@@ -207,6 +223,50 @@ private slots:
         QTest::mouseClick(setup->skipButton(), Qt::LeftButton);
         QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/browser")});
         QVERIFY(!AuthService::instance().currentUser()->displayName);
+    }
+
+    // A signed-in user is welcomed once under the account's id, when the browser screen has
+    // loaded that account's tabs: not again after a restart, again for another account, and
+    // the guests' welcome stays apart.
+    void welcomeOncePerAccount() {
+        const std::optional<bool> guests = storedSeen(QStringLiteral("anonymous"));
+        const QString firstUid = test::signInNewUser().uid;
+        QCOMPARE(WelcomePopup::currentUserId(), firstUid);
+        {
+            Shown shown;
+            shown.navigator->pushNamed(QStringLiteral("/browser"));
+            QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
+            // Shown over a browser state that holds this account's tabs.
+            QCOMPARE(shown.scope.browser()->_currentUserId(), firstUid);
+            QVERIFY(!shown.scope.browser()->tabs().isEmpty());
+            QCOMPARE(storedSeen(firstUid), std::nullopt);
+            QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return storedSeen(firstUid) == true; }));
+            QVERIFY(waitUntil([&] { return !shown.welcomeDialog(); }));
+        }
+        QCOMPARE(storedSeen(QStringLiteral("anonymous")), guests);
+        {
+            // As after a restart: the same account sees nothing.
+            Shown shown;
+            auto* screen = qobject_cast<BrowserScreen*>(shown.navigator->pushNamed(QStringLiteral("/browser")));
+            QVERIFY(screen);
+            QVERIFY(waitUntil([&] { return !shown.scope.browser()->tabs().isEmpty(); }, 30000));
+            // The screen's own check reads the same store; once this one is answered, so is it.
+            QVERIFY(test::await(WelcomePopup::hasSeenPopup(firstUid)));
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!shown.welcomeDialog());
+        }
+        test::signOutUser();
+        const QString secondUid = test::signInNewUser().uid;
+        Shown shown;
+        shown.navigator->pushNamed(QStringLiteral("/browser"));
+        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
+        // Its tip leads to the feedback screen and counts as having seen it.
+        QTest::mouseClick(shown.welcomeDialog()->feedbackLink(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->currentRouteName() == u"/feedback"; }));
+        QVERIFY(waitUntil([&] { return storedSeen(secondUid) == true; }));
+        QCOMPARE(storedSeen(firstUid), std::optional<bool>(true));
+        QCOMPARE(storedSeen(QStringLiteral("anonymous")), guests);
     }
 
     // Feedback: a blank message is refused; no star sends 0; the third then the first star
