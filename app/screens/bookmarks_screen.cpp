@@ -19,6 +19,7 @@
 #include "app/providers/browser_provider.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
+#include "app/widgets/list_screen_body.h"
 #include "app/widgets/screen_app_bar.h"
 #include "app/widgets/scrolling_list.h"
 #include "app/widgets/tap_card.h"
@@ -52,18 +53,9 @@ BookmarksScreen::BookmarksScreen(QWidget* parent) : QWidget(parent) {
     connect(add_, &QToolButton::clicked, this, [this] { startWithoutWaiting(addCurrentPage()); });
     column->addWidget(bar);
 
-    body_ = new QStackedWidget(this);
-    loadingView_ = EmptyStateView::loadingView(body_);
-    body_->addWidget(loadingView_);
-    empty_ = new EmptyStateView(QStringLiteral("bookmark_border"), QStringLiteral("No Bookmarks Yet"),
-                                QStringLiteral("Save your favorite pages to access them quickly"),
-                                body_);
-    body_->addWidget(empty_);
-    auto* scroll = new ScrollingList(body_);
-    scroll_ = scroll;
-    list_ = scroll->content();
-    listLayout_ = scroll->column();
-    body_->addWidget(scroll);
+    body_ = new ListScreenBody(QStringLiteral("bookmark_border"), QStringLiteral("No Bookmarks Yet"),
+                               QStringLiteral("Save your favorite pages to access them quickly"),
+                               16, 12, this);
     column->addWidget(body_, 1);
 
     startWithoutWaiting(_loadBookmarks());
@@ -118,7 +110,7 @@ void BookmarksScreen::openRow(const sql::Row& row) {
 
 void BookmarksScreen::rebuild() {
     if (loading_) {
-        body_->setCurrentWidget(loadingView_);
+        body_->setCurrentWidget(body_->loadingView());
         return;
     }
     for (TapCard* card : std::as_const(cards_)) {
@@ -127,11 +119,11 @@ void BookmarksScreen::rebuild() {
     }
     cards_.clear();
     if (rows_.isEmpty()) {
-        body_->setCurrentWidget(empty_);
+        body_->setCurrentWidget(body_->emptyView());
         return;
     }
     for (const sql::Row& row : std::as_const(rows_)) {
-        auto* card = new TapCard(list_);
+        auto* card = new TapCard(body_->list()->content());
         card->setObjectName(QStringLiteral("bookmarkCard"));
         ZODATheme::setRole(card, ThemeRole::card);
         auto* line = new QHBoxLayout(card);
@@ -170,10 +162,14 @@ void BookmarksScreen::rebuild() {
             startWithoutWaiting(_deleteBookmark(id.toLongLong(), urlValue.toString()));
         });
         connect(card, &TapCard::tapped, this, [this, row] { openRow(row); });
-        listLayout_->insertWidget(int(cards_.size()), card);
+        body_->list()->column()->insertWidget(int(cards_.size()), card);
         cards_.append(card);
     }
-    body_->setCurrentWidget(scroll_);
+    body_->setCurrentWidget(body_->list());
+}
+
+EmptyStateView* BookmarksScreen::emptyView() const {
+    return body_->emptyView();
 }
 
 }  // namespace zoda

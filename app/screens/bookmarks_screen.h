@@ -16,6 +16,7 @@ namespace zoda {
 
 class BrowserProvider;
 class EmptyStateView;
+class ListScreenBody;
 class TapCard;
 
 // The bookmarks of the current workspace: add the current tab's page, open one in the current
@@ -31,7 +32,7 @@ public:
 
     bool isLoading() const { return loading_; }
     QToolButton* addButton() const { return add_; }
-    EmptyStateView* emptyView() const { return empty_; }
+    EmptyStateView* emptyView() const;
     // One card per row, in list order; each card's "delete" child is its delete button.
     QList<TapCard*> cards() const { return cards_; }
 
@@ -50,12 +51,7 @@ private:
     sql::Rows rows_;
     bool loading_ = true;
     QToolButton* add_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QWidget* loadingView_ = nullptr;
-    EmptyStateView* empty_ = nullptr;
-    QWidget* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    ListScreenBody* body_ = nullptr;
     QList<TapCard*> cards_;
 };
 

@@ -19,6 +19,7 @@
 #include "app/widgets/aspect_grid_layout.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
+#include "app/widgets/list_screen_body.h"
 #include "app/widgets/screen_app_bar.h"
 #include "app/widgets/scrolling_list.h"
 #include "app/widgets/tap_card.h"
@@ -48,18 +49,16 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(
         new ScreenAppBar(QStringLiteral("grid_view"), kAmber, QStringLiteral("ZODA Dashboard"), this));
 
-    body_ = new QStackedWidget(this);
-    body_->addWidget(EmptyStateView::loadingView(body_));
-    empty_ = new EmptyStateView(QStringLiteral("speed"), QStringLiteral("No Speed Dial Sites Yet"),
-                                QStringLiteral("Visit sites to see them here"), body_);
-    body_->addWidget(empty_);
-    auto* scroll = new ScrollingList(body_, 16, 0);
+    auto* body = new ListScreenBody(QStringLiteral("speed"), QStringLiteral("No Speed Dial Sites Yet"),
+                                    QStringLiteral("Visit sites to see them here"), 16, 0, this);
+    body_ = body;
+    empty_ = body->emptyView();
+    ScrollingList* scroll = body->list();
     scroll_ = scroll;
     gridHost_ = new QWidget(scroll->content());
     gridHost_->setObjectName(QStringLiteral("speedDialGrid"));
     grid_ = new AspectGridLayout(kColumns, 10, 0.85, gridHost_);
     scroll->column()->insertWidget(0, gridHost_);
-    body_->addWidget(scroll);
     column->addWidget(body_, 1);
 
     startWithoutWaiting(_loadSpeedDial());

@@ -24,6 +24,7 @@
 #include "app/screens/download_item_card.h"
 #include "app/services/auth_service.h"
 #include "app/services/download_manager.h"
+#include "app/widgets/screen_app_bar.h"
 
 namespace zoda {
 
@@ -131,41 +132,16 @@ QAbstractButton* DownloadsScreen::clearCompletedButton() const {
 }
 
 QWidget* DownloadsScreen::_buildAppBar() {
-    auto* bar = new QWidget(this);
+    auto* bar = new ScreenAppBar(QString(), ZODATheme::primaryText, QStringLiteral("Downloads"), this);
     bar->setObjectName(QStringLiteral("downloadsAppBar"));
-    ZODATheme::setRole(bar, ThemeRole::appBar);
-    bar->setMinimumHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 4, 4, 4);
-
-    // A flat button like the placeholder pages' "back", so the pages answer alike.
-    back_ = new QPushButton(bar);
-    back_->setObjectName(QStringLiteral("back"));
-    back_->setFlat(true);
-    back_->setToolTip(QStringLiteral("Back"));
-    back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setVisible(false);
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
-    });
-    row->addWidget(back_);
-
-    auto* title = new QLabel(QStringLiteral("Downloads"), bar);
-    title->setObjectName(QStringLiteral("downloadsTitle"));
-    ZODATheme::setRole(title, ThemeRole::appBarTitle);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-
-    clear_ = new QToolButton(bar);
+    bar->titleLabel()->setObjectName(QStringLiteral("downloadsTitle"));
+    bar->titleLabel()->setAlignment(Qt::AlignCenter);
+    back_ = bar->backButton();
+    clear_ = bar->addAction(QStringLiteral("delete_outline"), ZODATheme::primaryText,
+                            QStringLiteral("Clear completed"));
     clear_->setObjectName(QStringLiteral("clearCompletedButton"));
-    clear_->setToolTip(QStringLiteral("Clear completed"));
-    clear_->setAccessibleName(QStringLiteral("Clear completed"));
-    clear_->setIcon(icons::icon(icons::codePoint(u"delete_outline"), ZODATheme::primaryText, 24));
-    clear_->setIconSize(QSize(24, 24));
     connect(clear_, &QToolButton::clicked, this,
             [this] { startWithoutWaiting(manager_->clearCompleted()); });
-    row->addWidget(clear_);
     return bar;
 }
 

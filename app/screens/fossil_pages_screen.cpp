@@ -34,6 +34,7 @@
 #include "app/services/database_service.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
+#include "app/widgets/list_screen_body.h"
 #include "app/widgets/screen_app_bar.h"
 #include "app/widgets/scrolling_list.h"
 #include "app/widgets/tap_card.h"
@@ -141,18 +142,9 @@ FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
             [this] { startWithoutWaiting(_showClearAllDialog()); });
     column->addWidget(bar);
 
-    body_ = new QStackedWidget(this);
-    loadingView_ = EmptyStateView::loadingView(body_);
-    body_->addWidget(loadingView_);
-    empty_ = new EmptyStateView(QStringLiteral("🦴"), QStringLiteral("No Fossilized Pages"),
-                                QStringLiteral("Save pages for offline reading\nusing the fossil button"),
-                                body_);
-    body_->addWidget(empty_);
-    auto* scroll = new ScrollingList(body_);
-    scroll_ = scroll;
-    list_ = scroll->content();
-    listLayout_ = scroll->column();
-    body_->addWidget(scroll);
+    body_ = new ListScreenBody(QStringLiteral("🦴"), QStringLiteral("No Fossilized Pages"),
+                               QStringLiteral("Save pages for offline reading\nusing the fossil button"),
+                               16, 12, this);
     column->addWidget(body_, 1);
 
     // Refreshing: F5, or scrolling further up at the top of the list.
@@ -163,7 +155,7 @@ FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
 }
 
 void FossilPagesScreen::wheelEvent(QWheelEvent* event) {
-    auto* scroll = static_cast<QScrollArea*>(scroll_);
+    ScrollingList* scroll = body_->list();
     if (!loading_ && event->angleDelta().y() > 0 && scroll->verticalScrollBar()->value() == 0) {
         startWithoutWaiting(_loadSavedPages());
         event->accept();
@@ -195,7 +187,7 @@ QCoro::Task<> FossilPagesScreen::_loadSavedPages() {
     QPointer<FossilPagesScreen> self(this);
     if (!browser_) co_return;
     loading_ = true;
-    body_->setCurrentWidget(loadingView_);
+    body_->setCurrentWidget(body_->loadingView());
     DatabaseService* database = browser_->services().database;
     const QString userId = browser_->_currentUserId();
     try {
@@ -263,19 +255,19 @@ void FossilPagesScreen::rebuild() {
     cards_.clear();
     clearAll_->setVisible(!rows_.isEmpty());
     if (rows_.isEmpty()) {
-        body_->setCurrentWidget(empty_);
+        body_->setCurrentWidget(body_->emptyView());
         return;
     }
     for (int i = 0; i < rows_.size(); ++i) {
         TapCard* card = buildCard(rows_[i], i);
-        listLayout_->insertWidget(i, card);
+        body_->list()->column()->insertWidget(i, card);
         cards_.append(card);
     }
-    body_->setCurrentWidget(scroll_);
+    body_->setCurrentWidget(body_->list());
 }
 
 TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
-    auto* card = new FossilCard(list_);
+    auto* card = new FossilCard(body_->list()->content());
     card->setObjectName(QStringLiteral("fossil_") + row.value(QStringLiteral("id")).toString());
     auto* line = new QHBoxLayout(card->front());
     line->setContentsMargins(12, 12, 12, 12);
@@ -324,6 +316,10 @@ TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
     EntranceEffect::animate(card, Entrance::rise(100), 0, 200 + 50 * index, card)
         ->start(QAbstractAnimation::DeleteWhenStopped);
     return card;
+}
+
+EmptyStateView* FossilPagesScreen::emptyView() const {
+    return body_->emptyView();
 }
 
 }  // namespace zoda

@@ -18,6 +18,7 @@ namespace zoda {
 
 class BrowserProvider;
 class EmptyStateView;
+class ListScreenBody;
 class TapCard;
 
 // The pages saved for offline reading ("fossils"), newest first: open one in the viewer,
@@ -35,7 +36,7 @@ public:
     static QString _extractDomain(const QString& url);
 
     bool isLoading() const { return loading_; }
-    EmptyStateView* emptyView() const { return empty_; }
+    EmptyStateView* emptyView() const;
     // The sweep action that opens the clear-all dialog; shown while the list is not empty.
     QToolButton* clearAllButton() const { return clearAll_; }
     // One card per row, in order ("fossil_" and the row id as object name).
@@ -64,12 +65,7 @@ private:
     sql::Rows rows_;
     bool loading_ = true;
     QToolButton* clearAll_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QWidget* loadingView_ = nullptr;
-    EmptyStateView* empty_ = nullptr;
-    QWidget* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    ListScreenBody* body_ = nullptr;
     QList<TapCard*> cards_;
 };
 

@@ -25,6 +25,7 @@
 #include "app/widgets/aspect_grid_layout.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
+#include "app/widgets/list_screen_body.h"
 #include "app/widgets/screen_app_bar.h"
 #include "app/widgets/scrolling_list.h"
 #include "app/widgets/tap_card.h"
@@ -82,18 +83,9 @@ TimeTravelHistoryScreen::TimeTravelHistoryScreen(QWidget* parent) : QWidget(pare
             [this] { startWithoutWaiting(_clearAllHistory()); });
     column->addWidget(bar);
 
-    body_ = new QStackedWidget(this);
-    loadingView_ = EmptyStateView::loadingView(body_);
-    body_->addWidget(loadingView_);
-    empty_ = new EmptyStateView(
+    body_ = new ListScreenBody(
         QStringLiteral("history"), QStringLiteral("No Time-Travel Data Yet"),
-        QStringLiteral("Your browsing history will appear here\nwith visual snapshots"), body_);
-    body_->addWidget(empty_);
-    auto* scroll = new ScrollingList(body_, 16, 20);
-    scroll_ = scroll;
-    list_ = scroll->content();
-    listLayout_ = scroll->column();
-    body_->addWidget(scroll);
+        QStringLiteral("Your browsing history will appear here\nwith visual snapshots"), 16, 20, this);
     column->addWidget(body_, 1);
 
     startWithoutWaiting(_loadHistory());
@@ -135,14 +127,16 @@ QCoro::Task<> TimeTravelHistoryScreen::_loadHistory() {
 
 void TimeTravelHistoryScreen::showBody() {
     clear_->setVisible(!grouped_.isEmpty());
-    body_->setCurrentWidget(loading_ ? loadingView_ : grouped_.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
+    if (loading_) body_->setCurrentWidget(body_->loadingView());
+    else if (grouped_.isEmpty()) body_->setCurrentWidget(body_->emptyView());
+    else body_->setCurrentWidget(body_->list());
 }
 
 void TimeTravelHistoryScreen::build() {
     int index = 0;
     for (const auto& [key, entries] : grouped_) {
         Section section;
-        section.widget = new QWidget(list_);
+        section.widget = new QWidget(body_->list()->content());
         section.widget->setObjectName(QStringLiteral("historySection"));
         auto* column = new QVBoxLayout(section.widget);
         column->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +169,7 @@ void TimeTravelHistoryScreen::build() {
             section.cards.append(card);
         }
         column->addWidget(section.gridHost);
-        listLayout_->insertWidget(index, section.widget);
+        body_->list()->column()->insertWidget(index, section.widget);
         EntranceEffect::animate(section.widget, Entrance::rise(100), 0, 300 + 50 * index,
                                 section.widget, QEasingCurve::OutCubic)
             ->start(QAbstractAnimation::DeleteWhenStopped);
@@ -351,6 +345,10 @@ QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
     entries_.clear();
     showBody();
     emit historyChanged();
+}
+
+EmptyStateView* TimeTravelHistoryScreen::emptyView() const {
+    return body_->emptyView();
 }
 
 }  // namespace zoda

@@ -20,6 +20,7 @@ namespace zoda {
 class AspectGridLayout;
 class BrowserProvider;
 class EmptyStateView;
+class ListScreenBody;
 class TapCard;
 
 // The user's recent visits as a grid of page screenshots grouped by day: open one in the
@@ -37,7 +38,7 @@ public:
     bool isLoading() const { return loading_; }
     const GroupedHistory& groupedHistory() const { return grouped_; }
     QToolButton* clearButton() const { return clear_; }
-    EmptyStateView* emptyView() const { return empty_; }
+    EmptyStateView* emptyView() const;
     // The date keys of the sections shown, in order.
     QStringList sectionKeys() const;
     // The cards under a key, in order; each card's "title" child shows the entry's title.
@@ -80,12 +81,7 @@ private:
     QHash<QString, Section> sections_;
     QHash<TapCard*, HistoryModel> entries_;
     QToolButton* clear_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QWidget* loadingView_ = nullptr;
-    EmptyStateView* empty_ = nullptr;
-    QWidget* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    ListScreenBody* body_ = nullptr;
 };
 
 }  // namespace zoda
