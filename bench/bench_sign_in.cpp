@@ -26,6 +26,19 @@ using namespace zoda;
 
 namespace {
 
+// The documents of a collection at the emulator, counted over all pages of the listing.
+qsizetype cloudCount(test::FirebaseEmulators& emulators, const QString& collection) {
+    qsizetype count = 0;
+    QString token;
+    do {
+        const QJsonObject page =
+            emulators.ownerRequest("GET", collection + QStringLiteral("?pageSize=300&pageToken=") + token).object();
+        count += page.value(QStringLiteral("documents")).toArray().size();
+        token = page.value(QStringLiteral("nextPageToken")).toString();
+    } while (!token.isEmpty());
+    return count;
+}
+
 void seed(DatabaseService& database, const QString& uid) {
     const QDateTime base = QDateTime::currentDateTime().addDays(-1);
     for (int i = 0; i < 500; ++i)
@@ -45,6 +58,7 @@ void seed(DatabaseService& database, const QString& uid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures reach a pipe line by line
     test::isolateEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -64,8 +78,20 @@ int main(int argc, char** argv) {
         DatabaseService database(other.filePath(QStringLiteral("zoda_browser.db")));
         FirestoreSyncService sync(AuthService::instance(), database);
         const AuthUser user = test::signInNewUser(email, password);
+        // A named account: the sign-in screen sends a nameless one to the profile setup instead.
+        test::await(AuthService::instance().updateDisplayName(QStringLiteral("Bench")));
         seed(database, user.uid);
-        test::await(sync.syncAllToCloud());
+        // A cold emulator on a busy machine may miss the client's time-out on the first large
+        // batch; the upload is idempotent, so it is simply sent again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            test::await(sync.syncAllToCloud());
+            if (cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid)) == 500) break;
+        }
+        const qsizetype uploaded = cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid));
+        if (uploaded != 500) {
+            std::fprintf(stderr, "the cloud copy holds %lld history rows, not 500\n", static_cast<long long>(uploaded));
+            return 1;
+        }
         test::signOutUser();
     }
 
@@ -115,6 +141,8 @@ int main(int argc, char** argv) {
         test::signOutUser();
         Navigator::setRoot(nullptr);
     }
+    // The web views of the closed screens go before their profile does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::sort(times.begin(), times.end());
     std::printf("sign-in to /browser with restore and upload of 500 history, 100 bookmarks, 12 speed dial: "
                 "median %lld ms over %d runs\n",

@@ -14,7 +14,7 @@ PACKAGES=(
   dbus gnome-keyring
   nodejs openjdk-17-jre-headless
   libxcb1-dev
-  xvfb openbox xdotool x11-utils
+  xvfb openbox xdotool x11-utils imagemagick
   clang-14 libclang-rt-14-dev
   # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb

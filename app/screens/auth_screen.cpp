@@ -1,5 +1,7 @@
 #include "auth_screen.h"
 
+#include <QEvent>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -330,14 +333,7 @@ QCoro::Task<> AuthScreen::_submit() {
     }
 }
 
-void AuthScreen::_showError(const QString& message) {
-    SnackBar bar;
-    bar.text = message;
-    bar.backgroundColor = ZODATheme::errorRed;
-    bar.textColor = ZODATheme::primaryText;
-    bar.icon = icons::codePoint(u"error_outline");
-    showSnackBar(this, std::move(bar));
-}
+void AuthScreen::_showError(const QString& message) { showErrorSnackBar(this, message, u"error_outline"); }
 
 void AuthScreen::continueWithoutAccount() {
     Navigator* navigator = Navigator::of(this);
@@ -350,6 +346,12 @@ void AuthScreen::continueWithoutAccount() {
 bool AuthScreen::isShown() const {
     const Navigator* navigator = Navigator::of(this);
     return navigator && navigator->pages().contains(const_cast<AuthScreen*>(this));
+}
+
+// Built before it is placed, the screen learns its language when it joins the window.
+void AuthScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
 }
 
 void AuthScreen::resizeEvent(QResizeEvent* event) {

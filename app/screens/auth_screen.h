@@ -42,6 +42,7 @@ public:
     QLabel* titleLabel() const { return title_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

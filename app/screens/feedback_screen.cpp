@@ -18,6 +18,7 @@
 #include "app/platform/overlays.h"
 #include "app/providers/auth_provider.h"
 #include "app/services/feedback_service.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -152,11 +153,7 @@ QCoro::Task<> FeedbackScreen::_submitFeedback() {
         }
     } catch (...) {
         if (self && isShown()) {
-            SnackBar bar;
-            bar.text = t.error() + QStringLiteral(": ") + describeException(std::current_exception());
-            bar.backgroundColor = ZODATheme::errorRed;
-            bar.textColor = ZODATheme::primaryText;
-            showSnackBar(self, std::move(bar));
+            showErrorSnackBar(self, t.error() + QStringLiteral(": ") + describeException(std::current_exception()));
         }
     }
     if (self && isShown()) setSubmitting(false);

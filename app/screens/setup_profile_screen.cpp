@@ -22,6 +22,7 @@
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/zoda_loading_widget.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -147,11 +148,7 @@ QCoro::Task<> SetupProfileScreen::_saveProfile() {
     } catch (...) {
         const QString why = describeException(std::current_exception());
         if (self && isShown()) {
-            SnackBar bar;
-            bar.text = QStringLiteral("Failed to save profile: ") + why;
-            bar.backgroundColor = ZODATheme::errorRed;
-            bar.textColor = ZODATheme::primaryText;
-            showSnackBar(self, std::move(bar));
+            showErrorSnackBar(self, QStringLiteral("Failed to save profile: ") + why);
         }
     }
     if (self && isShown()) setSaving(false);

@@ -130,6 +130,18 @@ HistoryModel restoredVisit(const FirestoreDocument& document) {
     };
 }
 
+// The writes of rows kept under the hash of their URL; a row without a URL is left out.
+QList<FirestoreWrite> writesByUrl(const QString& collection, const sql::Rows& rows,
+                                  QVariantMap (*fields)(const QVariantMap&)) {
+    QList<FirestoreWrite> batch;
+    for (const QVariantMap& row : rows) {
+        const QString url = row.value(QStringLiteral("url")).toString();
+        if (!url.isEmpty())
+            batch.append(mergeWrite(collection + FirestoreSyncService::_generateDocId(url), fields(row)));
+    }
+    return batch;
+}
+
 void logFailure(const char* what) {
     debugPrint(QStringLiteral("[FirestoreSyncService] ") + QLatin1String(what) +
                describeException(std::current_exception()));
@@ -181,72 +193,51 @@ QCoro::Task<> FirestoreSyncService::syncAllToCloud() {
     co_await std::move(speedDial);
 }
 
-QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
+QCoro::Task<> FirestoreSyncService::uploadBatch(const char* what, BatchFor batchFor) {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        const QList<HistoryModel> rows = co_await database_.getAllHistory(500, *uid);
-        QList<FirestoreWrite> batch;
-        for (const HistoryModel& row : rows) {
-            batch.append(mergeWrite(QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(row.url)),
-                                    historyFields(row)));
-        }
-        co_await store().commit(batch);
+        QList<FirestoreWrite> batch = co_await batchFor(*uid);
+        co_await store().commit(std::move(batch));
     } catch (...) {
-        logFailure("History sync failed: ");
+        logFailure(what);
     }
+}
+
+QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
+    co_await uploadBatch("History sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const QList<HistoryModel> rows = co_await database_.getAllHistory(500, uid);
+        QList<FirestoreWrite> batch;
+        for (const HistoryModel& row : rows)
+            batch.append(mergeWrite(QStringLiteral("users/%1/history/%2").arg(uid, _generateDocId(row.url)),
+                                    historyFields(row)));
+        co_return batch;
+    });
 }
 
 QCoro::Task<> FirestoreSyncService::syncBookmarksToCloud() {
-    const std::optional<QString> uid = _userId();
-    if (!uid) co_return;
-    try {
-        const sql::Rows rows = co_await database_.getBookmarks(*uid);
-        QList<FirestoreWrite> batch;
-        for (const QVariantMap& row : rows) {
-            const QString url = row.value(QStringLiteral("url")).toString();
-            if (url.isEmpty()) continue;
-            batch.append(mergeWrite(QStringLiteral("users/%1/bookmarks/%2").arg(*uid, _generateDocId(url)),
-                                    bookmarkRowFields(row)));
-        }
-        co_await store().commit(batch);
-    } catch (...) {
-        logFailure("Bookmarks sync failed: ");
-    }
+    co_await uploadBatch("Bookmarks sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const sql::Rows rows = co_await database_.getBookmarks(uid);
+        co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows, bookmarkRowFields);
+    });
 }
 
 QCoro::Task<> FirestoreSyncService::syncWorkspacesToCloud() {
-    const std::optional<QString> uid = _userId();
-    if (!uid) co_return;
-    try {
-        const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(*uid);
+    co_await uploadBatch("Workspaces sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(uid);
         QList<FirestoreWrite> batch;
-        for (const WorkspaceModel& workspace : workspaces) {
-            batch.append(mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(*uid, workspace.id),
+        for (const WorkspaceModel& workspace : workspaces)
+            batch.append(mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(uid, workspace.id),
                                     workspaceFields(workspace)));
-        }
-        co_await store().commit(batch);
-    } catch (...) {
-        logFailure("Workspaces sync failed: ");
-    }
+        co_return batch;
+    });
 }
 
 QCoro::Task<> FirestoreSyncService::syncSpeedDialToCloud() {
-    const std::optional<QString> uid = _userId();
-    if (!uid) co_return;
-    try {
-        const sql::Rows rows = co_await database_.getSpeedDial(*uid);
-        QList<FirestoreWrite> batch;
-        for (const QVariantMap& row : rows) {
-            const QString url = row.value(QStringLiteral("url")).toString();
-            if (url.isEmpty()) continue;
-            batch.append(mergeWrite(QStringLiteral("users/%1/speed_dial/%2").arg(*uid, _generateDocId(url)),
-                                    speedDialFields(row)));
-        }
-        co_await store().commit(batch);
-    } catch (...) {
-        logFailure("Speed dial sync failed: ");
-    }
+    co_await uploadBatch("Speed dial sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const sql::Rows rows = co_await database_.getSpeedDial(uid);
+        co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows, speedDialFields);
+    });
 }
 
 QCoro::Task<> FirestoreSyncService::restoreFromCloud() {

@@ -3,7 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <QList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@ namespace zoda {
 
 namespace plugins {
 class CloudFirestoreChannel;
+struct FirestoreWrite;
 }
 
 class AuthService;
@@ -62,6 +65,10 @@ private:
     plugins::CloudFirestoreChannel& store() const;
     // The signed-in user's id; throws when nobody is signed in (a sign-out during a restore).
     QString requireUserId() const;
+    // One bulk upload for the signed-in user: the writes made from the local store, committed
+    // as one batch; a failure is logged after what, never passed on.
+    using BatchFor = std::function<QCoro::Task<QList<plugins::FirestoreWrite>>(QString uid)>;
+    QCoro::Task<> uploadBatch(const char* what, BatchFor batchFor);
 
     AuthService& auth_;
     DatabaseService& database_;

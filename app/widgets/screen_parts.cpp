@@ -6,6 +6,8 @@
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
+#include "app/platform/overlays.h"
+#include "app/platform/snack_bar_controller.h"
 
 namespace zoda {
 
@@ -50,6 +52,15 @@ QLabel* iconLabel(QStringView iconName, const QColor& color, int pixelSize, QWid
                                  icons::iconFont(pixelSize), color, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+void showErrorSnackBar(const QWidget* anchor, const QString& message, QStringView iconName) {
+    SnackBar bar;
+    bar.text = message;
+    bar.backgroundColor = ZODATheme::errorRed;
+    bar.textColor = ZODATheme::primaryText;
+    if (!iconName.isEmpty()) bar.icon = icons::codePoint(iconName);
+    showSnackBar(anchor, std::move(bar));
 }
 
 }  // namespace zoda

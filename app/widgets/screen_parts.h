@@ -11,6 +11,10 @@ class QWidget;
 // Small pieces the full-page screens build their bars and rows from.
 namespace zoda {
 
+// A failure told at the bottom of the window: the theme's text on its red, after the named
+// Material icon when one is given.
+void showErrorSnackBar(const QWidget* anchor, const QString& message, QStringView iconName = {});
+
 // Fills the page behind its children with color.
 void fillBackground(QWidget* page, const QColor& color);
 

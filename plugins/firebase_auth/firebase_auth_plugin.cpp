@@ -125,6 +125,13 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
     refreshToken_ = refreshToken;
     idToken_ = answer.value(QStringLiteral("idToken")).toString();
     idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(answer.value(QStringLiteral("expiresIn")).toString().toLongLong());
+    // A password sign-in may answer without the profile (the emulator leaves out the name), so
+    // the account's own record fills it in: a named user is never taken for a nameless one.
+    if (operation == u"signInWithPassword") {
+        const QJsonObject record = co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken_));
+        const QJsonArray users = record.value(QStringLiteral("users")).toArray();
+        if (!users.isEmpty()) applyProfile(users.first().toObject());
+    }
     co_await persist();
     emit authStateChanged();
     FirebaseUser user = *user_;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "app/l10n/localizations_scope.h"
 #include "app/platform/app_scope.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
@@ -149,6 +150,17 @@ private slots:
         QCOMPARE(shown.snackText(), QStringLiteral("No account found with this email"));
         QVERIFY(!AppScope::read<AuthProvider>()->errorMessage());
         QCOMPARE(screen->passwordField()->text(), QStringLiteral("12345"));
+    }
+
+    // Built before it joins the window, the sign-in screen still speaks the window's language
+    // (the first launch opens it right after a language was chosen).
+    void signInScreenSpeaksTheChosenLanguage() {
+        Shown shown;
+        LocalizationsScope::attachTo(&shown.root)->setLocale(QLocale(QStringLiteral("zh")));
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        const std::unique_ptr<AppLocalizations> chinese = lookupAppLocalizations(QStringLiteral("zh"));
+        QCOMPARE(screen->titleLabel()->text(), chinese->welcomeBack());
+        QCOMPARE(screen->submitButton()->text(), chinese->signIn());
     }
 
     // A sign-up with blanks around the address opens the browser with nothing below it.

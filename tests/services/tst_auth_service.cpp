@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +36,30 @@ struct ScopedSetting {
     ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
     ~ScopedSetting() { qputenv(name.constData(), saved); }
 };
+
+constexpr char kNoStoreChild[] = "ZODA_TEST_NO_STORE_CHILD";
+const QString kNoStoreLine =
+    QStringLiteral("[FirebaseAuth] No credential store answered: the sign-in lasts until the program ends.");
+
+// The child of signInWithoutCredentialStore: signs up, renames, signs out and in again with no
+// credential store to answer, then prints the uid it ended with. Any failure is its exit code.
+int runWithoutCredentialStore(int argc, char** argv) {
+    zoda::test::isolateEnvironment();
+    QApplication app(argc, argv);
+    try {
+        const QString email = zoda::test::uniqueEmail();
+        const AuthUser user = zoda::test::signInNewUser(email);
+        await(AuthService::instance().updateDisplayName(QStringLiteral("Grace")));
+        if (await(zoda::test::cloudPlugins().auth.idToken()).isEmpty()) return 3;
+        zoda::test::signOutUser();
+        const AuthUser again = await(AuthService::instance().signIn(email, QStringLiteral("secret-123")));
+        if (again.uid != user.uid || !AuthService::instance().currentUser()) return 4;
+        std::printf("uid %s\n", qPrintable(again.uid));
+        return 0;
+    } catch (...) {
+        return 2;
+    }
+}
 
 }  // namespace
 
@@ -162,6 +187,18 @@ private slots:
         QCOMPARE(states.at(2).at(0).value<std::optional<AuthUser>>(), std::optional<AuthUser>(again));
     }
 
+    // A sign-in on another device knows the name set at sign-up, so the sign-in screen never
+    // asks a named user for a name.
+    void signInKnowsTheName() {
+        const QString email = zoda::test::uniqueEmail();
+        await(auth().signUp(email, QStringLiteral("secret-123")));
+        await(auth().updateDisplayName(QStringLiteral("Ada")));
+        await(auth().signOut());
+        const AuthUser user = await(auth().signIn(email, QStringLiteral("secret-123")));
+        QCOMPARE(user.displayName, std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(auth().currentUser()->displayName, std::optional<QString>(QStringLiteral("Ada")));
+    }
+
     // A forced refresh goes through the token service and leaves the user signed in.
     void idTokenRefresh() {
         zoda::test::signInNewUser();
@@ -189,6 +226,32 @@ private slots:
         zoda::plugins::FirebaseAuthPlugin afterSignOut;
         await(afterSignOut.loadPersistedUser());
         QVERIFY(!afterSignOut.currentUser());
+    }
+
+    // With no credential store to answer (a session bus address where nothing listens), the
+    // sign-in still works for the run, exactly one line says it will not last, and nothing is
+    // left in the real store.
+    void signInWithoutCredentialStore() {
+        QTemporaryDir nowhere;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kNoStoreChild), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(errors));
+        const QString uid = QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u' ', 1);
+        QVERIFY(!uid.isEmpty());
+        QCOMPARE(errors.split(u'\n').count(kNoStoreLine), 1);
+        QVERIFY2(!errors.contains(QStringLiteral("secret-123")), qPrintable(errors));
+
+        zoda::plugins::FirebaseAuthPlugin restarted;
+        await(restarted.loadPersistedUser());
+        QVERIFY(!restarted.currentUser() || restarted.currentUser()->uid != uid);
     }
 
     // Tokens and passwords never reach a log line.
@@ -239,5 +302,13 @@ private slots:
     }
 };
 
-ZODA_TEST_MAIN(AuthServiceTest)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(kNoStoreChild)) return runWithoutCredentialStore(argc, argv);
+    zoda::test::isolateEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    AuthServiceTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_auth_service.moc"

@@ -48,7 +48,10 @@ namespace zoda::test {
 
 inline const QString kFirestoreJar = QStringLiteral(
     "/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator/cloud-firestore-emulator.jar");
-inline const QString kEmulatorProject = QStringLiteral("demo-test");
+// A project of its own for each test program: the signed-in user is kept in the one credential
+// store of the test session under a key per project, so programs running side by side never
+// read or overwrite each other's user.
+inline const QString kEmulatorProject = QStringLiteral("demo-test-%1").arg(QCoreApplication::applicationPid());
 
 class FirebaseEmulators {
 public:
