@@ -413,9 +413,9 @@ private slots:
             // The sign-in screen (sign-in mode, the e-mail field focused): over to sign-up,
             // then name, e-mail and password by keyboard, and the button.
             QVERIFY2(browser.waitForScreen(QPoint(540, 523), isGold, "03-sign-in"), qPrintable(browser.errors()));
-            display.key(QStringLiteral("Tab Tab Tab Tab space"));
+            display.key(QStringLiteral("Tab Tab Tab space"));
             QVERIFY(browser.waitForScreen(QPoint(540, 557), isGold, "04-sign-up"));
-            display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab"));
+            display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab"));
             display.type(QStringLiteral("Ada Road"));
             display.key(QStringLiteral("Tab"));
             display.type(email);

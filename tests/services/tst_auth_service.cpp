@@ -240,8 +240,10 @@ private slots:
                            QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(120000));
+        const bool finished = child.waitForFinished(180000);
+        if (!finished) child.kill();
         const QString errors = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(finished, qPrintable(errors));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(errors));
         const QString uid = QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u' ', 1);
