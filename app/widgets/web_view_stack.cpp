@@ -244,12 +244,28 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     const bool canGoBack = controller->canGoBack();
     const bool canGoForward = controller->canGoForward();
     title_ = pageTitle;
+    // A load that showed nothing new (a download, an answer without content) leaves the tab
+    // on the page it showed, with no new visit; a view that never showed one goes home.
+    const bool showedNothing = controller->lastLoadShowedNothing();
+    const QUrl shownPage = controller->getUrl();
+    if (showedNothing && (shownPage.isEmpty() || shownPage == QUrl(QStringLiteral("about:blank")))) {
+        if (browser_ && showsCurrentTab()) {
+            browser_->resetCurrentTabToHome();
+        } else {
+            report(TabUpdate{.url = QString(), .title = QStringLiteral("New Tab"), .isLoading = false});
+        }
+        co_return;
+    }
     const QString shownUrl = PageRequestRules::withoutExamToken(url);
     report(TabUpdate{.url = shownUrl,
                      .title = title_,
                      .isLoading = false,
                      .canGoBack = canGoBack,
                      .canGoForward = canGoForward});
+    if (showedNothing) {
+        if (options_.onLoadStop) options_.onLoadStop(shownUrl, title_);
+        co_return;
+    }
 
     if (browser_ && showsCurrentTab()) startWithoutWaiting(browser_->recordHistory());
 

@@ -118,6 +118,7 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        loadCommitted_ = true;
         emit urlChanged(url);
         emit visitedHistoryUpdated(url, false);
     });
@@ -253,11 +254,16 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             return;
         }
         cancelledLoads_.clear();
+        loadCommitted_ = false;
         emit loadStarted(url);
         return;
     }
     if (silencedStops_.removeOne(url)) return;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    // A failed load shows its error page; a stopped one that committed nothing (a download, an
+    // answer without content) left the view on the page it had.
+    lastLoadShowedNothing_ =
+        info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !loadCommitted_;
     if (historyFloor_ > 0 && page_ && page_->history()->currentItemIndex() >= historyFloor_) {
         page_->history()->clear();  // keeps the current page only
         historyFloor_ = 0;

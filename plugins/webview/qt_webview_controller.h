@@ -53,6 +53,7 @@ public:
     QString getTitle() const override;
     bool canGoBack() const override;
     bool canGoForward() const override;
+    bool lastLoadShowedNothing() const override { return lastLoadShowedNothing_; }
 
     void goBack() override;
     void goForward() override;
@@ -107,6 +108,9 @@ private:
     // and the stops of those that it announced.
     QList<QUrl> cancelledLoads_;
     QList<QUrl> silencedStops_;
+    // Whether the running load has put a page of its own in the view yet.
+    bool loadCommitted_ = false;
+    bool lastLoadShowedNothing_ = false;
     // Since the last click or key that reached the page; invalid before the first.
     QElapsedTimer sinceUserInput_;
 };

@@ -166,6 +166,9 @@ public:
     virtual QString getTitle() const = 0;
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
+    // Whether the load that stopped last showed no new page: it became a download, had no
+    // content, or was stopped before an answer. The page shown before it is still shown.
+    virtual bool lastLoadShowedNothing() const { return false; }
 
     virtual void goBack() = 0;
     virtual void goForward() = 0;

@@ -12,6 +12,7 @@
 #include "app/platform/app_scope.h"
 #include "app/platform/clock.h"
 #include "app/platform/overlay_host.h"
+#include "app/platform/shared_preferences.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_plugin.h"
@@ -140,6 +141,15 @@ private slots:
         file.headers << qMakePair(QByteArray("Content-Disposition"),
                                   QByteArray("attachment; filename=\"report.pdf\""));
         server_.route("/file", file);
+        // No page the engine can show: it becomes a download without being named one.
+        server_.route("/archive", HttpResponse::text("PK\x05\x06 archive", "application/zip"));
+        HttpResponse moved = HttpResponse::withStatus(302);
+        moved.headers << qMakePair(QByteArray("Location"), QByteArray("/file"));
+        server_.route("/get-file", moved);
+        server_.route("/files", page("Files",
+                                     "<a id='file' href='/file'>file</a>"
+                                     "<a id='archive' href='/archive'>archive</a>"
+                                     "<a id='get-file' href='/get-file'>redirected</a>"));
         HttpResponse account = page("Account");
         account.headers << qMakePair(QByteArray("Set-Cookie"),
                                      QByteArray("session=s3cret; Path=/; HttpOnly"));
@@ -497,6 +507,112 @@ private slots:
         // The page stays where it was.
         QCOMPARE(tabById(browser, tab.id)->url, server_.url("/account").toString());
         QVERIFY(waitForVisits(1));
+    }
+
+    // A navigation that ends as a download (typed or by a link, to a file named an attachment,
+    // one of a type no page has, or one reached by a redirect) leaves the tab as it was: its
+    // URL, title and history, the speed dial and the saved session; the manager fetches the file.
+    void navigationToAFileLeavesTheTab_data() {
+        QTest::addColumn<QString>("start");  // the page the tab shows first; empty: a blank tab
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("blank tab, typed attachment") << "" << "/file" << false;
+        QTest::newRow("blank tab, typed archive") << "" << "/archive" << false;
+        QTest::newRow("blank tab, typed redirect") << "" << "/get-file" << false;
+        QTest::newRow("page, typed attachment") << "/files" << "/file" << false;
+        QTest::newRow("page, typed archive") << "/files" << "/archive" << false;
+        QTest::newRow("page, linked attachment") << "/files" << "/file" << true;
+        QTest::newRow("page, linked archive") << "/files" << "/archive" << true;
+        QTest::newRow("page, linked redirect") << "/files" << "/get-file" << true;
+    }
+    void navigationToAFileLeavesTheTab() {
+        QFETCH(QString, start);
+        QFETCH(QString, file);
+        QFETCH(bool, byLink);
+        BrowserProvider* browser = scope_->initialized();
+        const QString userId = browser->_currentUserId();
+        const QString tabId = browser->currentTab()->id;
+        std::unique_ptr<ShownStack> shown;
+        // A blank tab gets its view from the screen once it has an address.
+        auto showTheTab = [&] {
+            shown = showStack(forTab(*tabById(browser, tabId)));
+        };
+        QStringList visited;
+        if (!start.isEmpty()) {
+            test::await(browser->navigateTo(server_.url(start).toString()));
+            showTheTab();
+            QVERIFY(shown->waitForLoadStops(1));
+            visited << server_.url(start).toString();
+            QVERIFY(waitForVisits(1));
+        }
+        const TabModel before = *tabById(browser, tabId);
+        const QList<HistoryModel> visitsBefore =
+            test::await(scope_->database.getAllHistory(100, userId));
+        const sql::Rows dialBefore = test::await(scope_->database.getSpeedDial(userId));
+        // Long enough later that the page shown would count as a new visit.
+        Clock::setNow(QDateTime::currentDateTime().addSecs(600));
+
+        // Handed to the download manager, which fetches the file itself (where the redirect
+        // leads): the engine's request and the manager's reach the server, and the manager's
+        // list (which also holds the files of earlier cases) has it done.
+        auto* downloads = AppScope::read<DownloadManager>();
+        const QString fetchedPath = file == u"/get-file" ? u"/file"_qs : file;
+        const QString fetched = server_.url(fetchedPath).toString();
+        const int requestsBefore = server_.requestCount(fetchedPath.toUtf8());
+        auto fetchedAndDone = [&] {
+            if (server_.requestCount(fetchedPath.toUtf8()) < requestsBefore + 2) return false;
+            bool completed = false;
+            for (const DownloadItem& each : downloads->downloads()) {
+                if (each.url != fetched) continue;
+                if (each.status == DownloadStatus::pending ||
+                    each.status == DownloadStatus::downloading)
+                    return false;
+                completed = completed || each.status == DownloadStatus::completed;
+            }
+            return completed;
+        };
+        if (byLink) {
+            test::await(shown->controller()->evaluateJavascript(
+                QStringLiteral("document.getElementById('%1').click()").arg(file.mid(1))));
+        } else {
+            test::await(browser->navigateTo(server_.url(file).toString()));
+            if (!shown) showTheTab();
+        }
+        QVERIFY(waitUntil(fetchedAndDone, 30000));
+        QVERIFY(waitUntil([&] { return !tabById(browser, tabId)->isLoading; }, 30000));
+        const TabModel after = *tabById(browser, tabId);
+        QCOMPARE(after.isBlank(), before.isBlank());
+        if (!before.isBlank()) QCOMPARE(after.url, before.url);
+        QCOMPARE(after.title, before.title);
+        QCOMPARE(after.canGoBack, before.canGoBack);
+        // A blank tab is back on its home view: its next address gets a view of its own.
+        QCOMPARE(bool(after.controller), !before.isBlank());
+        // The next start restores no download.
+        test::await(browser->saveSession());
+        SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
+        QString session;
+        for (const QString& key : prefs->getKeys())
+            if (key.startsWith(u"browser_session_")) session += prefs->getString(key).value_or(QString());
+        QVERIFY(session.contains(u"\"tabs\""_qs));
+        for (const QString& address : {server_.url(file).toString(), fetched})
+            QVERIFY2(!session.contains(u'"' + address + u'"'), qPrintable(session));
+
+        // A page visited next is recorded after anything the download could have left.
+        test::await(browser->navigateTo(server_.url("/two").toString()));
+        if (!tabById(browser, tabId)->controller) showTheTab();
+        visited << server_.url("/two").toString();
+        QVERIFY(waitForVisits(visitsBefore.size() + 1));
+        QStringList urls;
+        for (const HistoryModel& visit : test::await(scope_->database.getAllHistory(100, userId)))
+            urls.prepend(visit.url);
+        QCOMPARE(urls, visited);
+        const sql::Rows dial = test::await(scope_->database.getSpeedDial(userId));
+        QCOMPARE(dial.size(), dialBefore.size() + 1);
+        for (const QVariantMap& row : dial) {
+            const QString url = row.value(QStringLiteral("url")).toString();
+            QVERIFY2(visited.contains(url), qPrintable(url));
+            QCOMPARE(row.value(QStringLiteral("visit_count")).toInt(), 1);
+        }
     }
 
     // A kept-alive page whose stack is gone: its navigations are cancelled, its new windows
