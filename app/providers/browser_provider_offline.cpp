@@ -29,15 +29,17 @@ constexpr auto kPollInterval = 100ms;
 // A page with many images on a slow link takes long to inline; past this the copy is given up.
 constexpr auto kSnapshotTimeLimit = 60s;
 
-// Runs the snapshot script and gives its result; throws when it fails in the page, the page
-// goes away, or it takes too long. The engine does not wait for the script's Promise, so its
-// outcome is polled for.
+// Runs the snapshot script, in a world of its own so that the page's scripts cannot change
+// what it calls, and gives its result; throws when it fails in the page, the page goes away,
+// or it takes too long. The engine does not wait for the script's Promise, so its outcome is
+// polled for.
 QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controller) {
     const QString key =
         QStringLiteral("__zodaSnapshot_") + QUuid::createUuid().toString(QUuid::Id128);
     if (!controller) throw std::runtime_error("The page is gone");
     const QVariant started =
-        co_await controller->evaluateJavascript(offline::snapshotStartScript(key));
+        co_await controller->evaluateJavascriptInWorld(offline::snapshotStartScript(key),
+                                                       offline::kSnapshotWorld);
     if (started != QVariant(true)) throw std::runtime_error("The snapshot script did not start");
 
     const auto deadline = std::chrono::steady_clock::now() + kSnapshotTimeLimit;
@@ -45,7 +47,8 @@ QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controlle
         co_await QCoro::sleepFor(kPollInterval);
         if (!controller) throw std::runtime_error("The page is gone");
         const QVariant state =
-            co_await controller->evaluateJavascript(offline::snapshotPollScript(key));
+            co_await controller->evaluateJavascriptInWorld(offline::snapshotPollScript(key),
+                                                           offline::kSnapshotWorld);
         if (!state.isValid() || state.isNull()) continue;
         if (state.typeId() == QMetaType::QString) {
             throw std::runtime_error("The page navigated away during the snapshot");
@@ -86,7 +89,16 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
                        describeException(std::current_exception()));
         }
         QString html = offline::decodeSnapshotResult(result);
-        if (html.isEmpty() && controller) html = co_await controller->getHtml();
+        if (html.isEmpty() && controller) {
+            // The engine's HTML is the page as it is, scripts and all: it is kept only cleaned.
+            const QString engineHtml = co_await controller->getHtml();
+            if (!engineHtml.isEmpty() && controller) {
+                html = offline::decodeSnapshotResult(co_await controller->evaluateJavascriptInWorld(
+                    offline::cleanHtmlScript(engineHtml), offline::kSnapshotWorld));
+                if (html.isEmpty())
+                    debugPrint(QStringLiteral("[Fossil] The page could not be cleaned; not saved"));
+            }
+        }
         if (!self || html.isEmpty()) co_return false;
 
         const qint64 stamp = Clock::now().toMSecsSinceEpoch();

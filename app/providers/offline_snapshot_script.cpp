@@ -7,13 +7,83 @@ namespace zoda::offline {
 
 namespace {
 
+// Makes a document safe to keep as a file: nothing in it runs or navigates when it is opened
+// again. Read back as HTML, the written text must give the same harmless tree, so whatever the
+// serializer writes verbatim (the text of raw-text elements, comments) is removed or escaped.
+const char* const kCleanFunction = R"zodajs(
+(function () {
+  // "<" has no use in a sheet outside its strings, and there the escape means the same
+  // character: a style text can then never end its own element.
+  const styleText = function (text) {
+    return text.replace(/</g, '\\3C ');
+  };
+  // Elements that run, embed another document, or are written back as raw text.
+  const dropped = new Set(['script', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet',
+    'portal', 'noscript', 'noembed', 'noframes', 'template']);
+  const rawText = new Set(['xmp', 'plaintext', 'listing']);
+  const animations = new Set(['animate', 'set', 'animatemotion', 'animatetransform']);
+  // The browser drops controls and blanks around a scheme, so they count for nothing here.
+  const runsScript = function (value) {
+    return value.replace(/[\u0000-\u0020]/g, '').toLowerCase().includes('javascript:');
+  };
+  const startsScript = function (value) {
+    return value.replace(/[\u0000-\u0020]/g, '').toLowerCase().startsWith('javascript:');
+  };
+  return function (doc) {
+    const loose = [];
+    const walker = doc.createTreeWalker(doc,
+      NodeFilter.SHOW_COMMENT | NodeFilter.SHOW_PROCESSING_INSTRUCTION |
+      NodeFilter.SHOW_CDATA_SECTION);
+    while (walker.nextNode()) loose.push(walker.currentNode);
+    loose.forEach(function (node) { if (node.parentNode) node.parentNode.removeChild(node); });
+
+    Array.from(doc.getElementsByTagName('*')).forEach(function (element) {
+      if (!doc.contains(element)) return;  // inside one already dropped
+      // Names are compared in lower case: an element of another namespace named "SCRIPT" is
+      // read back as a script.
+      const name = element.localName.toLowerCase();
+      if (dropped.has(name)) {
+        element.parentNode.removeChild(element);
+        return;
+      }
+      if (name === 'meta' &&
+          (element.getAttribute('http-equiv') || '').trim().toLowerCase() === 'refresh') {
+        element.parentNode.removeChild(element);
+        return;
+      }
+      if (animations.has(name) && ['to', 'from', 'by', 'values'].some(function (attribute) {
+        return runsScript(element.getAttribute(attribute) || '');
+      })) {
+        element.parentNode.removeChild(element);
+        return;
+      }
+      if (rawText.has(name)) {
+        const pre = doc.createElementNS('http://www.w3.org/1999/xhtml', 'pre');
+        pre.textContent = element.textContent;
+        element.parentNode.replaceChild(pre, element);
+        return;
+      }
+      Array.from(element.attributes).forEach(function (attribute) {
+        const full = attribute.name.toLowerCase();
+        const local = attribute.localName.toLowerCase();
+        if (full.startsWith('on') || local.startsWith('on') || local === 'srcdoc' ||
+            startsScript(attribute.value)) {
+          element.removeAttributeNode(attribute);
+        }
+      });
+      if (name === 'style') element.textContent = styleText(element.textContent);
+    });
+  };
+})()
+)zodajs";
+
 // One asynchronous function, called at once: the cleaned copy of the document as HTML.
 // Scripts, frames and preloads are dropped, every address made absolute, the style sheets
 // (also those of other origins) rebuilt into one style element, the first 100 images
-// inlined, the page's look fixed, and a base element added so that what stays relative still
-// resolves against the page.
+// inlined, the page's look fixed, a base element added so that what stays relative still
+// resolves against the page, and the whole cleaned. Called with the cleaning function.
 const char* const kSnapshotFunction = R"zodajs(
-(async function () {
+(async function (clean) {
   const base = document.location.href;
   const absolute = function (url, against) {
     try {
@@ -25,11 +95,6 @@ const char* const kSnapshotFunction = R"zodajs(
   const stringProperty = function (element, name) {
     const value = element[name];
     return typeof value === 'string' ? value : '';
-  };
-  // A style text must not end its own element when the copy is read back as HTML: "<" has
-  // no use in a sheet outside its strings, and there the escape means the same character.
-  const styleText = function (text) {
-    return text.replace(/</g, '\\3C ');
   };
 
   const copy = document.cloneNode(true);
@@ -110,8 +175,8 @@ const char* const kSnapshotFunction = R"zodajs(
   const sheetTexts = await Promise.all(Array.from(document.styleSheets).map(sheetText));
   copy.querySelectorAll('link[rel="stylesheet"]').forEach(function (element) { element.remove(); });
   const styles = copy.createElement('style');
-  styles.textContent = styleText(sheetTexts.filter(function (text) { return text !== null; })
-    .join('\n'));
+  // Its text is escaped with every other style text by the cleaning.
+  styles.textContent = sheetTexts.filter(function (text) { return text !== null; }).join('\n');
   head.appendChild(styles);
 
   const readAsDataUrl = function (blob) {
@@ -150,7 +215,7 @@ const char* const kSnapshotFunction = R"zodajs(
   const linkStyle = getComputedStyle(document.querySelector('a') || liveBody);
   const headingStyle = getComputedStyle(document.querySelector('h1') || liveBody);
   const look = copy.createElement('style');
-  look.textContent = styleText(
+  look.textContent =
     'body { background-color: ' + bodyStyle.backgroundColor + ' !important;' +
     ' color: ' + bodyStyle.color + ' !important;' +
     ' margin: ' + bodyStyle.margin + ' !important;' +
@@ -161,7 +226,7 @@ const char* const kSnapshotFunction = R"zodajs(
     ' text-decoration: ' + linkStyle.textDecoration + ' !important; }\n' +
     'h1, h2, h3 { color: ' + headingStyle.color + ' !important; }\n' +
     '.fossil-banner { position: sticky; top: 0; left: 0; right: 0; background: #FFD700;' +
-    ' color: #000; text-align: center; padding: 4px; font-weight: bold; z-index: 99999; }\n');
+    ' color: #000; text-align: center; padding: 4px; font-weight: bold; z-index: 99999; }\n';
   head.appendChild(look);
 
   if (!head.querySelector('meta[name="viewport"]')) {
@@ -173,8 +238,9 @@ const char* const kSnapshotFunction = R"zodajs(
   const baseElement = copy.createElement('base');
   baseElement.setAttribute('href', base);
   head.insertBefore(baseElement, head.firstChild);
+  clean(copy);
   return root.outerHTML;
-})()
+})
 )zodajs";
 
 // The key as a JavaScript string literal.
@@ -184,6 +250,18 @@ QString quoted(const QString& key) {
 }
 
 }  // namespace
+
+QString cleanHtmlScript(const QString& html) {
+    // Parsed apart from the page: nothing in it loads or runs while it is cleaned.
+    return QStringLiteral("(function (html) {"
+                          "  var doc = new DOMParser().parseFromString(html, 'text/html');"
+                          "  (") +
+           QString::fromUtf8(kCleanFunction) +
+           QStringLiteral(")(doc);"
+                          "  return doc.documentElement ? doc.documentElement.outerHTML : '';"
+                          "})(") +
+           quoted(html) + QStringLiteral(")");
+}
 
 QString snapshotStartScript(const QString& key) {
     return QStringLiteral(
@@ -196,7 +274,8 @@ QString snapshotStartScript(const QString& key) {
                "    function (error) { settle({ done: true, error: String(error) }); });"
                "  return true;"
                "})()")
-        .arg(quoted(key), QString::fromUtf8(kSnapshotFunction));
+        .arg(quoted(key), QString::fromUtf8(kSnapshotFunction) + u'(' +
+                              QString::fromUtf8(kCleanFunction) + u')');
 }
 
 QString snapshotPollScript(const QString& key) {

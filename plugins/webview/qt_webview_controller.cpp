@@ -294,11 +294,16 @@ void QtWebViewController::load(const WebViewRequest& request) {
 }
 
 QCoro::Task<QVariant> QtWebViewController::evaluateJavascript(QString source) {
+    return evaluateJavascriptInWorld(std::move(source), QWebEngineScript::MainWorld);
+}
+
+QCoro::Task<QVariant> QtWebViewController::evaluateJavascriptInWorld(QString source,
+                                                                     quint32 world) {
     QPointer<WebViewPage> page = page_;
     // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
     CallbackAwaiter<QVariant> result(
-        page, [page, source](CallbackAwaiter<QVariant>::Callback done) {
-            page->runJavaScript(source, QWebEngineScript::MainWorld, done);
+        page, [page, source, world](CallbackAwaiter<QVariant>::Callback done) {
+            page->runJavaScript(source, world, done);
         });
     co_return co_await result;
 }

@@ -45,6 +45,7 @@ public:
     void startAfterBlankPage();
 
     QCoro::Task<QVariant> evaluateJavascript(QString source) override;
+    QCoro::Task<QVariant> evaluateJavascriptInWorld(QString source, quint32 world) override;
     QCoro::Task<QByteArray> takeScreenshot(int quality) override;
     QCoro::Task<QString> getHtml() override;
 

@@ -152,6 +152,10 @@ public:
     // as QVariantMap, arrays as QVariantList). Promises are not awaited. None (an invalid
     // QVariant) for undefined, a script error, or when the page goes away first.
     virtual QCoro::Task<QVariant> evaluateJavascript(QString source) = 0;
+    // The same in the isolated JavaScript world numbered world (2 and up): it sees the page's
+    // document but none of the objects its scripts made or changed, so a page cannot alter
+    // what the script calls. Its globals last as long as the document.
+    virtual QCoro::Task<QVariant> evaluateJavascriptInWorld(QString source, quint32 world) = 0;
     // A JPEG of the view at quality 0..100, taken after the page's pending updates reached the
     // screen. Empty when it cannot be taken: a view that was never shown (it would grab blank),
     // an empty view, or a page that went away.

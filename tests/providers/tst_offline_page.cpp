@@ -16,6 +16,7 @@
 #include "tests/support/shown_web_view.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
 
 using namespace zoda;
 using zoda::test::BrowserFixture;
@@ -109,6 +110,8 @@ private slots:
     void savesACleanedCopy();
     void savesWithoutAScreenshot();
     void aScriptFailureSavesTheEnginesHtml();
+    void aHostilePageSavesACopyWhereNothingRuns_data();
+    void aHostilePageSavesACopyWhereNothingRuns();
     void nothingToSaveWithoutAView();
 
 private:
@@ -117,12 +120,24 @@ private:
         std::unique_ptr<BrowserFixture> fixture;
         test::ShownWebView view;
     };
-    Shown showInTab(const QString& path, bool show, const QDateTime& now);
+    Shown showInTab(const QString& path, bool show, const QDateTime& now) {
+        return showInTab(site_->url(path), show, now);
+    }
+    Shown showInTab(const QUrl& url, bool show, const QDateTime& now);
+    // The saved copy of the time now.
+    static QString savedCopy(const QDateTime& now) {
+        return readText(QDir(savedPagesFolder())
+                            .filePath(u"page_"_qs + QString::number(now.toMSecsSinceEpoch()) +
+                                      u".html"_qs));
+    }
 
     std::unique_ptr<QTemporaryDir> profile_;
     std::unique_ptr<plugins::QtWebViewFactory> factory_;
     std::unique_ptr<test::LocalHttpServer> site_;
     std::unique_ptr<test::LocalHttpServer> cdn_;
+    // Where a script left in a copy would report that it ran.
+    std::unique_ptr<test::LocalHttpServer> watch_;
+    int saves_ = 0;
 };
 
 void TstOfflinePage::initTestCase() {
@@ -131,8 +146,10 @@ void TstOfflinePage::initTestCase() {
     factory_->setProfileDirectory(profile_->filePath(QStringLiteral("profile")));
     site_ = std::make_unique<test::LocalHttpServer>();
     cdn_ = std::make_unique<test::LocalHttpServer>();
+    watch_ = std::make_unique<test::LocalHttpServer>();
     QVERIFY(site_->listen());
     QVERIFY(cdn_->listen());
+    QVERIFY(watch_->listen());
 
     site_->route("/news/article", test::HttpResponse::text(html(articlePage(cdn_->origin())),
                                                            "text/html; charset=utf-8"));
@@ -169,7 +186,8 @@ void TstOfflinePage::initTestCase() {
                  test::HttpResponse::text("<!doctype html><html><head><title>Hostile</title>"
                                           "<script>Document.prototype.cloneNode = function () {"
                                           " throw new Error('no copies here'); };</script></head>"
-                                          "<body><p>keep me</p></body></html>",
+                                          "<body><p id=\"keep\" onclick=\"alert(1)\">"
+                                          "keep me</p></body></html>",
                                           "text/html; charset=utf-8"));
 }
 
@@ -177,13 +195,14 @@ void TstOfflinePage::cleanupTestCase() {
     factory_.reset();
     site_.reset();
     cdn_.reset();
+    watch_.reset();
 }
 
 void TstOfflinePage::cleanup() {
     Clock::reset();
 }
 
-TstOfflinePage::Shown TstOfflinePage::showInTab(const QString& path, bool show,
+TstOfflinePage::Shown TstOfflinePage::showInTab(const QUrl& url, bool show,
                                                 const QDateTime& now) {
     Clock::setNow(now);
     Shown shown;
@@ -191,9 +210,9 @@ TstOfflinePage::Shown TstOfflinePage::showInTab(const QString& path, bool show,
     BrowserProvider& browser = shown.fixture->browser;
     run(browser.initialize());
     const TabModel tab = *browser.currentTab();
-    shown.view = test::makeWebView(*factory_, site_->url(path), *tab.keepAlive, show);
+    shown.view = test::makeWebView(*factory_, url, *tab.keepAlive, show);
     if (!test::waitForLoadStop(shown.view.controller())) return shown;
-    browser.updateCurrentTab({.url = site_->origin() + path,
+    browser.updateCurrentTab({.url = url.toString(),
                               .title = shown.view.controller()->getTitle(),
                               .controller = shown.view.controller()});
     return shown;
@@ -333,19 +352,140 @@ void TstOfflinePage::aScriptFailureSavesTheEnginesHtml() {
     const QDateTime now(QDate(2025, 4, 3), QTime(9, 0));
     Shown shown = showInTab(QStringLiteral("/hostile"), true, now);
     BrowserProvider& browser = shown.fixture->browser;
+    // The page's own override does not reach the snapshot's world; one made there stands for
+    // any failure of the snapshot.
+    run(shown.view.controller()->evaluateJavascriptInWorld(
+        u"Document.prototype.cloneNode = function () { throw new Error('no copies here'); }"_qs,
+        offline::kSnapshotWorld));
     test::StderrCapture log;
     QVERIFY(run(browser.savePageOffline()));
     log.restore();
     QVERIFY2(log.contains(u"[Fossil] Deep Snapshot Crash: "_qs), qPrintable(log.text()));
     QVERIFY(log.contains(u"no copies here"_qs));
-    const QString stamp = QString::number(now.toMSecsSinceEpoch());
-    const QString page =
-        readText(QDir(savedPagesFolder()).filePath(u"page_"_qs + stamp + u".html"_qs));
-    // The engine's HTML: the page as it is, script included, without the snapshot's additions.
+    const QString page = savedCopy(now);
+    // The engine's HTML without the snapshot's additions, cleaned as the snapshot cleans.
+    QVERIFY2(page.startsWith(u"<html"_qs), qPrintable(page.left(200)));
     QVERIFY(page.contains(u"keep me"_qs));
-    QVERIFY(page.contains(u"Document.prototype.cloneNode"_qs));
+    QVERIFY(page.contains(u"<title>Hostile</title>"_qs));
+    QVERIFY(!page.contains(u"<script"_qs, Qt::CaseInsensitive));
+    QVERIFY(!page.contains(u"Document.prototype.cloneNode"_qs));
+    QVERIFY(!page.contains(u"onclick"_qs));
+    QVERIFY(page.contains(u"<p id=\"keep\">keep me</p>"_qs));
     QVERIFY(!page.contains(u"fossil-banner"_qs));
     QCOMPARE(run(shown.fixture->database.getSavedPages(browser._currentUserId())).size(), 1);
+}
+
+// Pages that try to keep a running script in their saved copy: by overriding what a snapshot
+// in the page's own world would call, by script-made text that the HTML writer puts out as it
+// is, by handlers and javascript: addresses. Each copy, through the snapshot and through the
+// engine's HTML when the snapshot fails, is opened from disk with its site gone: nothing runs
+// (a script would rename the page and call the watching server).
+void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("snapshotFails");
+    // Runs only from a file: on its site it does nothing, so the copy keeps the page's title.
+    const QString payload = u"if (!location.host) { document.title = 'ran'; "_qs
+                            u"new Image().src = '"_qs +
+                            watch_->origin() + u"/ran'; }"_qs;
+    const QList<QPair<const char*, QString>> pages = {
+        {"remove overridden",
+         u"<script>Element.prototype.remove = function () {}; "_qs + payload + u"</script>"_qs},
+        {"replace overridden",
+         u"<script>String.prototype.replace = function () { return String(this); };</script>"
+         "<link rel=\"stylesheet\" href=\""_qs +
+             cdn_->origin() + u"/css/hostile.css\">"_qs},
+        {"cloneNode overridden",
+         u"<script>Document.prototype.cloneNode = function () {"
+         " var d = document.implementation.createHTMLDocument('');"
+         " d.documentElement.innerHTML = document.documentElement.innerHTML;"
+         " d.querySelectorAll = function () { return []; }; return d; };</script>"
+         "<script>"_qs +
+             payload + u"</script>"_qs},
+        {"script-made style",
+         u"<script>var s = document.createElement('style');"
+         " s.textContent = \"</style><script>"_qs +
+             payload + u"<\\/script>\"; document.head.appendChild(s);</script>"_qs},
+        {"script-made xmp",
+         u"<script>var x = document.createElement('xmp');"
+         " x.textContent = \"</xmp><script>"_qs +
+             payload + u"<\\/script>\"; document.body.appendChild(x);</script>"_qs},
+        {"script-made comment",
+         u"<script>document.body.appendChild(document.createComment(\"--><script>"_qs +
+             payload + u"<\\/script><!\" + \"--\"));</script>"_qs},
+        {"script in capitals of another namespace",
+         u"<script>var e = document.createElementNS('http://www.w3.org/2000/svg', 'SCRIPT');"
+         " e.textContent = \""_qs +
+             payload + u"\"; document.body.appendChild(e);</script>"_qs},
+        {"event handlers",
+         u"<img src=\"data:,\" onerror=\""_qs + payload + u"\"><svg onload=\""_qs + payload +
+             u"\"></svg><details open ontoggle=\""_qs + payload + u"\"><p>more</p></details>"_qs},
+        {"javascript: addresses",
+         u"<a href=\"javascript:"_qs + payload + u"\">go</a><a href=\"  JaVa&#x09;Script:"_qs +
+             payload +
+             u"\">go too</a><svg><a><animate attributeName=\"href\" values=\"javascript:"_qs +
+             payload + u"\"/><text>animated</text></a></svg>"_qs},
+    };
+    // Another origin's sheet: the snapshot fetches its text and puts it in a style element.
+    test::HttpResponse sheet = test::HttpResponse::text(
+        (u".x::after { content: \"</style><script>"_qs + payload + u"</script>\"; }"_qs).toUtf8(),
+        "text/css");
+    sheet.headers << qMakePair(QByteArray("Access-Control-Allow-Origin"), QByteArray("*"));
+    cdn_->route("/css/hostile.css", sheet);
+    for (const auto& [name, body] : pages) {
+        QTest::addRow("%s, snapshot", name) << body << false;
+        QTest::addRow("%s, engine's HTML", name) << body << true;
+    }
+}
+
+void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns() {
+    QFETCH(QString, body);
+    QFETCH(bool, snapshotFails);
+    const QDateTime now = QDateTime(QDate(2025, 5, 1), QTime(9, 0)).addSecs(++saves_);
+    QString page;
+    {
+        test::LocalHttpServer hostile;
+        QVERIFY(hostile.listen());
+        hostile.route("/page", test::HttpResponse::text(
+                                   html(u"<!doctype html><html><head><title>Hostile</title>"
+                                        "</head><body><p>content</p>"_qs +
+                                        body + u"</body></html>"_qs),
+                                   "text/html; charset=utf-8"));
+        Shown shown = showInTab(hostile.url(u"/page"_qs), true, now);
+        QCOMPARE(shown.view.controller()->getTitle(), u"Hostile"_qs);
+        if (snapshotFails) {
+            run(shown.view.controller()->evaluateJavascriptInWorld(
+                u"Document.prototype.cloneNode = function () { throw new Error('broken'); }"_qs,
+                offline::kSnapshotWorld));
+        }
+        test::StderrCapture log;
+        QVERIFY(run(shown.fixture->browser.savePageOffline()));
+        log.restore();
+        QCOMPARE(log.contains(u"[Fossil] Deep Snapshot Crash: "_qs), snapshotFails);
+        page = savedCopy(now);
+    }
+    QVERIFY(page.contains(u"<p>content</p>"_qs));
+    QVERIFY2(!page.contains(u"<script"_qs, Qt::CaseInsensitive), qPrintable(page));
+    QVERIFY2(!page.contains(u"javascript:"_qs, Qt::CaseInsensitive), qPrintable(page));
+    static const QRegularExpression handler(QStringLiteral("<[^>]*\\son[a-z]+\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!handler.match(page).hasMatch(), qPrintable(page));
+
+    // The copy from disk, its site stopped: a user clicks its links.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"copy.html"_qs);
+    QFile copy(path);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(page.toUtf8());
+    copy.close();
+    test::ShownWebView view = test::makeWebView(*factory_, QUrl::fromLocalFile(path));
+    QVERIFY(test::waitForLoadStop(view.controller()));
+    run(view.controller()->evaluateJavascript(
+        u"document.querySelectorAll('a').forEach(function (a) {"
+        " a.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true})); });"
+        " setTimeout(function () { document.title = document.title + ' checked'; }, 0);"_qs));
+    QVERIFY(test::waitUntil([&] { return view.controller()->getTitle().endsWith(u" checked"); }));
+    QCOMPARE(view.controller()->getTitle(), u"Hostile checked"_qs);
+    QCOMPARE(watch_->requestCount("/ran"), 0);
 }
 
 void TstOfflinePage::nothingToSaveWithoutAView() {
