@@ -89,6 +89,15 @@ void WindowManagerPlugin::enforce() {
         }
     }
     x11_.holdFunctions(functions());
+    if (pendingNormal_ && !held_.fullScreen &&
+        !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const auto managed = x11_.managedState();
+        // Put back once the window system no longer holds the window full screen.
+        if (!managed || !managed->fullScreen) {
+            if (w->geometry() != *pendingNormal_) w->setGeometry(*pendingNormal_);
+            pendingNormal_.reset();
+        }
+    }
     if (const auto managed = x11_.managedState()) {
         using NetState = X11WindowGuard::NetState;
         if (held_.onTop && !managed->above) x11_.requestState(NetState::above, true);
@@ -341,6 +350,10 @@ void WindowManagerPlugin::applyFullScreen(QWidget* w, bool on) {
     held_.fullScreen = on;
     if (on) {
         const Qt::WindowStates state = w->windowState();
+        const Qt::WindowStates special =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (!(state & special) && w->isVisible()) normalBeforeFullScreen_ = w->geometry();
+        pendingNormal_.reset();
         // The state alone: a hidden window stays hidden and takes it when shown.
         if (!state.testFlag(Qt::WindowFullScreen)) w->setWindowState(state | Qt::WindowFullScreen);
     } else {
@@ -359,14 +372,21 @@ void WindowManagerPlugin::applyRestore(QWidget* w) {
 void WindowManagerPlugin::leaveWindowState(QWidget* w, Qt::WindowState leaving) {
     const Qt::WindowStates state = w->windowState();
     if (!state.testFlag(leaving)) return;
-    const QRect normal = w->normalGeometry();
+    QRect normal = w->normalGeometry();
+    if (leaving == Qt::WindowFullScreen && normalBeforeFullScreen_) {
+        normal = *normalBeforeFullScreen_;
+        normalBeforeFullScreen_.reset();
+    }
     const Qt::WindowStates next = state & ~leaving;
     w->setWindowState(next);
     // Back to a normal window: its own geometry goes back at once. The system would restore
     // it later, and a native window re-created before then (new flags) keeps the old size.
     const Qt::WindowStates special =
         Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (!(next & special) && normal.isValid()) w->setGeometry(normal);
+    if (!(next & special) && normal.isValid()) {
+        w->setGeometry(normal);
+        if (leaving == Qt::WindowFullScreen) pendingNormal_ = normal;
+    }
 }
 
 void WindowManagerPlugin::applyWindowFlag(QWidget* w, Qt::WindowType flag, bool on) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <QRect>
+
 #include <QPointer>
 
 #include "plugins/window_manager/window_manager_channel.h"
@@ -94,6 +97,11 @@ private:
         bool maximizable = true;
     } held_;
     QPointer<QWidget> attached_;
+    // The place the window had before it went full screen, and the one still to be put back
+    // once the window system has really left full screen (a native window made meanwhile for
+    // new flags would otherwise keep the full-screen rectangle).
+    std::optional<QRect> normalBeforeFullScreen_;
+    std::optional<QRect> pendingNormal_;
     bool enforcePending_ = false;
     bool reactivate_ = false;
     X11WindowGuard x11_;
