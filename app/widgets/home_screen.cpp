@@ -570,6 +570,8 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
                                           QEasingCurve::OutCubic);
 
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);
+    // Another account (or none) has another speed dial: the chips are read again for it.
+    connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::refreshSpeedDial);
     connect(browser_, &ChangeNotifier::changed, this, &HomeScreen::refreshSpeedDial);
     updateTexts();
     // The first read starts from the event loop: a fast store could answer within the

@@ -229,10 +229,19 @@ void TstFossilScreens::theViewerRunsNoScriptAndFetchesNothing() {
     const QString htmlPath = row.value("html_path").toString();
     QFile file(htmlPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString copy = QString::fromUtf8(file.readAll());
+    QString copy = QString::fromUtf8(file.readAll());
     file.close();
-    // The copy keeps the page's inline handler and one image that still points at the site.
-    QVERIFY2(copy.contains("onload="), qPrintable(copy.left(400)));
+    // Saving strips handlers and scripts; a copy written by an older build may still hold them,
+    // so they are put back here: the viewer must not run them either.
+    const qsizetype body = copy.indexOf(QStringLiteral("<body"));
+    QVERIFY2(body >= 0, qPrintable(copy.left(400)));
+    copy.insert(body + 5, QStringLiteral(" onload=\"document.title = 'handler ran'\""));
+    copy.replace(QStringLiteral("</body>"),
+                 QStringLiteral("<script>document.title = 'script ran'</script></body>"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(copy.toUtf8());
+    file.close();
+    // One image still points at the site.
     QVERIFY(copy.contains(site_->origin() + QStringLiteral("/img/%1.png").arg(kImages - 1)));
 
     const int before = int(site_->requests().size());
