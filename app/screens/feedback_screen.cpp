@@ -38,6 +38,7 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     back->setStyleSheet(QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
     back_ = back;
     auto* barTitle = new QLabel(t.sendFeedback(), bar);
+    texters_.push_back([barTitle](const AppLocalizations& l) { barTitle->setText(l.sendFeedback()); });
     barTitle->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 18px; font-weight: 600;"));
     barRow->addWidget(back_);
     barRow->addWidget(barTitle, 1);
@@ -52,12 +53,15 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("color: #FFC140;"));
     auto* heading = new QLabel(t.weValueYourInput(), body);
+    texters_.push_back([heading](const AppLocalizations& l) { heading->setText(l.weValueYourInput()); });
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 22px; font-weight: 700;"));
     auto* sub = new QLabel(t.helpUsImprove(), body);
+    texters_.push_back([sub](const AppLocalizations& l) { sub->setText(l.helpUsImprove()); });
     sub->setAlignment(Qt::AlignCenter);
     sub->setStyleSheet(QStringLiteral("color: #B0B0B0;"));
     auto* rate = new QLabel(t.howWouldYouRate(), body);
+    texters_.push_back([rate](const AppLocalizations& l) { rate->setText(l.howWouldYouRate()); });
     rate->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 15px; font-weight: 600;"));
     layout->addWidget(icon);
     layout->addWidget(heading);
@@ -78,10 +82,12 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     starRow->addStretch(1);
     layout->addLayout(starRow);
     auto* yours = new QLabel(t.yourFeedback(), body);
+    texters_.push_back([yours](const AppLocalizations& l) { yours->setText(l.yourFeedback()); });
     yours->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 15px; font-weight: 600;"));
     layout->addWidget(yours);
     message_ = new QPlainTextEdit(body);
     message_->setPlaceholderText(t.feedbackInputHint());
+    texters_.push_back([this](const AppLocalizations& l) { message_->setPlaceholderText(l.feedbackInputHint()); });
     message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 6 + 28);
     message_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { background: #0F1629; color: #F0F0F0; border: 1px solid rgba(255,255,255,0.2);"
@@ -104,6 +110,18 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     connect(submit_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_submitFeedback()); });
     setRating(0);
     setSubmitting(false);
+}
+
+// Built before it is placed, the screen learns its language when it joins the window.
+void FeedbackScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
+}
+
+void FeedbackScreen::retranslate() {
+    const AppLocalizations& t = texts();
+    for (const auto& setText : texters_) setText(t);
+    if (submit_) setSubmitting(_isSubmitting);
 }
 
 const AppLocalizations& FeedbackScreen::texts() const {

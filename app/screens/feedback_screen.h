@@ -3,6 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+
+#include <functional>
+#include <vector>
 #include <QWidget>
 
 class QAbstractButton;
@@ -28,9 +31,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const AppLocalizations& texts() const;
+    void retranslate();
     void setRating(int rating);
     void setSubmitting(bool submitting);
     QCoro::Task<> _submitFeedback();
@@ -42,6 +47,8 @@ private:
     QList<QAbstractButton*> stars_;
     QAbstractButton* submit_ = nullptr;
     QAbstractButton* back_ = nullptr;
+    // Each text of the screen, set again in the window's language once the screen joins it.
+    std::vector<std::function<void(const AppLocalizations&)>> texters_;
 };
 
 }  // namespace zoda

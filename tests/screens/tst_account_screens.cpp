@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(screen->passwordField()->text(), QStringLiteral("12345"));
     }
 
-    // Built before it joins the window, the sign-in screen still speaks the window's language
+    // Built before they join the window, the sign-in and feedback screens still speak its language
     // (the first launch opens it right after a language was chosen).
     void signInScreenSpeaksTheChosenLanguage() {
         Shown shown;
@@ -161,6 +161,10 @@ private slots:
         const std::unique_ptr<AppLocalizations> chinese = lookupAppLocalizations(QStringLiteral("zh"));
         QCOMPARE(screen->titleLabel()->text(), chinese->welcomeBack());
         QCOMPARE(screen->submitButton()->text(), chinese->signIn());
+        // The feedback screen, opened from the settings, likewise.
+        auto* feedback = shown.open<FeedbackScreen>(QStringLiteral("/feedback"));
+        QVERIFY(feedback->submitButton()->text().endsWith(chinese->submitFeedback()));
+        QCOMPARE(feedback->messageField()->placeholderText(), chinese->feedbackInputHint());
     }
 
     // A sign-up with blanks around the address opens the browser with nothing below it.
