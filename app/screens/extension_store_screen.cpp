@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/widgets/screen_app_bar.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/alert_dialog.h"
@@ -193,16 +194,8 @@ QWidget* ExtensionStoreScreen::_buildTitleBar() {
     column->setContentsMargins(16, 10, 16, 0);
     auto* row = new QHBoxLayout;
     // The way back to the browser, shown while there is a page to go back to.
-    back_ = new QToolButton;
-    back_->setObjectName(QStringLiteral("back"));
-    back_->setAutoRaise(true);
-    back_->setToolTip(QStringLiteral("Back"));
-    back_->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
-    back_->setIconSize(QSize(24, 24));
+    back_ = ScreenAppBar::makeBackButton(ZODATheme::primaryText, bar);
     back_->setVisible(false);
-    connect(back_, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
-    });
     row->addWidget(back_);
     row->addWidget(iconLabel("extension", 24, kAccent));
     row->addWidget(textLabel(QStringLiteral("Extension Store"), 20, ZODATheme::primaryText, true));

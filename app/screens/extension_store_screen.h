@@ -16,6 +16,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QAbstractButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -47,7 +48,7 @@ public:
     const QList<ChromeExtensionModel>& chromeExtensions() const { return chrome_; }
     QTabBar* tabBar() const { return tabs_; }
     QToolButton* installButton() const { return install_; }
-    QToolButton* backButton() const { return back_; }
+    QAbstractButton* backButton() const { return back_; }
     QList<QPushButton*> categoryChips() const { return chips_; }
     // The widget whose object name is name inside the current tab's list, or nullptr.
     QWidget* findInTab(int tab, const QString& objectName) const;
@@ -96,7 +97,7 @@ private:
 
     QTabBar* tabs_ = nullptr;
     QToolButton* install_ = nullptr;
-    QToolButton* back_ = nullptr;
+    QAbstractButton* back_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QList<QPushButton*> chips_;
     QStackedWidget* catalogueBody_ = nullptr;
