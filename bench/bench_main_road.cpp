@@ -126,10 +126,28 @@ double uiThreadCpuMs(qint64 pid) {
     return (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
-// The page: a style sheet, six raster images and one vector image; onload calls /loaded.
-void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
-    server.route("/page.html",
-                 HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
+// The times (on gClock) at which the server saw the page's request, its onload and its paint,
+// by the page's serial number t.
+struct Arrivals {
+    std::map<int, double> requested, loaded, painted;
+};
+
+int serialOf(const HttpRequest& request) {
+    return QUrlQuery(QString::fromLatin1(request.target.mid(request.path.size() + 1)))
+        .queryItemValue(QStringLiteral("t"))
+        .toInt();
+}
+
+// Keeps the first arrival of each serial.
+void noteArrival(std::map<int, double>& times, const HttpRequest& request) {
+    const int n = serialOf(request);
+    if (!times.count(n)) times[n] = now();
+}
+
+// The page: a style sheet, six raster images and one vector image; onload calls /loaded, the
+// second animation frame after it /painted.
+void servePage(zoda::test::LocalHttpServer& server, Arrivals& arrivals) {
+    const HttpResponse page = HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
 <title>main road</title><link rel="stylesheet" href="style.css">
 <script>(function () {
   var m = /[?&]c=(\d+)/.exec(location.search);
@@ -142,8 +160,15 @@ void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loade
 <main><img src="img1.png"><img src="img2.png"><img src="img3.png"><img src="img4.png">
 <img src="img5.png"><img src="img6.png"></main>
 <script>window.addEventListener('load', function () {
-  fetch('/loaded' + location.search, {cache: 'no-store'}); });</script></body></html>)",
-                                    "text/html; charset=utf-8"));
+  fetch('/loaded' + location.search, {cache: 'no-store'});
+  // The second animation frame after onload: the page has been painted.
+  requestAnimationFrame(function () { requestAnimationFrame(function () {
+    fetch('/painted' + location.search, {cache: 'no-store'}); }); }); });</script></body></html>)",
+                                                 "text/html; charset=utf-8");
+    server.route("/page.html", [&arrivals, page](const HttpRequest& request) {
+        noteArrival(arrivals.requested, request);
+        return page;
+    });
     server.route(
         "/style.css",
         HttpResponse::text("body{font-family:sans-serif;margin:24px;background:transparent}"
@@ -172,11 +197,12 @@ void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loade
         image.save(&buffer, "PNG");
         server.route("/img" + QByteArray::number(i) + ".png", HttpResponse::text(png, "image/png"));
     }
-    server.route("/loaded", [&loaded](const HttpRequest& request) {
-        const int n = QUrlQuery(QString::fromLatin1(request.target.mid(request.path.size() + 1)))
-                          .queryItemValue(QStringLiteral("t"))
-                          .toInt();
-        if (!loaded.count(n)) loaded[n] = now();
+    server.route("/loaded", [&arrivals](const HttpRequest& request) {
+        noteArrival(arrivals.loaded, request);
+        return HttpResponse::withStatus(204);
+    });
+    server.route("/painted", [&arrivals](const HttpRequest& request) {
+        noteArrival(arrivals.painted, request);
         return HttpResponse::withStatus(204);
     });
 }
@@ -185,7 +211,9 @@ struct Run {
     bool ok = false;
     double mapped = 0;      // process start -> its window found on the display
     double firstFrame = 0;  // process start -> its first frame on screen
+    double submitRequest = 0;  // Return -> the page's request at the server, first tab
     double submit = 0;      // Return -> onload at the server, first tab
+    double submitPainted = 0;  // Return -> the page painted (two frames after onload)
     double laterTabs = 0;   // the same for tabs 2-10 (median of the run)
     double pssMb = 0;       // the process tree, 3 s after the first onload
     double pss10Mb = 0;     // the same with 10 tabs, each shown once
@@ -219,7 +247,7 @@ void stopStarted(int signal) {
     _exit(128 + signal);
 }
 
-Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double>& loaded) {
+Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, Arrivals& arrivals) {
     Run run;
     QTemporaryDir home;
     QProcessEnvironment env = zoda::bench::freshHomeEnvironment(home.path());
@@ -298,7 +326,10 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
     }
 
     // Click into the address field, type, Return; the time from Return to the page's onload.
-    auto submit = [&](int tab) -> std::optional<double> {
+    struct Submitted {
+        double request = 0, onload = 0, painted = 0;
+    };
+    auto submit = [&](int tab) -> std::optional<Submitted> {
         const int fx = g->x + (browser ? 480 : 300);
         const int fy = g->y + (browser ? 71 : 12);
         xdotool({QStringLiteral("mousemove"), QString::number(fx), QString::number(fy),
@@ -311,12 +342,18 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
         pause(300);
         const double tReturn = now();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (!waitUntil([&] { return loaded.count(n) > 0; }, 30000, 1)) return std::nullopt;
-        return loaded[n] - tReturn;
+        if (!waitUntil([&] { return arrivals.loaded.count(n) > 0; }, 30000, 1))
+            return std::nullopt;
+        if (!waitUntil([&] { return arrivals.painted.count(n) > 0; }, 5000, 1))
+            return std::nullopt;
+        return Submitted{arrivals.requested.count(n) ? arrivals.requested[n] - tReturn : 0,
+                         arrivals.loaded[n] - tReturn, arrivals.painted[n] - tReturn};
     };
-    const std::optional<double> first = submit(0);
+    const std::optional<Submitted> first = submit(0);
     if (!first) return fail("no onload");
-    run.submit = *first;
+    run.submitRequest = first->request;
+    run.submit = first->onload;
+    run.submitPainted = first->painted;
     pause(3000);
     run.pssMb = zoda::bench::treePssKb(pid) / 1024.0;
 
@@ -329,9 +366,9 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
                      QString::number(g->y + 20), QStringLiteral("click"), QStringLiteral("1")});
             pause(350);
         }
-        const std::optional<double> ms = submit(tab);
+        const std::optional<Submitted> ms = submit(tab);
         if (!ms) return fail("a later tab did not load");
-        later.push_back(*ms);
+        later.push_back(ms->onload);
         pause(200);
     }
     run.laterTabs = median(later);
@@ -457,14 +494,14 @@ int main(int argc, char** argv) {
             QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
         pause(1000);  // the window manager takes the screen
         zoda::test::LocalHttpServer server;
-        std::map<int, double> loaded;
+        Arrivals arrivals;
         if (!server.listen()) return 1;
-        servePage(server, loaded);
+        servePage(server, arrivals);
 
         std::printf("main road on a real X display (%s, openbox), %d repetitions after a warm-up\n",
                     display.constData(), reps);
-        runOnce(Kind::browser, server, loaded);
-        runOnce(Kind::floor, server, loaded);
+        runOnce(Kind::browser, server, arrivals);
+        runOnce(Kind::floor, server, arrivals);
         std::map<QString, Series> series;
         std::vector<double> idle, idleEarly;
         std::mt19937 shuffle(12345);
@@ -472,7 +509,7 @@ int main(int argc, char** argv) {
             std::vector<Kind> order{Kind::browser, Kind::floor};
             std::shuffle(order.begin(), order.end(), shuffle);
             std::map<Kind, Run> runs;
-            for (Kind kind : order) runs[kind] = runOnce(kind, server, loaded);
+            for (Kind kind : order) runs[kind] = runOnce(kind, server, arrivals);
             const Run& b = runs[Kind::browser];
             const Run& f = runs[Kind::floor];
             if (!b.ok || !f.ok) {
@@ -486,7 +523,11 @@ int main(int argc, char** argv) {
                 s.floor.push_back(fv);
                 s.ratio.push_back(fv > 0 ? bv / fv : 0);
             };
+            add(QStringLiteral("0 Return -> request at the server [ms]"), b.submitRequest,
+                f.submitRequest);
             add(QStringLiteral("1 Return -> onload, first tab [ms]"), b.submit, f.submit);
+            add(QStringLiteral("1b Return -> painted, first tab [ms]"), b.submitPainted,
+                f.submitPainted);
             add(QStringLiteral("2 Return -> onload, tabs 2-10 [ms]"), b.laterTabs, f.laterTabs);
             add(QStringLiteral("3 start -> window on the display [ms]"), b.mapped, f.mapped);
             add(QStringLiteral("4 start -> first frame on screen [ms]"), b.firstFrame,
@@ -501,10 +542,12 @@ int main(int argc, char** argv) {
             idle.push_back(b.idleCpu);
             idleEarly.push_back(b.idleCpuEarly);
             std::printf(
-                "  rep %d (browser / floor): submit %.0f / %.0f ms, tabs 2-10 %.0f / %.0f ms, "
+                "  rep %d (browser / floor): request %.0f / %.0f ms, onload %.0f / %.0f ms, "
+                "painted %.0f / %.0f ms, tabs 2-10 %.0f / %.0f ms, "
                 "first frame %.0f / %.0f ms, PSS %.0f / %.0f MiB, 10 tabs %.0f / %.0f MiB, "
                 "switch %.1f / %.1f ms\n",
-                rep + 1, b.submit, f.submit, b.laterTabs, f.laterTabs, b.firstFrame, f.firstFrame,
+                rep + 1, b.submitRequest, f.submitRequest, b.submit, f.submit, b.submitPainted,
+                f.submitPainted, b.laterTabs, f.laterTabs, b.firstFrame, f.firstFrame,
                 b.pssMb, f.pssMb, b.pss10Mb, f.pss10Mb, b.switchMs, f.switchMs);
             std::fflush(stdout);
         }
@@ -517,6 +560,25 @@ int main(int argc, char** argv) {
                         qPrintable(stats(s.browser)), qPrintable(stats(s.floor)),
                         qPrintable(ratios.join(u' ')), qPrintable(stats(s.ratio, 2)));
         }
+        // The main road's goals, on the medians of this loop.
+        auto goal = [&](const char* what, const QString& name, double limit, bool additive) {
+            const auto found = series.find(name);
+            if (found == series.end()) return;
+            const double b = median(found->second.browser);
+            const double f = median(found->second.floor);
+            const double bound = additive ? f + limit : f * limit;
+            std::printf("goal %-40s browser %.0f, bound %.0f: %s\n", what, b, bound,
+                        b <= bound ? "met" : "not met");
+        };
+        std::printf("\n");
+        goal("request <= floor + 10 ms", QStringLiteral("0 Return -> request at the server [ms]"),
+             10, true);
+        goal("onload <= 1.10 x floor", QStringLiteral("1 Return -> onload, first tab [ms]"), 1.10,
+             false);
+        goal("painted <= 1.15 x floor", QStringLiteral("1b Return -> painted, first tab [ms]"),
+             1.15, false);
+        goal("PSS, 1 tab <= 1.05 x floor", QStringLiteral("5 PSS of the process tree, 1 tab [MiB]"),
+             1.05, false);
         std::printf("%-44s %-22s\n", "UI-thread CPU, home page idle [%]",
                     qPrintable(stats(idle, 1)));
         std::printf("%-44s %-22s\n", "  the same while its dots pulse [%]",

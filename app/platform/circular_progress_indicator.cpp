@@ -38,6 +38,8 @@ void CircularProgressIndicator::setStrokeWidth(qreal width) {
 
 void CircularProgressIndicator::setValue(std::optional<qreal> value) {
     if (value) value = qBound(0.0, *value, 1.0);
+    // A redraw recomposes the window; the same value shows nothing new.
+    if (value == value_) return;
     value_ = value;
     updateSpinning();
     update();

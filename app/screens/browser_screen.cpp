@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -249,8 +252,11 @@ QCoro::Task<> BrowserScreen::_checkBookmark() {
     const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
+    // Checks overlap (a navigation, a finished load, the star): only the latest one's answer
+    // counts, an older one that finishes later would show a stale star.
+    const quint64 check = ++bookmarkChecks_;
     const bool bookmarked = co_await browser->isCurrentPageBookmarked();
-    if (!self) co_return;
+    if (!self || check != self->bookmarkChecks_) co_return;
     isBookmarked_ = bookmarked;
     scheduleBuild();
 }
@@ -369,9 +375,34 @@ WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadSto
             if (!self || !self->browser_) return;
             const std::optional<TabModel> current = self->browser_->currentTab();
             if (current && current->id == tabId) startWithoutWaiting(self->_checkBookmark());
+            self->scheduleHeapTrim();
         };
     }
     return new WebViewStack(std::move(options));
+}
+
+void BrowserScreen::scheduleHeapTrim() {
+#ifdef __GLIBC__
+    // What the start and the page's load freed goes back to the system once things are quiet:
+    // the allocator keeps it otherwise.
+    if (heapTrimPending_) return;
+    heapTrimPending_ = true;
+    QTimer::singleShot(1500, this, [this] {
+        heapTrimPending_ = false;
+        malloc_trim(0);
+    });
+#endif
+}
+
+void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
+    tab.url = url;
+    if (!tabKeys_.contains(tab.id)) tabKeys_.insert(tab.id, QStringLiteral("tab_") + tab.id);
+    WebViewStack* stack = buildTabStack(tab, true);
+    singleView_->addWidget(stack);
+    singleView_->setCurrentWidget(stack);
+    // The home view goes only now, so no other tab's view shows in between.
+    dropCachedView(tab.id);
+    webViewCache_.insert(tab.id, CachedView{stack, false, true});
 }
 
 void BrowserScreen::returnToSingleView(QWidget* widget) {
@@ -578,16 +609,24 @@ void BrowserScreen::_navigateToUrl(const QString& input) {
     const QString url = browser_->_processInput(input);
     if (const std::optional<TabModel> current = browser_->currentTab()) {
         const bool wasBlank = current->isBlank();
-        browser_->updateCurrentTab(TabUpdate{.url = url});
+        bool built = false;
         if (wasBlank) {
-            // The next build puts a web view in place of the home view; its initial request
-            // loads the URL with the request header.
-            dropCachedView(current->id);
+            // The web view comes in place of the home view now, before the state's listeners
+            // run: its initial request, with the request header, leaves first. The split
+            // view's next build makes its own.
+            built = !browser_->isSplitScreen();
+            if (built) {
+                showNewTabStack(*current, url);
+            } else {
+                dropCachedView(current->id);
+            }
             debugPrint(QStringLiteral("[BrowserScreen] Cleared cache for tab ") + current->id +
                        QStringLiteral(" (was blank)"));
         }
+        browser_->updateCurrentTab(TabUpdate{.url = url});
         const std::optional<TabModel> updated = browser_->currentTab();
-        if (updated && updated->controller) startWithoutWaiting(browser_->navigateTo(url));
+        if (!built && updated && updated->controller)
+            startWithoutWaiting(browser_->navigateTo(url));
     }
     startWithoutWaiting(_checkBookmark());
 }

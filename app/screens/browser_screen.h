@@ -108,6 +108,10 @@ private:
 
     QWidget* buildHomeView(std::function<void(const QString& url)> onNavigate);
     WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop);
+    // Builds the single view's web view for tab, loading url, and shows it.
+    void showNewTabStack(TabModel tab, const QString& url);
+    // Hands the heap's free pages back to the system a while after a finished load.
+    void scheduleHeapTrim();
     // Puts widget back among the single view's pages when another pane holds it.
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
@@ -125,6 +129,9 @@ private:
     bool initialized_ = false;
     bool isBookmarked_ = false;
     bool buildScheduled_ = false;
+    bool heapTrimPending_ = false;
+    // Counts the bookmark checks started.
+    quint64 bookmarkChecks_ = 0;
 
     QVBoxLayout* column_;
     QWidget* tabBarPlace_;

@@ -102,12 +102,15 @@ public:
     void setTab(const TabModel& tab, bool current, bool animate) {
         const QString title = tab.displayTitle();
         const bool changed = title != title_ || current != current_;
+        // The chip draws the globe only while the spinner is hidden.
+        bool redraw = changed;
         title_ = title;
         setToolTip(title);
         setAccessibleName(title);
         if (tab.isLoading != spinner_->isVisible() || !spinnerPlaced_) {
             spinner_->setVisible(tab.isLoading);
             spinnerPlaced_ = true;
+            redraw = true;
         }
         // The ring follows the load's progress rather than turning on its own: an endless
         // animation would recompose the window every frame while the page loads.
@@ -130,7 +133,8 @@ public:
             setFixedWidth(preferredWidth());
             placeChildren();
         }
-        update();
+        // Every redraw recomposes the window beside a loading page: only what changed.
+        if (redraw) update();
     }
 
 protected:

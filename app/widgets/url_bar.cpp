@@ -144,9 +144,11 @@ bool UrlBar::hasUrl() const {
 
 void UrlBar::setInputs(Inputs inputs) {
     const QString previous = inputs_.url;
+    const bool wasLoading = inputs_.isLoading;
     inputs_ = std::move(inputs);
     if (!editing_ && inputs_.url != previous) field_->setText(_getDisplayUrl(inputs_.url));
     refresh();
+    if (wasLoading && !inputs_.isLoading) awaitingLoad_ = false;
 }
 
 bool UrlBar::eventFilter(QObject* watched, QEvent* event) {
@@ -167,7 +169,10 @@ bool UrlBar::eventFilter(QObject* watched, QEvent* event) {
 void UrlBar::_onFocusChange(bool hasFocus) {
     if (hasFocus == editing_) return;
     editing_ = hasFocus;
+    // The bar's own drawing (border and glow) follows the editing flag only.
+    update();
     if (editing_) {
+        awaitingLoad_ = false;
         field_->setText(inputs_.url);
         field_->selectAll();
         // A click that gave the focus places the cursor after this; select again once it has.
@@ -185,6 +190,7 @@ void UrlBar::submit() {
     const QString text = field_->text().trimmed();
     QPointer<UrlBar> self(this);
     submitting_ = true;
+    awaitingLoad_ = true;
     if (inputs_.onSubmitted) inputs_.onSubmitted(text);
     if (!self) return;
     field_->clearFocus();
@@ -195,23 +201,28 @@ void UrlBar::submit() {
 
 void UrlBar::refresh() {
     const bool url = hasUrl();
-    // While a page loads, every frame of an animation here redraws the whole window beside
-    // the page: the bar changes at once instead.
-    const bool animated = !inputs_.isLoading && !submitting_;
+    // While a page loads, and from the submit that starts it, every frame of an animation
+    // here redraws the whole window beside the page: the bar changes at once instead.
+    const bool animated = !inputs_.isLoading && !submitting_ && !awaitingLoad_;
     if (!editing_ && url) {
         setStatusIcon(_isSecure(inputs_.url) ? StatusIcon::secureLock : StatusIcon::openLock,
                       animated);
     } else {
         setStatusIcon(StatusIcon::search, animated);
     }
-    bookmark_->setIcon(inputs_.isBookmarked
-                           ? icons::icon(icons::codePoint(u"bookmark"), ZODATheme::gold, kIconSize)
-                           : icons::icon(icons::codePoint(u"bookmark_border"), kGrey, kIconSize));
+    if (bookmarkFilled_ != inputs_.isBookmarked) {
+        bookmarkFilled_ = inputs_.isBookmarked;
+        bookmark_->setIcon(
+            inputs_.isBookmarked
+                ? icons::icon(icons::codePoint(u"bookmark"), ZODATheme::gold, kIconSize)
+                : icons::icon(icons::codePoint(u"bookmark_border"), kGrey, kIconSize));
+    }
     showEntering(bookmark_, !editing_ && url, 200, animated);
     stop_->setVisible(!editing_ && inputs_.isLoading);
     reload_->setVisible(!editing_ && !inputs_.isLoading && url);
     showEntering(clear_, editing_ && !field_->text().isEmpty(), 150, animated);
-    update();
+    // The field takes its new width now, in the same redraw as the buttons, not one later.
+    layout()->activate();
 }
 
 void UrlBar::setStatusIcon(StatusIcon icon, bool animated) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <functional>
 
 class QGraphicsOpacityEffect;
@@ -76,6 +77,10 @@ private:
     bool editing_ = false;
     // Set while the bar hands a submitted address on: the load it starts comes next.
     bool submitting_ = false;
+    // Set from a submit until the load it starts has ended (or the user edits again).
+    bool awaitingLoad_ = false;
+    // The bookmark icon shown: filled or outlined.
+    std::optional<bool> bookmarkFilled_;
     QLineEdit* field_;
     QLabel* status_;
     QGraphicsOpacityEffect* statusFade_;

@@ -1,6 +1,6 @@
 #include "web_view_stack.h"
 
-#include <QProgressBar>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
@@ -22,6 +22,31 @@
 #include "engine/channel_registry.h"
 
 namespace zoda {
+
+// The thin bar over the page. It asks for a redraw with the rest of the window: a
+// QProgressBar draws at once on every value, and each of those draws recomposes the whole
+// window beside the loading page.
+class LoadProgressLine : public QWidget {
+public:
+    explicit LoadProgressLine(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setFraction(double fraction) {
+        fraction = qBound(0.0, fraction, 1.0);
+        if (fraction == fraction_) return;
+        fraction_ = fraction;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, width() * fraction_, height()), ZODATheme::gold);
+    }
+
+private:
+    double fraction_ = 0;
+};
 
 namespace {
 
@@ -66,20 +91,14 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
       options_(std::move(options)),
       browser_(AppScope::read<BrowserProvider>()),
       rules_(browser_),
-      progressBar_(new QProgressBar(this)) {
+      progressBar_(new LoadProgressLine(this)) {
     setObjectName(QStringLiteral("webViewStack"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     progressBar_->setObjectName(QStringLiteral("webViewProgress"));
-    progressBar_->setRange(0, 1000);
-    progressBar_->setTextVisible(false);
     progressBar_->setFixedHeight(3);
-    progressBar_->setStyleSheet(
-        QStringLiteral("QProgressBar { background: transparent; border: none; }"
-                       "QProgressBar::chunk { background: %1; }")
-            .arg(ZODATheme::gold.name()));
     progressTimer_.setSingleShot(true);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { applyProgress(pendingProgress_); });
     createView();
@@ -194,7 +213,7 @@ void WebViewStack::onLoadStart(const QUrl& url) {
 
 void WebViewStack::onProgressChanged(int value) {
     if (!showsItsPage()) return;
-    constexpr qint64 kProgressIntervalMs = 100;
+    constexpr qint64 kProgressIntervalMs = 250;
     const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : kProgressIntervalMs;
     if (value >= 100 || since >= kProgressIntervalMs) {
         applyProgress(value);
@@ -389,8 +408,7 @@ bool WebViewStack::isProgressBarShown() const {
 
 void WebViewStack::updateProgressBar() {
     const bool shown = isLoading_ && progress_ < 1;
-    if (progressBar_->value() != int(progress_ * 1000))
-        progressBar_->setValue(int(progress_ * 1000));
+    progressBar_->setFraction(progress_);
     if (progressBar_->isVisibleTo(this) != shown) {
         progressBar_->setVisible(shown);
         if (shown) progressBar_->raise();

@@ -15,11 +15,10 @@
 #include "app/widgets/page_request_rules.h"
 #include "plugins/webview/webview_channel.h"
 
-class QProgressBar;
-
 namespace zoda {
 
 class BrowserProvider;
+class LoadProgressLine;
 struct TabUpdate;
 
 // Shows the page of one tab: one web view with a thin progress bar over its top edge. It
@@ -108,8 +107,8 @@ private:
     PageRequestRules rules_;
     QPointer<QWidget> viewWidget_;
     QPointer<plugins::WebViewController> controller_;
-    QProgressBar* progressBar_;
-    // Progress reaches the bar and the tab at most about ten times a second: every change
+    LoadProgressLine* progressBar_;
+    // Progress reaches the bar and the tab at most four times a second: every change
     // recomposes the whole window.
     QElapsedTimer progressShown_;
     QTimer progressTimer_;

@@ -118,6 +118,10 @@ private slots:
         });
         const QString road = server_.url("/road").toString();
         s.submit(QStringLiteral("  ") + road + QStringLiteral(" "));
+        // The web view stands in the home view's place when the submit returns: its request
+        // does not wait for the next build.
+        QVERIFY(s.currentStack());
+        QCOMPARE(s.screen->visibleTabView(), s.currentStack());
         QVERIFY(s.waitForCurrentTitle(QStringLiteral("road")));
 
         // The home view gave way to a web view whose initial request carried the header.
@@ -186,9 +190,10 @@ private slots:
         ShownScreen& s = show();
         const QString bare = QStringLiteral("127.0.0.1:%1/road").arg(server_.port());
         s.submit(bare);
-        QVERIFY(waitUntil([&] { return s.currentStack() != nullptr; }));
+        QVERIFY(s.currentStack());
         QCOMPARE(s.browser()->currentTab()->url, QStringLiteral("https://") + bare);
-        QCOMPARE(s.screen->urlBar()->field()->text(), bare);
+        // The bar shows the address from the screen's next build on.
+        QVERIFY(waitUntil([&] { return s.screen->urlBar()->field()->text() == bare; }));
     }
 
     void rapidSubmits_data() {

@@ -147,30 +147,50 @@ private slots:
         QCOMPARE(shown(bar->clearButton()), !bar->field()->text().isEmpty());
     }
 
-    // While a page loads the bar changes at once: any frame of an animation would redraw the
-    // whole window beside the page.
+    // While a page loads, and from the submit that starts it until that load ends, the bar
+    // changes at once: any frame of an animation would redraw the whole window beside the page.
     void changesAtOnceWhileLoading_data() {
+        QTest::addColumn<bool>("submitFirst");
+        QTest::addColumn<bool>("loadEnded");
         QTest::addColumn<bool>("loading");
-        QTest::newRow("loading: at once") << true;
-        QTest::newRow("idle: animated") << false;
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("loading: at once") << false << false << true << false;
+        QTest::newRow("idle: animated") << false << false << false << true;
+        QTest::newRow("submitted, its load not begun: at once") << true << false << false << false;
+        QTest::newRow("submitted, its load ended: animated") << true << true << false << true;
     }
     void changesAtOnceWhileLoading() {
+        QFETCH(bool, submitFirst);
+        QFETCH(bool, loadEnded);
         QFETCH(bool, loading);
+        QFETCH(bool, animated);
         ShownBar shownBar{QString()};
         UrlBar* bar = shownBar.bar;
+        auto running = [bar] {
+            QList<QVariantAnimation*> found;
+            for (QVariantAnimation* a : bar->findChildren<QVariantAnimation*>())
+                if (a->state() == QAbstractAnimation::Running) found << a;
+            return found;
+        };
+        if (submitFirst) {
+            QTest::mouseClick(bar->field(), Qt::LeftButton);
+            QTest::keyClicks(bar->field(), QStringLiteral("example.com"));
+            // The clear button's entrance while typing is the user's own.
+            QVERIFY(test::waitUntil([&] { return running().isEmpty(); }));
+            QTest::keyClick(bar->field(), Qt::Key_Return);
+            QCOMPARE(shownBar.submitted, QStringList{QStringLiteral("example.com")});
+        }
+        if (loadEnded) {
+            bar->setInputs(shownBar.inputs(QString(), true));
+            bar->setInputs(shownBar.inputs(QString(), false));
+        }
         QVERIFY(!shown(bar->bookmarkButton()));
         bar->setInputs(shownBar.inputs(QStringLiteral("https://example.com"), loading));
         QVERIFY(shown(bar->bookmarkButton()));
         QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::secureLock);
         QCOMPARE(bool(dynamic_cast<EntranceEffect*>(bar->bookmarkButton()->graphicsEffect())),
-                 !loading);
-        const QList<QVariantAnimation*> running = [&] {
-            QList<QVariantAnimation*> found;
-            for (QVariantAnimation* a : bar->findChildren<QVariantAnimation*>())
-                if (a->state() == QAbstractAnimation::Running) found << a;
-            return found;
-        }();
-        QCOMPARE(running.isEmpty(), loading);
+                 animated);
+        QCOMPARE(!running().isEmpty(), animated);
     }
 
     void buttonsCallTheirActions() {
