@@ -33,6 +33,10 @@ class SteppedAnimation : public Animation {
 public:
     using Animation::Animation;
 
+    // The beat of the motion that comes with opening a tab (its chip and its home page): 15
+    // frames a second.
+    static constexpr int tabOpeningStepMs = 66;
+
     void setStep(int stepMs) { stepMs_ = stepMs; }
     int step() const { return stepMs_; }
 

@@ -56,8 +56,8 @@ constexpr int kNavyPulseDelayMs = 500;
 // The dots pulse once as the page appears, then rest.
 constexpr int kPulses = 1;
 // Every frame of the page's motion is a composition of the whole window, dear in a software
-// renderer: the entrances and pulses share their frames, 15 a second.
-constexpr int kFrameStepMs = 66;
+// renderer: the entrances and pulses share their frames with the new tab's chip.
+constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
 
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
