@@ -265,6 +265,7 @@ TabBarWidget::TabBarWidget(QWidget* parent)
     rowLayout_->setSpacing(4);
     rowLayout_->addStretch(1);
     scroll_->setWidget(row_);
+    row_->installEventFilter(this);
     layout->addWidget(scroll_, 1);
 
     privacy_ =
@@ -333,6 +334,7 @@ void TabBarWidget::rebuild() {
             chip = new TabChip(
                 tab.id, [this](const QString& id) { select(id); },
                 [this](const QString& id) { close(id); }, row_);
+            chip->installEventFilter(this);
             QAbstractAnimation* entrance =
                 EntranceEffect::animate(chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0,
                                         kEntranceMs, chip, QEasingCurve::OutCubic);
@@ -359,14 +361,22 @@ void TabBarWidget::rebuild() {
     if (currentId != shownCurrentId_) {
         shownCurrentId_ = currentId;
         // After the layout has placed the chips.
-        QTimer::singleShot(0, this, [this] {
-            if (TabChip* chip = chips_.value(shownCurrentId_))
-                scroll_->ensureWidgetVisible(chip, 8, 0);
-        });
+        QTimer::singleShot(0, this, [this] { showCurrentChip(); });
     }
 }
 
+void TabBarWidget::showCurrentChip() {
+    if (TabChip* chip = chips_.value(shownCurrentId_)) scroll_->ensureWidgetVisible(chip, 8, 0);
+}
+
 bool TabBarWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A title that arrives widens its chip and moves the ones after it, and the window may
+    // narrow the row: the current chip stays in sight, close button and all.
+    const bool currentChip = watched == chips_.value(shownCurrentId_).data() &&
+                             (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+    if (currentChip ||
+        ((watched == row_ || watched == scroll_->viewport()) && event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, [this] { showCurrentChip(); });
     // A plain wheel scrolls the row sideways; it has nothing to scroll up or down.
     if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -39,6 +39,8 @@ protected:
 
 private:
     void rebuild();
+    // Scrolls the row so that the current tab's chip is wholly in sight.
+    void showCurrentChip();
     void select(const QString& tabId);
     void close(const QString& tabId);
     // The tab's position in the current workspace, -1 when it is gone.

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>
@@ -613,6 +615,61 @@ private slots:
             QVERIFY2(visited.contains(url), qPrintable(url));
             QCOMPARE(row.value(QStringLiteral("visit_count")).toInt(), 1);
         }
+    }
+
+    // A load that ends in the engine's error page is no visit: neither the history nor the
+    // speed dial gets it. The page loaded next in the same view is recorded.
+    void failedLoadIsNoVisit_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("secure scheme to a plain server") << "tls";
+        QTest::newRow("closed port") << "closed";
+    }
+    void failedLoadIsNoVisit() {
+        QFETCH(QString, failure);
+        // A plain web server that answers anything, the hello of a secure connection too, with
+        // a plain refusal; or nothing listening at all.
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+            while (QTcpSocket* socket = plain.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        QString address;
+        if (failure == u"tls") {
+            // What a bare "127.0.0.1:port/..." typed becomes.
+            address = QStringLiteral("https://127.0.0.1:%1/one").arg(plain.serverPort());
+        } else {
+            address = QStringLiteral("http://127.0.0.1:%1/one").arg(plain.serverPort());
+            plain.close();
+        }
+        BrowserProvider* browser = scope_->initialized();
+        const QString userId = browser->_currentUserId();
+        const QString tabId = browser->currentTab()->id;
+        test::await(browser->navigateTo(address));
+        auto shown = showStack(forTab(*tabById(browser, tabId)));
+        QVERIFY(shown->waitForLoadStops(1));
+        QCOMPARE(tabById(browser, tabId)->url, address);
+
+        Clock::setNow(QDateTime::currentDateTime().addSecs(60));
+        const QString good = server_.url("/two").toString();
+        test::await(browser->navigateTo(good));
+        QVERIFY(waitForVisits(1));
+        QVERIFY(shown->waitForLoadStops(2));
+        QStringList visits;
+        for (const HistoryModel& visit : test::await(scope_->database.getAllHistory(100, userId)))
+            visits << visit.url;
+        QCOMPARE(visits, QStringList{good});
+        QStringList dial;
+        for (const QVariantMap& entry : test::await(scope_->database.getSpeedDial(userId)))
+            dial << entry.value(QStringLiteral("url")).toString();
+        QCOMPARE(dial, QStringList{good});
     }
 
     // A kept-alive page whose stack is gone: its navigations are cancelled, its new windows
