@@ -380,11 +380,18 @@ private slots:
         BrowserProvider* browser = s.browser();
         UrlBar* bar = s.screen->urlBar();
         auto starIs = [&](const QString& path, bool filled) {
-            return waitUntil([&] {
+            const bool shown = waitUntil([&] {
                 const std::optional<TabModel> tab = browser->currentTab();
                 return tab && tab->url == server_.url(path).toString() && !tab->isLoading &&
                        bar->inputs().isBookmarked == filled && bar->bookmarkButton()->isVisible();
             });
+            if (!shown) {
+                const std::optional<TabModel> tab = browser->currentTab();
+                qWarning() << "the tab shows" << (tab ? tab->url : QString())
+                           << (tab && tab->isLoading) << "with the star" << bar->inputs().isBookmarked
+                           << bar->bookmarkButton()->isVisible();
+            }
+            return shown;
         };
         s.submit(server_.url("/one").toString());
         QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));

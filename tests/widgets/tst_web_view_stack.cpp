@@ -479,14 +479,18 @@ private slots:
         const TabModel tab = *browser->createNewTab(server_.url("/account").toString(), true);
         auto shown = showStack(forTab(tab));
         QVERIFY(shown->waitForLoadStops(1));
-        shown->controller()->loadUrl(server_.url("/file"));
         auto* downloads = AppScope::read<DownloadManager>();
+        QCoro::waitFor(downloads->whenReady());
+        // The records of earlier cases (the store keeps them) are not this one.
+        QSet<QString> earlier;
+        for (const DownloadItem& each : downloads->downloads()) earlier.insert(each.id);
+        shown->controller()->loadUrl(server_.url("/file"));
         // Found by its address: an earlier case's download may carry the same start time.
         const QString fileUrl = server_.url("/file").toString();
         auto fileItem = [&]() -> std::optional<DownloadItem> {
             const QList<DownloadItem> items = downloads->downloads();
             for (const DownloadItem& each : items) {
-                if (each.url == fileUrl) return each;
+                if (each.url == fileUrl && !earlier.contains(each.id)) return each;
             }
             return std::nullopt;
         };
@@ -497,7 +501,10 @@ private slots:
             },
             30000));
         const DownloadItem item = *fileItem();
-        QCOMPARE(item.filename, QStringLiteral("report.pdf"));
+        // Under its own name, or beside an earlier case's file of that name.
+        QVERIFY2(item.filename == u"report.pdf"_qs ||
+                     (item.filename.startsWith(u"report ("_qs) && item.filename.endsWith(u").pdf"_qs)),
+                 qPrintable(item.filename));
         QFile file(item.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 report"));
