@@ -559,10 +559,11 @@ private slots:
         browser.click(149, 769);
         QVERIFY(browser.waitForScreen(QPoint(40, 120), isGold, "22-drawer"));
         browser.click(255, 120);
-        // This window is wider than the first start's: the form stands at x 640.
-        QVERIFY2(browser.waitForScreen(QPoint(640, 523), isGold, "23-sign-in"), qPrintable(browser.errors()));
+        // This window is wider than the first start's: the form stands at x 640 (its button's
+        // colour is looked at left of its text).
+        QVERIFY2(browser.waitForScreen(QPoint(560, 523), isGold, "23-sign-in"), qPrintable(browser.errors()));
         browser.click(718, 578);
-        QVERIFY(browser.waitForScreen(QPoint(640, 557), isGold, "24-sign-up"));
+        QVERIFY(browser.waitForScreen(QPoint(560, 557), isGold, "24-sign-up"));
         display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab"));
         display.type(QStringLiteral("Tab Keeper"));
         display.key(QStringLiteral("Tab"));
@@ -570,7 +571,7 @@ private slots:
         display.key(QStringLiteral("Tab"));
         display.type(kPassword);
         browser.screenshot("24-sign-up-filled");
-        browser.click(640, 557);
+        browser.click(560, 557);
         QString uid;
         QVERIFY2(zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); }, kStepTimeoutMs),
                  qPrintable(browser.errors()));

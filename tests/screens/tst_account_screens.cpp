@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QAction>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -21,6 +23,8 @@
 #include "app/screens/setup_profile_screen.h"
 #include "app/services/feedback_service.h"
 #include "app/widgets/welcome_popup.h"
+#include "app/widgets/workspace_drawer.h"
+#include "app/platform/circular_progress_indicator.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/fault_proxy.h"
 #include "tests/support/firebase_emulators.h"
@@ -268,6 +272,33 @@ private slots:
         BrowserProvider restarted(browser->services());
         test::await(restarted.initialize());
         QCOMPARE(tabsShown(restarted), guests);
+    }
+
+    // Signing out from the drawer shows that it is working while the upload runs, and ends
+    // within the upload's time-out even when the document store never answers.
+    void signOutShowsItIsWorking() {
+        test::signInNewUser();
+        test::FaultProxy store(test::FirebaseEmulators::shared().firestoreOrigin());
+        QVERIFY(store.listen());
+        store.setFault(test::FaultProxy::Fault::silent, "");
+        ScopedSetting documents("ZODA_FIRESTORE_URL", store.origin());
+        Shown shown;
+        shown.scope.initialized();
+        auto* drawer = new WorkspaceDrawer(&shown.root);
+        drawer->show();
+        QSignalSpy closing(drawer, &WorkspaceDrawer::closeRequested);
+        QVERIFY(drawer->profileCard());
+        auto* entry = drawer->findChild<QAction*>(QStringLiteral("signout"));
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY(waitUntil([&] { return store.requestCount(":commit") > 0; }, 30000));
+        QVERIFY(drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")));
+        QVERIFY(!drawer->findChild<QToolButton*>(QStringLiteral("profileMenu")));
+        QVERIFY(AuthService::instance().currentUser());
+        QVERIFY(closing.wait(30000));
+        QVERIFY(!AuthService::instance().currentUser());
+        QVERIFY(drawer->signInPrompt());
+        QVERIFY(!drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")));
     }
 
     // Built before they join the window, the sign-in and feedback screens still speak its language

@@ -61,15 +61,15 @@ std::optional<zoda::plugins::FirebaseUser> storedUser() {
     return next.currentUser();
 }
 
-// How many of the tasks failed, each awaited to its end; they were started together.
+// What each of the tasks that failed threw, each awaited to its end; they were started together.
 template <typename T>
-QCoro::Task<int> failuresOf(std::vector<QCoro::Task<T>> tasks) {
-    int failures = 0;
+QCoro::Task<QStringList> failuresOf(std::vector<QCoro::Task<T>> tasks) {
+    QStringList failures;
     for (QCoro::Task<T>& task : tasks) {
         try {
             co_await std::move(task);
-        } catch (const std::exception&) {
-            ++failures;
+        } catch (const std::exception& error) {
+            failures << QString::fromUtf8(error.what());
         }
     }
     co_return failures;
@@ -320,16 +320,23 @@ private slots:
         QFETCH(FaultProxy::Fault, fault);
         QFETCH(int, failures);
         const AuthUser user = zoda::test::signInNewUser();
+        auto& store = zoda::test::cloudPlugins().firestore;
+        // A cold document store on a busy machine may miss a call's time-out with its first
+        // answer; it is woken first, whatever it answers.
+        try {
+            await(store.getCollection(QStringLiteral("users/%1/history").arg(user.uid)));
+        } catch (const std::exception&) {
+        }
         FaultProxy proxy(zoda::test::FirebaseEmulators::shared().authOrigin());
         QVERIFY(proxy.listen());
         ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL", proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
         proxy.setFault(fault, "/v1/token");
         RestartedClient restarted;
-        auto& store = zoda::test::cloudPlugins().firestore;
         std::vector<QCoro::Task<QList<zoda::plugins::FirestoreDocument>>> calls;
         for (const char* collection : {"history", "bookmarks", "speed_dial", "workspaces"})
             calls.push_back(store.getCollection(QStringLiteral("users/%1/%2").arg(user.uid, QLatin1String(collection))));
-        QCOMPARE(await(failuresOf(std::move(calls))), failures);
+        const QStringList failed = await(failuresOf(std::move(calls)));
+        QVERIFY2(failed.size() == failures, qPrintable(failed.join(u'\n')));
         QCOMPARE(proxy.requestCount("/v1/token"), 1);
         QCOMPARE(restarted.client.currentUser()->uid, user.uid);
     }
