@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -100,6 +101,12 @@ public:
     QCoro::Task<int> addHistoryBatchIfNew(QList<HistoryModel> models, QString userId);
     QCoro::Task<int> deleteHistory(qint64 id, QString userId);
     QCoro::Task<int> clearHistory(QString userId);
+    // Deletes every history row of the user in one step and gives the screenshot paths those
+    // rows held (each once), so that no visit can gain one in between unseen.
+    QCoro::Task<QStringList> clearHistoryListingScreenshots(QString userId);
+    // Gives the user's visit id the screenshot at path when it has none yet; the number of
+    // rows changed (0 when the visit is gone).
+    QCoro::Task<int> setHistoryScreenshot(qint64 id, QString userId, QString path);
 
     // Saved offline pages, newest first. Deleting a row leaves its files to the caller.
     QCoro::Task<qint64> savePage(QString htmlPath, std::optional<QString> screenshotPath,
@@ -115,7 +122,7 @@ public:
 
     // AI chat messages; the table and its image_url column are made sure of before each use.
     QCoro::Task<> ensureAiChatTable();
-    // The user's oldest 500 messages, oldest first.
+    // The user's newest 500 messages, oldest first.
     QCoro::Task<sql::Rows> getAiMessages(QString userId);
     QCoro::Task<qint64> saveAiMessage(QString content, std::optional<QString> imageUrl,
                                       bool isError, bool isUser, QString userId);
