@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPointF>
@@ -111,6 +112,11 @@ private:
     // Puts widget back among the single view's pages when another pane holds it.
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
+    // Whether the page of a tab not shown may start loading now (see backgroundHeld_).
+    bool mayStartBackgroundView();
+    // Lets the other tabs' pages in once the shown one has come in.
+    void holdBackgroundUntilLoaded(WebViewStack* shown);
+    void releaseBackground();
     void placeInPrimaryPane(QWidget* widget);
     void layoutDrawer();
     void placeSecondary(QWidget* widget);
@@ -125,6 +131,12 @@ private:
     bool initialized_ = false;
     bool isBookmarked_ = false;
     bool buildScheduled_ = false;
+    // The pages of the tabs not shown wait until the shown tab's page has loaded, and then
+    // come in a few at a time: all at once they would share the machine with it.
+    bool backgroundHeld_ = true;
+    QPointer<QObject> awaitedPage_;
+    // The background views still loading, each with the time it may hold its place.
+    QHash<QString, QDeadlineTimer> backgroundStarts_;
 
     QVBoxLayout* column_;
     QWidget* tabBarPlace_;

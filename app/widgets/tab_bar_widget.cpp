@@ -335,7 +335,8 @@ void TabBarWidget::rebuild() {
                 [this](const QString& id) { close(id); }, row_);
             QAbstractAnimation* entrance =
                 EntranceEffect::animate(chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0,
-                                        kEntranceMs, chip, QEasingCurve::OutCubic);
+                                        kEntranceMs, chip, QEasingCurve::OutCubic,
+                                        SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
             entrance->start(QAbstractAnimation::DeleteWhenStopped);
         }
         chip->setTab(tab, i == current, !isNew);

@@ -1,4 +1,7 @@
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,6 +12,7 @@
 #include <memory>
 
 #include "app/platform/alert_dialog.h"
+#include "app/platform/shared_preferences.h"
 #include "app/platform/clock.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
@@ -90,6 +94,18 @@ private slots:
         qputenv("ZODA_QUICKLINK_YOUTUBE", server_.url("/three").toString().toUtf8());
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+        // A restored tab's page: titled by its number, with one image of its own.
+        server_.route("/restored", [](const test::HttpRequest& request) {
+            const QByteArray n = request.target.mid(request.target.indexOf('=') + 1);
+            return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8><title>r" +
+                                          n + "</title></head><body><img src=\"/dot.svg?n=" + n +
+                                          "\"></body></html>",
+                                      "text/html; charset=utf-8");
+        });
+        server_.route("/dot.svg", HttpResponse::text("<svg xmlns='http://www.w3.org/2000/svg'"
+                                                     " width='4' height='4'/>",
+                                                     "image/svg+xml"));
+        server_.route("/slow", HttpResponse::held());
     }
     void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
     void cleanup() {
@@ -255,6 +271,64 @@ private slots:
         test::await(browser->switchWorkspace(browser->workspaces().at(0)));
         QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewTwo; }));
         QCOMPARE(server_.requestCount("/two"), twoBefore + 1);
+    }
+
+    // A restored session: the shown tab's page comes first, the others once it has loaded;
+    // then each tab keeps its view and its page.
+    void restoredTabsLoadAfterTheShownOne() {
+        QStringList urls;
+        for (int n = 0; n < 5; ++n) urls << server_.url(QStringLiteral("/restored?n=%1").arg(n)).toString();
+        storeSession(urls, 2);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QVERIFY(waitUntil(
+            [&] {
+                for (const TabModel& tab : browser->tabs())
+                    if (tab.isLoading || !tab.title.startsWith(u'r')) return false;
+                return true;
+            },
+            60000));
+        const QList<test::HttpRequest> requests = server_.requests();
+        auto firstIndex = [&](const std::function<bool(const QByteArray&)>& matches) {
+            for (int i = 0; i < requests.size(); ++i)
+                if (matches(requests[i].target)) return i;
+            return -1;
+        };
+        const int shownImage = firstIndex([](const QByteArray& t) { return t == "/dot.svg?n=2"; });
+        const int firstOther = firstIndex([](const QByteArray& t) {
+            return t.startsWith("/restored?") && t != "/restored?n=2";
+        });
+        QVERIFY(shownImage >= 0);
+        QVERIFY2(firstOther > shownImage, "another tab loaded before the shown one had");
+
+        QCOMPARE(s.screen->cachedViewCount(), urls.size());
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < urls.size(); ++n) {
+                browser->switchToTab(n);
+                const QString id = browser->tabs().at(n).id;
+                QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == s.screen->cachedView(id); }));
+                QCOMPARE(browser->currentTab()->title, QStringLiteral("r%1").arg(n));
+            }
+        }
+        for (int n = 0; n < urls.size(); ++n)
+            QCOMPARE(requestsFor("/restored?n=" + QByteArray::number(n)), 1);
+    }
+
+    // A tab shown before its turn loads at once, also while the page shown first is still
+    // loading.
+    void aTabShownBeforeItsTurnLoadsAtOnce() {
+        const int heldBefore = server_.heldCount();
+        storeSession({server_.url("/restored?n=7").toString(), server_.url("/slow").toString()}, 1);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QVERIFY(waitUntil([&] { return server_.heldCount() == heldBefore + 1; }, 30000));
+        browser->switchToTab(0);
+        QVERIFY(waitUntil([&] { return browser->currentTab()->title == u"r7"_qs; }, 30000));
+        QCOMPARE(server_.heldCount(), heldBefore + 1);
+        QCOMPARE(requestsFor("/restored?n=7"), 1);
+        server_.release(page("slow"));
+        QVERIFY(waitUntil([&] { return browser->tabs().at(1).title == u"slow"_qs; }, 30000));
+        QCOMPARE(s.screen->cachedViewCount(), 2);
     }
 
     void backRequest_data() {
@@ -517,6 +591,32 @@ private slots:
 private:
     static void clickCard(QWidget* card) {
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    }
+
+    int requestsFor(const QByteArray& target) const {
+        int n = 0;
+        for (const test::HttpRequest& request : server_.requests()) n += request.target == target;
+        return n;
+    }
+
+    // The session the next start restores: urls in the workspace "default", current selected.
+    void storeSession(const QStringList& urls, int current) {
+        QJsonArray tabs;
+        for (int i = 0; i < urls.size(); ++i)
+            tabs.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("restored-%1").arg(i)},
+                                    {QStringLiteral("url"), urls[i]},
+                                    {QStringLiteral("title"), QStringLiteral("saved")}});
+        const QJsonObject session{
+            {QStringLiteral("currentWorkspace"), QStringLiteral("default")},
+            {QStringLiteral("workspaces"),
+             QJsonObject{{QStringLiteral("default"),
+                          QJsonObject{{QStringLiteral("currentIndex"), current},
+                                      {QStringLiteral("tabs"), tabs}}}}}};
+        const QString id = test::await(scope_->services->deviceId.getDeviceId());
+        SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
+        QVERIFY(test::await(prefs->setString(
+            QStringLiteral("browser_session_") + id,
+            QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)))));
     }
 
     ShownScreen& show() {
