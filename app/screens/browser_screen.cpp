@@ -253,15 +253,20 @@ void BrowserScreen::_showStartFailure(const QString& message) {
     areaLayout_->setCurrentWidget(loadingView_);
 }
 
+QString BrowserScreen::currentStarPage() const {
+    const std::optional<TabModel> current = browser_ ? browser_->currentTab() : std::nullopt;
+    if (!current) return QString();
+    return browser_->currentWorkspace().id + u'\n' + current->id + u'\n' + current->url;
+}
+
 QCoro::Task<> BrowserScreen::_checkBookmark() {
     const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
-    // Checks overlap (a navigation, a finished load, the star): only the latest one's answer
-    // counts, an older one that finishes later would show a stale star.
-    const quint64 check = ++bookmarkChecks_;
+    starPage_ = currentStarPage();
+    const quint64 question = ++starQuestion_;
     const bool bookmarked = co_await browser->isCurrentPageBookmarked();
-    if (!self || check != self->bookmarkChecks_) co_return;
+    if (!self || question != starQuestion_) co_return;
     isBookmarked_ = bookmarked;
     scheduleBuild();
 }
@@ -330,6 +335,8 @@ void BrowserScreen::build() {
     const std::optional<TabModel> current = browser_->currentTab();
     const bool blank = !current || current->isBlank();
     const bool examMode = browser_->isExamMode();
+    // Another tab, workspace or address (a switch, Back, Forward): the star asks again.
+    if (initialized_ && currentStarPage() != starPage_) startWithoutWaiting(_checkBookmark());
 
     tabBarPlace_->setVisible(!examMode);
     urlBar_->setVisible(!examMode);
@@ -339,7 +346,11 @@ void BrowserScreen::build() {
     inputs.isLoading = browser_->isLoading();
     inputs.isBookmarked = isBookmarked_;
     inputs.onSubmitted = [self](const QString& text) {
-        if (self) self->_navigateToUrl(text);
+        if (!self) return;
+        self->_navigateToUrl(text);
+        // After the bar has let the focus go: the keys scroll the page.
+        self->focusPageNext_ = !text.isEmpty();
+        self->scheduleBuild();
     };
     inputs.onReload = [self] {
         if (self && self->browser_) startWithoutWaiting(self->browser_->reload());
@@ -359,6 +370,13 @@ void BrowserScreen::build() {
     }
     _buildDraggableAiButton();
     bottomBarPlace_->setVisible(!examMode);
+    if (focusPageNext_) focusCurrentPage();
+}
+
+void BrowserScreen::focusCurrentPage() {
+    focusPageNext_ = false;
+    QWidget* page = browser_->isSplitScreen() ? primaryContent_.data() : visibleTabView();
+    if (qobject_cast<WebViewStack*>(page)) page->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* BrowserScreen::buildHomeView(std::function<void(const QString& url)> onNavigate) {

@@ -97,6 +97,8 @@ private:
     // Replaces the start-up spinner with message, for a start that cannot go on.
     void _showStartFailure(const QString& message);
     QCoro::Task<> _checkBookmark();
+    QString currentStarPage() const;
+    void focusCurrentPage();
     QCoro::Task<> _bookmarkCurrentPage();
     // Builds on the next turn of the event loop, once for any number of changes.
     void scheduleBuild();
@@ -134,10 +136,14 @@ private:
     QPointF aiButtonOffset_ = initialAiButtonOffset();
     bool initialized_ = false;
     bool isBookmarked_ = false;
+    // The page whose bookmark state the star shows (workspace, tab and URL), and the latest
+    // question about it: an older answer that comes late is dropped.
+    QString starPage_;
+    quint64 starQuestion_ = 0;
+    // Set by a submit in the URL bar: the page takes the keyboard once it is built.
+    bool focusPageNext_ = false;
     bool buildScheduled_ = false;
     bool heapTrimPending_ = false;
-    // Counts the bookmark checks started.
-    quint64 bookmarkChecks_ = 0;
     // The pages of the tabs not shown wait until the shown tab's page has loaded, and then
     // come in a few at a time: all at once they would share the machine with it.
     bool backgroundHeld_ = true;

@@ -1,4 +1,7 @@
+#include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
+#include <QWebEngineView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,11 +20,15 @@
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
 #include "app/platform/overlay_route.h"
+#include "app/platform/snack_bar_controller.h"
 #include "app/screens/browser_screen.h"
+#include "app/services/download_manager.h"
+#include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/home_screen.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_plugin.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
@@ -94,6 +101,9 @@ private slots:
         qputenv("ZODA_QUICKLINK_YOUTUBE", server_.url("/three").toString().toUtf8());
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+        // Downloads ask for the storage permission.
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
+                                                   new plugins::PermissionsPlugin(this));
         // A restored tab's page: titled by its number, with one image of its own.
         server_.route("/restored", [](const test::HttpRequest& request) {
             const QByteArray n = request.target.mid(request.target.indexOf('=') + 1);
@@ -591,6 +601,139 @@ private slots:
             u"[BrowserScreen] Cleared WebView cache due to user/session change"_qs));
         QCOMPARE(s.screen->cachedViewCount(), 1);
         QVERIFY(waitUntil([&] { return oldHome.isNull(); }));
+    }
+
+    // A file the user asks for reaches the download manager, arrives in the downloads folder
+    // and is announced, by every way in. A tab that showed a page keeps it; a tab that showed
+    // none (a new tab, or the tab a link with a target opened) is back on its home view.
+    void downloadsArriveByEveryWay_data() {
+        QTest::addColumn<QString>("start");  // the page the tab shows first; empty: a new tab
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("typed into a new tab") << "" << "typed" << false;
+        QTest::newRow("typed into a page tab") << "/files" << "typed" << false;
+        QTest::newRow("link") << "/files" << "link" << false;
+        QTest::newRow("link with a target") << "/files" << "target" << false;
+        QTest::newRow("redirect to a file, typed into a new tab") << "" << "typed" << true;
+        QTest::newRow("speed-dial entry of a file") << "" << "speed dial" << false;
+    }
+    void downloadsArriveByEveryWay() {
+        QFETCH(QString, start);
+        QFETCH(QString, way);
+        QFETCH(bool, redirected);
+        // A file of its own for each row, in the one downloads folder of this run.
+        static int row = 0;
+        const QString name = QStringLiteral("report-%1.pdf").arg(++row);
+        const QByteArray filePath = "/report-" + QByteArray::number(row);
+        HttpResponse file = HttpResponse::text("%PDF-1.4 report " + QByteArray::number(row),
+                                               "application/pdf");
+        file.headers << qMakePair(QByteArray("Content-Disposition"),
+                                  "attachment; filename=\"" + name.toUtf8() + "\"");
+        server_.route(filePath, file);
+        HttpResponse moved = HttpResponse::withStatus(302);
+        moved.headers << qMakePair(QByteArray("Location"), filePath);
+        server_.route("/to" + filePath, moved);
+        const QString asked = server_.url(QString::fromUtf8(redirected ? "/to" + filePath : filePath)).toString();
+        server_.route("/files",
+                      HttpResponse::text("<!doctype html><title>files</title><body style='margin:0'>"
+                                         "<a id=link href='" + filePath + "'>file</a>"
+                                         "<a id=target target=_blank href='" + filePath +
+                                             "' style='display:block;width:100vw;height:100vh'>"
+                                             "new tab</a>",
+                                         "text/html; charset=utf-8"));
+
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        if (!start.isEmpty()) {
+            s.submit(server_.url(start).toString());
+            QVERIFY(s.waitForCurrentTitle(QStringLiteral("files")));
+            Clock::advance(1000);
+        }
+        if (way == u"speed dial") {
+            // A file that made it into the speed dial: the next new tab offers it.
+            test::await(scope_->database.updateSpeedDial(asked, name, std::nullopt,
+                                                         browser->_currentUserId()));
+            QTest::mouseClick(s.screen->tabBar()->newTabButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return browser->tabs().size() == 2; }));
+        }
+        const TabModel before = *browser->currentTab();
+        const int tabsBefore = int(browser->tabs().size());
+
+        if (way == u"typed") {
+            s.submit(asked);
+        } else if (way == u"link") {
+            test::await(s.currentStack()->controller()->evaluateJavascript(
+                QStringLiteral("document.getElementById('link').click()")));
+        } else if (way == u"target") {
+            // The user's click: only a gesture opens a tab.
+            WebViewStack* stack = s.currentStack();
+            test::await(stack->controller()->takeScreenshot(10));
+            auto* view = stack->findChild<QWebEngineView*>();
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        } else {
+            HomeScreen* home = nullptr;
+            QVERIFY(waitUntil([&] {
+                home = qobject_cast<HomeScreen*>(s.screen->cachedView(before.id));
+                return home && s.screen->visibleTabView() == home;
+            }));
+            QVERIFY(waitUntil([&] { return !home->speedDialChips().isEmpty(); }));
+            QWidget* chip = home->speedDialChips().constFirst();
+            QVERIFY(waitUntil([&] { return chip->isVisible() && !chip->graphicsEffect(); }));
+            clickCard(chip);
+        }
+
+        // The message, the file in the folder, the manager's record done.
+        const QString saved =
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/' + name;
+        auto* downloads = AppScope::read<DownloadManager>();
+        bool announced = false;
+        const bool arrived = waitUntil(
+            [&] {
+                OverlayHost* host = OverlayHost::of(s.screen);
+                SnackBarController* bar = host ? host->currentSnackBar() : nullptr;
+                if (bar && bar->snackBar().text == u"Downloading: "_qs + name) announced = true;
+                bool completed = false;
+                for (const DownloadItem& each : downloads->downloads())
+                    completed = completed || (each.filename == name &&
+                                              each.status == DownloadStatus::completed);
+                return announced && completed && QFileInfo(saved).size() > 0;
+            },
+            30000);
+        QVERIFY2(arrived, qPrintable(QStringLiteral("announced %1, file %2")
+                                         .arg(announced)
+                                         .arg(QFileInfo::exists(saved))));
+        QFile saving(saved);
+        QVERIFY(saving.open(QIODevice::ReadOnly));
+        QCOMPARE(saving.readAll(), "%PDF-1.4 report " + QByteArray::number(row));
+
+        // The tab: a page stays as it was; a tab without one is home again.
+        QVERIFY(waitUntil(
+            [&] {
+                const std::optional<TabModel> tab = browser->currentTab();
+                return tab && !tab->isLoading && (!before.isBlank() || tab->isBlank()) &&
+                       (way != u"target" || tab->isBlank());
+            },
+            30000));
+        const TabModel after = *browser->currentTab();
+        if (way == u"target") {
+            // The tab the link opened holds no page; the page with the link stays.
+            QCOMPARE(int(browser->tabs().size()), tabsBefore + 1);
+            QCOMPARE(browser->tabs().at(tabsBefore - 1).url, before.url);
+        } else {
+            QCOMPARE(int(browser->tabs().size()), tabsBefore);
+            QCOMPARE(after.id, before.id);
+            QCOMPARE(after.isBlank(), before.isBlank());
+            if (!before.isBlank()) {
+                QCOMPARE(after.url, before.url);
+                QCOMPARE(after.title, before.title);
+            }
+        }
+        QVERIFY(waitUntil([&] {
+            QWidget* shownView = s.screen->visibleTabView();
+            return after.isBlank() ? qobject_cast<HomeScreen*>(shownView) != nullptr
+                                   : qobject_cast<WebViewStack*>(shownView) != nullptr;
+        }));
     }
 
 private:
