@@ -110,10 +110,12 @@ void OverlayHost::showNextSnackBar() {
 }
 
 void OverlayHost::restack() {
-    if (current_ && current_->view()) current_->view()->raise();
     for (const auto& r : routes_) {
         if (r) r->raise();
     }
+    // Above the barriers: a message told while a sheet is open (its choice's answer) reads
+    // in full, not dimmed.
+    if (current_ && current_->view()) current_->view()->raise();
 }
 
 // Keyboard focus stays in the top dialog or sheet while it is open: the screen below the
