@@ -105,17 +105,17 @@ void OverlayHost::showNextSnackBar() {
         if (!next || next->isClosed()) continue;
         current_ = next;
         next->present();
-        restack();
+        // Above the dialogs and sheets open now: a message told from under a sheet (the
+        // answer to a choice in it) reads in full, not dimmed by its barrier.
+        if (current_->view()) current_->view()->raise();
     }
 }
 
 void OverlayHost::restack() {
+    if (current_ && current_->view()) current_->view()->raise();
     for (const auto& r : routes_) {
         if (r) r->raise();
     }
-    // Above the barriers: a message told while a sheet is open (its choice's answer) reads
-    // in full, not dimmed.
-    if (current_ && current_->view()) current_->view()->raise();
 }
 
 // Keyboard focus stays in the top dialog or sheet while it is open: the screen below the
