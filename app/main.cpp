@@ -1,8 +1,11 @@
 #include "main.h"
 
+#include <QCoreApplication>
+
 #include "app/platform/async.h"
 #include "app/platform/debug_log.h"
 #include "app/platform/error_hooks.h"
+#include "app/platform/paths.h"
 #include "app/platform/run_app.h"
 #include "app/platform/system_chrome.h"
 #include "app/utils/desktop_init.h"
@@ -11,6 +14,7 @@
 #include "engine/platform_error.h"
 #include "plugins/firebase_auth/firebase_auth_channel.h"
 #include "plugins/firebase_core/firebase_core_channel.h"
+#include "plugins/webview/webview_channel.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -52,6 +56,16 @@ QList<DeviceOrientation> allOrientations() {
 }
 
 }  // namespace
+
+void nameApplicationFolders() {
+    // Qt's own default folders (QStandardPaths, Qt WebEngine's profile data) are named after
+    // the application; without these they would take the bare program name and be shared by
+    // any other program called "browser".
+    QCoreApplication::setOrganizationName(settings::value("ZODA_COMPANY_NAME"));
+    QCoreApplication::setApplicationName(settings::value("ZODA_PRODUCT_NAME"));
+    if (auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel))
+        factory->setProfileDirectory(paths::webViewProfileDirectory());
+}
 
 QCoro::Task<> initializeCloudApp() {
     auto* core = engine::channel<plugins::FirebaseCoreChannel>(plugins::kFirebaseCoreChannel);
@@ -101,7 +115,11 @@ QCoro::Task<> runStartup() {
     }
 }
 
-void appMain(int, const char* const*) { startWithoutWaiting(runStartup()); }
+void appMain(int, const char* const*) {
+    // Before anything can make a web view.
+    nameApplicationFolders();
+    startWithoutWaiting(runStartup());
+}
 
 }  // namespace zoda
 

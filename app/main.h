@@ -8,6 +8,9 @@ namespace zoda {
 // Returns once the guarded start-up has begun.
 void appMain(int argc, const char* const* argv);
 
+// Names the application's folders for Qt and the web view engine; before the first web view.
+void nameApplicationFolders();
+
 // The whole guarded start-up, for callers that wait for it (tests).
 QCoro::Task<> runStartup();
 

@@ -3,11 +3,45 @@
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/engine_project.h"
 #include "host/common/host_description.h"
 #include "host_application.h"
 #include "zedud_window.h"
+
+namespace {
+
+QtMessageHandler gPreviousHandler = nullptr;
+
+// The window system is reached while the application object is made; when it cannot be (no
+// display, a display that does not answer) Qt ends the process with abort(). The program
+// says why instead, and exits as it does when its window cannot be opened.
+void exitWhenNoWindowSystem(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type != QtFatalMsg) {
+        if (gPreviousHandler) gPreviousHandler(type, context, message);
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QByteArray where;
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        where = "the window system \"" + platform + "\" could not be started";
+    else if (display.isEmpty() && wayland.isEmpty())
+        where = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    else if (!display.isEmpty())
+        where = "the display \"" + display + "\" could not be opened";
+    else
+        where = "the Wayland display \"" + wayland + "\" could not be opened";
+    std::fprintf(stderr, "browser: cannot start: %s.\n%s\n",
+                 where.constData(), qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Qt WebEngine is loaded later with app.so; it needs shared GL contexts set up front.
@@ -18,7 +52,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI") &&
         qgetenv("QT_QPA_PLATFORM") != "offscreen")
         qputenv("QT_WIDGETS_RHI", "1");
+    gPreviousHandler = qInstallMessageHandler(exitWhenNoWindowSystem);
     HostApplication application(argc, argv);
+    qInstallMessageHandler(gPreviousHandler);
 
     // Lets the desktop match the window to the installed zoda-browser.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("zoda-browser"));

@@ -77,4 +77,8 @@ QString downloadsDirectory() {
 
 QString databasesDirectory() { return ensured(applicationSupportDirectory() + QStringLiteral("/databases")); }
 
+QString webViewProfileDirectory() {
+    return QDir::cleanPath(applicationSupportDirectory() + QStringLiteral("/webview"));
+}
+
 }  // namespace zoda::paths

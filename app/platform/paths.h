@@ -15,5 +15,8 @@ QString applicationSupportDirectory();
 QString downloadsDirectory();
 // The folder for the database layer's default databases (under the application support folder).
 QString databasesDirectory();
+// The web view profile's folder (cookies, storage, cache) under the application-support folder;
+// not created here (the web view engine makes it when it opens the profile).
+QString webViewProfileDirectory();
 
 }  // namespace zoda::paths

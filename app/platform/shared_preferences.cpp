@@ -8,7 +8,6 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <memory>
-#include <stdexcept>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -48,7 +47,6 @@ void syncDirectory(const QString& dir) {
 QCoro::Task<SharedPreferences*> SharedPreferences::getInstance() {
     auto& slot = instanceSlot();
     if (!slot) {
-        // A file that cannot be read leaves no store behind: the next call tries again.
         std::unique_ptr<SharedPreferences> store(new SharedPreferences());
         store->load();
         slot = std::move(store);
@@ -143,19 +141,22 @@ void SharedPreferences::load() {
     path_ = QDir(paths::applicationSupportDirectory()).filePath(kFileName);
 
     QFile file(path_);
-    if (!file.exists()) {
-        values_ = QJsonObject();
-        return;
-    }
+    values_ = QJsonObject();
+    readFailure_.clear();
+    refusalLogged_ = false;
+    if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         // Permissions, most likely: the file may well hold the user's settings intact, so it
-        // stays where it is and nothing is written over it.
-        const QString message =
-            QStringLiteral("Could not read ") + path_ + QStringLiteral(": ") + file.errorString();
-        debugPrint(QStringLiteral("[SharedPreferences] ") + message);
-        throw std::runtime_error(message.toStdString());
+        // stays where it is and nothing is written over it. The run goes on with the defaults.
+        debugPrint(QStringLiteral("[SharedPreferences] Could not read ") + path_ +
+                   QStringLiteral(": ") + file.errorString() +
+                   QStringLiteral("; starting with the default settings, which are not saved"));
+        readFailure_ = QStringLiteral("The settings file %1 could not be read (%2). The browser "
+                                      "starts with its default settings and does not save them "
+                                      "over that file; check the file's permissions.")
+                           .arg(path_, file.errorString());
+        return;
     }
-    values_ = QJsonObject();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
@@ -194,6 +195,13 @@ bool SharedPreferences::store(const QString& key, const QJsonValue& value) {
 }
 
 bool SharedPreferences::save() {
+    if (isReadOnly()) {
+        if (!refusalLogged_)
+            debugPrint(QStringLiteral("[SharedPreferences] Not writing ") + path_ +
+                       QStringLiteral(": it could not be read, so it is left as it is"));
+        refusalLogged_ = true;
+        return false;
+    }
     const QString dir = QFileInfo(path_).absolutePath();
     QDir().mkpath(dir);
 

@@ -23,8 +23,9 @@ namespace zoda {
 class SharedPreferences {
   public:
     // The store, loaded from disk on first use. A file that does not parse is moved aside and
-    // the store starts empty; a file that cannot be read at all (permissions) is left alone
-    // and this throws, so that nothing overwrites it.
+    // the store starts empty. A file that cannot be read at all (permissions) may well hold
+    // the user's settings intact: the store starts empty too, but read-only for this run, so
+    // nothing is ever written over that file.
     static QCoro::Task<SharedPreferences*> getInstance();
 
     std::optional<QString> getString(const QString& key) const;
@@ -45,12 +46,17 @@ class SharedPreferences {
     QCoro::Task<bool> remove(QString key);
     QCoro::Task<bool> clear();
 
-    // Reads the file again, as a new process would, dropping what is only in memory. Throws,
-    // keeping the values, when the file cannot be read.
+    // Reads the file again, as a new process would, dropping what is only in memory.
     QCoro::Task<> reload();
 
     // The file the store reads and writes.
     QString filePath() const { return path_; }
+    // Set while the file could not be read: the changes of this run stay in memory (every
+    // setter gives false) and the file is left as it is.
+    bool isReadOnly() const { return !readFailure_.isEmpty(); }
+    // For the user, when the file could not be read: what happened, naming the file; empty
+    // otherwise.
+    QString readFailure() const { return readFailure_; }
 
     SharedPreferences(const SharedPreferences&) = delete;
     SharedPreferences& operator=(const SharedPreferences&) = delete;
@@ -65,6 +71,8 @@ class SharedPreferences {
 
     QString path_;
     QJsonObject values_;
+    QString readFailure_;
+    bool refusalLogged_ = false;
 };
 
 }  // namespace zoda

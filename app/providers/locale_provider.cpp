@@ -15,9 +15,10 @@ LocaleInfo entry(const char* code, const char* englishName, const char* nativeNa
                       QString::fromUtf8(nativeName), QString::fromUtf8(flag)};
 }
 
-// The store reports a failed write as false; here that is a failure like any other.
-void requireStored(bool stored, const QString& key) {
-    if (!stored) {
+// The store reports a failed write as false; here that is a failure like any other, except
+// in a store that keeps this run's changes in memory because its file could not be read.
+void requireStored(const SharedPreferences& prefs, bool stored, const QString& key) {
+    if (!stored && !prefs.isReadOnly()) {
         throw std::runtime_error("The preference \"" + key.toStdString() +
                                  "\" could not be stored");
     }
@@ -53,6 +54,7 @@ QCoro::Task<> LocaleProvider::initialize() {
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
 
     isFirstLaunch_ = !prefs->getBool(firstLaunchKey).value_or(false);
+    preferencesProblem_ = prefs->readFailure();
 
     // Only a code of one of the offered languages is taken: anything else (another language, a
     // value that is no text) would leave the frame without texts.
@@ -70,14 +72,14 @@ QCoro::Task<> LocaleProvider::setLocale(QLocale locale) {
     locale_ = locale;
     const QString code = AppLocalizations::normalizedLanguageCode(locale);
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
-    requireStored(co_await prefs->setString(localeKey, code), localeKey);
+    requireStored(*prefs, co_await prefs->setString(localeKey, code), localeKey);
     notifyListeners();
 }
 
 QCoro::Task<> LocaleProvider::completeFirstLaunch() {
     isFirstLaunch_ = false;
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
-    requireStored(co_await prefs->setBool(firstLaunchKey, true), firstLaunchKey);
+    requireStored(*prefs, co_await prefs->setBool(firstLaunchKey, true), firstLaunchKey);
     notifyListeners();
 }
 

@@ -32,12 +32,16 @@ public:
     QLocale locale() const { return locale_; }
     bool isFirstLaunch() const { return isFirstLaunch_; }
     bool isInitialized() const { return isInitialized_; }
+    // Set when the preferences file could not be read: the message for the user, naming it.
+    QString preferencesProblem() const { return preferencesProblem_; }
 
     // Reads the preferences once; later calls return at once. A stored language that is not
     // one of supportedLocales() keeps English.
     QCoro::Task<> initialize();
     // Nothing for the current locale; otherwise switches at once, stores the language code and
-    // notifies. A store that fails throws and skips the notification.
+    // notifies. A store that fails throws and skips the notification; a store that is
+    // read-only for this run (its file could not be read, and the user was told) keeps the
+    // choice for the run.
     QCoro::Task<> setLocale(QLocale locale);
     // Ends the first launch for good: stores true under "first_launch_completed", notifies.
     QCoro::Task<> completeFirstLaunch();
@@ -57,6 +61,7 @@ private:
     QLocale locale_ = QLocale(QStringLiteral("en"));
     bool isFirstLaunch_ = true;
     bool isInitialized_ = false;
+    QString preferencesProblem_;
 };
 
 }  // namespace zoda

@@ -151,7 +151,60 @@ const char* const kSnapshotFunction = R"zodajs(
       return "url('" + absolute(ref, folder) + "')";
     });
   };
-  const sheetText = async function (sheet) {
+  // Sheets pulled in with @import are inlined where they stood (a copy cannot fetch them),
+  // recursively, within bounds: a page's chain of imports can be endless or cyclic.
+  const maxImportDepth = 8;
+  let sheetsLeft = 300;
+  // The condition an import carried (layer, supports, media), put around its inlined text.
+  const conditioned = function (text, layer, supports, media) {
+    let out = text;
+    media = (media || '').trim();
+    if (media && media.toLowerCase() !== 'all') out = '@media ' + media + ' {\n' + out + '}\n';
+    if (supports) out = '@supports ' + supports + ' {\n' + out + '}\n';
+    if (layer !== null && layer !== undefined)
+      out = '@layer' + (layer ? ' ' + layer : '') + ' {\n' + out + '}\n';
+    return out;
+  };
+  // A fetched sheet's own @import statements (it cannot be read as rules): each replaced by
+  // the text of the sheet it names.
+  const importStatement = new RegExp(
+    '@import\\s+(?:url\\(\\s*([\'"]?)([^\'")]*)\\1\\s*\\)|([\'"])(.*?)\\3)' +
+    '\\s*(layer(?:\\(\\s*([^)]*?)\\s*\\))?)?\\s*(?:supports\\(((?:[^()]|\\([^()]*\\))*)\\))?' +
+    '([^;{}]*);', 'gi');
+  const fetchedText = async function (address, depth) {
+    if (--sheetsLeft < 0) return null;
+    try {
+      const response = await fetch(address);
+      if (!response.ok) return null;
+      const text = await response.text();
+      const imports = [];
+      const rest = text.replace(importStatement,
+        function (match, q1, urlRef, q2, stringRef, layerPart, layerName, supports, media) {
+          imports.push({ address: absolute((urlRef || stringRef || '').trim(), address),
+                         layer: layerPart ? (layerName || '') : null,
+                         supports: supports ? '(' + supports + ')' : '', media: media });
+          return '';
+        });
+      let inlined = '';
+      if (depth < maxImportDepth) {
+        const parts = await Promise.all(imports.map(async function (item) {
+          const imported = await fetchedText(item.address, depth + 1);
+          return imported === null ? '' :
+            conditioned(imported, item.layer, item.supports, item.media);
+        }));
+        inlined = parts.join('');
+      }
+      // A @charset may only stand first; the page's own encoding applies in the copy.
+      return inlined + absoluteReferences(rest.replace(/@charset\s+[^;]*;/gi, ''), address);
+    } catch (failed) {
+      return null;
+    }
+  };
+  const isImport = function (rule) {
+    return rule.type === 3 || rule.constructor.name === 'CSSImportRule';
+  };
+  const sheetText = async function (sheet, depth) {
+    if (--sheetsLeft < 0) return null;
     let rules = null;
     try {
       rules = Array.from(sheet.cssRules);
@@ -159,21 +212,34 @@ const char* const kSnapshotFunction = R"zodajs(
       // A sheet of another origin: its text is fetched instead.
     }
     if (rules !== null) {
-      let text = '';
-      for (const rule of rules) text += rule.cssText + '\n';
-      return sheet.href ? absoluteReferences(text, sheet.href) : text;
+      const parts = await Promise.all(rules.map(async function (rule) {
+        if (!isImport(rule)) {
+          const text = rule.cssText + '\n';
+          return sheet.href ? absoluteReferences(text, sheet.href) : text;
+        }
+        // One that did not load (or closed a cycle) has no sheet; beyond the bounds none is
+        // followed.
+        if (!rule.styleSheet || depth >= maxImportDepth) return '';
+        const imported = await sheetText(rule.styleSheet, depth + 1);
+        if (imported === null) return '';
+        const supports = typeof rule.supportsText === 'string' && rule.supportsText ?
+          '(' + rule.supportsText + ')' : '';
+        return conditioned(imported, typeof rule.layerName === 'string' ? rule.layerName : null,
+          supports, rule.media ? rule.media.mediaText : '');
+      }));
+      return parts.join('');
     }
     if (!sheet.href) return null;
-    try {
-      const response = await fetch(sheet.href);
-      if (!response.ok) return null;
-      return absoluteReferences(await response.text(), sheet.href);
-    } catch (failed) {
-      return null;
-    }
+    ++sheetsLeft;  // counted again by the fetch
+    return fetchedText(sheet.href, depth);
   };
-  const sheetTexts = await Promise.all(Array.from(document.styleSheets).map(sheetText));
+  const sheetTexts = await Promise.all(Array.from(document.styleSheets).map(
+    function (sheet) { return sheetText(sheet, 0); }));
   copy.querySelectorAll('link[rel="stylesheet"]').forEach(function (element) { element.remove(); });
+  // The page's own style elements stay; what they import is in the rebuilt sheet now.
+  copy.querySelectorAll('style').forEach(function (element) {
+    element.textContent = element.textContent.replace(importStatement, '');
+  });
   const styles = copy.createElement('style');
   // Its text is escaped with every other style text by the cleaning.
   styles.textContent = sheetTexts.filter(function (text) { return text !== null; }).join('\n');

@@ -16,6 +16,7 @@
 #include "app/platform/debug_log.h"
 #include "app/platform/entrance_effect.h"
 #include "app/platform/navigator.h"
+#include "app/platform/overlays.h"
 #include "app/providers/locale_provider.h"
 #include "app/screens/error_page.h"
 #include "app/screens/language_selection_screen.h"
@@ -160,6 +161,8 @@ void SplashScreen::onWaitEnded() {
     }
     // A page of its own, not the named route: the splash is replaced by it.
     navigator->pushReplacement(next);
+    if (const QString problem = locale->preferencesProblem(); !problem.isEmpty())
+        showSnackBar(next, problem, kProblemNoticeMs);
 }
 
 bool SplashScreen::isShown() const {

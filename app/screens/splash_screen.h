@@ -23,6 +23,8 @@ public:
 
     static constexpr int initialWaitMs = 2000;
     static constexpr int pollIntervalMs = 100;
+    // How long the next screen tells that the preferences could not be read.
+    static constexpr int kProblemNoticeMs = 15000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -581,6 +581,31 @@ QCoro::Task<int> DatabaseService::clearHistory(QString userId) {
                                      args(userId));
 }
 
+QCoro::Task<QStringList> DatabaseService::clearHistoryListingScreenshots(QString userId) {
+    std::shared_ptr<Database> db = co_await database();
+    auto clear = [userId](DatabaseExecutor& txn) -> QCoro::Task<QStringList> {
+        const Rows rows = co_await txn.rawQuery(
+            QStringLiteral("SELECT DISTINCT screenshot_path FROM history WHERE user_id = ? "
+                           "AND screenshot_path IS NOT NULL AND screenshot_path <> ''"),
+            args(userId));
+        co_await txn.rawDelete(QStringLiteral("DELETE FROM history WHERE user_id = ?"),
+                               args(userId));
+        QStringList paths;
+        for (const auto& row : rows)
+            paths << row.value(QStringLiteral("screenshot_path")).toString();
+        co_return paths;
+    };
+    co_return co_await db->transaction(clear);
+}
+
+QCoro::Task<int> DatabaseService::setHistoryScreenshot(qint64 id, QString userId, QString path) {
+    std::shared_ptr<Database> db = co_await database();
+    co_return co_await db->rawUpdate(
+        QStringLiteral("UPDATE history SET screenshot_path = ? WHERE id = ? AND user_id = ? "
+                       "AND screenshot_path IS NULL"),
+        args(path, id, userId));
+}
+
 QCoro::Task<qint64> DatabaseService::savePage(QString htmlPath,
                                               std::optional<QString> screenshotPath, QString title,
                                               QString url, QString userId) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,12 @@ public:
     QCoro::Task<bool> addHistoryIfNew(HistoryModel model, QString userId);
     QCoro::Task<int> deleteHistory(qint64 id, QString userId);
     QCoro::Task<int> clearHistory(QString userId);
+    // Deletes every history row of the user in one step and gives the screenshot paths those
+    // rows held (each once), so that no visit can gain one in between unseen.
+    QCoro::Task<QStringList> clearHistoryListingScreenshots(QString userId);
+    // Gives the user's visit id the screenshot at path when it has none yet; the number of
+    // rows changed (0 when the visit is gone).
+    QCoro::Task<int> setHistoryScreenshot(qint64 id, QString userId, QString path);
 
     // Saved offline pages, newest first. Deleting a row leaves its files to the caller.
     QCoro::Task<qint64> savePage(QString htmlPath, std::optional<QString> screenshotPath,

@@ -23,7 +23,6 @@ constexpr int kScreenshotQuality = 50;
 constexpr qint64 kRevisitGapUs = 30'000'000;
 constexpr qint64 kWeekMs = 7LL * 24 * 60 * 60 * 1000;
 constexpr int kGroupedLimit = 200;
-constexpr int kClearLimit = 10000;
 
 QString defaultScreenshotsDirectory() {
     return QDir(paths::documentsDirectory()).filePath(QStringLiteral("screenshots"));
@@ -108,7 +107,10 @@ QCoro::Task<std::optional<HistoryModel>> HistoryManager::recordVisit(
     // A missing screenshot never stops the visit.
     std::optional<QString> screenshotPath;
     QPointer<plugins::WebViewController> view(controller);
-    if (view && !screenshotsDir_.isEmpty()) {
+    // Grabbed off screen, the view would give a frame of an earlier page, or a blank one.
+    const bool drawable = view && view->isOnScreen();
+    const QUrl shownUrl = view ? view->getUrl() : QUrl();
+    if (drawable && !screenshotsDir_.isEmpty()) {
         try {
             const QByteArray jpeg = co_await view->takeScreenshot(kScreenshotQuality);
             if (!jpeg.isEmpty()) screenshotPath = saveScreenshot(jpeg);
@@ -126,8 +128,35 @@ QCoro::Task<std::optional<HistoryModel>> HistoryManager::recordVisit(
     co_await database_.updateSpeedDial(url, visit.title, std::nullopt, userId);
     startWithoutWaiting(ignoringFailure(sync_.syncHistoryEntry(visit)));
     recentVisits_.insert(key, Clock::now());
+    if (view && !drawable && !screenshotsDir_.isEmpty())
+        startWithoutWaiting(screenshotWhenShown(view, shownUrl, id, userId));
     HistoryModel stored = visit.copyWith(id);
     co_return stored;
+}
+
+QCoro::Task<> HistoryManager::screenshotWhenShown(QPointer<plugins::WebViewController> view,
+                                                  QUrl url, qint64 id, QString userId) {
+    const std::weak_ptr<int> alive = alive_;
+    if (!view) co_return;
+    const bool shown = co_await view->waitUntilOnScreen();
+    if (!shown || alive.expired() || !view || view->getUrl() != url) co_return;
+    QByteArray jpeg;
+    try {
+        jpeg = co_await view->takeScreenshot(kScreenshotQuality);
+    } catch (...) {
+        co_return;
+    }
+    if (jpeg.isEmpty() || alive.expired() || !view || view->getUrl() != url) co_return;
+    const std::optional<QString> path = saveScreenshot(jpeg);
+    if (!path) co_return;
+    int updated = 0;
+    try {
+        updated = co_await database_.setHistoryScreenshot(id, userId, *path);
+    } catch (...) {
+        updated = 0;
+    }
+    // The visit went meanwhile (deleted, or the history cleared): so does its picture.
+    if (updated == 0) QFile::remove(*path);
 }
 
 QString HistoryManager::_getDateKey(const QDateTime& visitedAt, const QDateTime& now) {
@@ -170,12 +199,13 @@ QCoro::Task<> HistoryManager::deleteEntry(HistoryModel entry, QString userId) {
 }
 
 QCoro::Task<> HistoryManager::clearAll(QString userId) {
-    const QList<HistoryModel> latest = co_await database_.getAllHistory(kClearLimit, userId);
-    for (const HistoryModel& visit : latest) {
-        if (visit.screenshotPath && isOwnScreenshot(*visit.screenshotPath))
-            QFile::remove(*visit.screenshotPath);
+    // Every visit's screenshot, earlier visits of a URL included; rows and paths are taken in
+    // one step, so a screenshot attached meanwhile is either listed or finds its row gone.
+    const QStringList screenshots = co_await database_.clearHistoryListingScreenshots(userId);
+    for (const QString& path : screenshots) {
+        // A failed deletion is ignored, as the rows are gone already.
+        if (isOwnScreenshot(path)) QFile::remove(path);
     }
-    co_await database_.clearHistory(userId);
 }
 
 }  // namespace zoda

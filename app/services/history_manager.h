@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,8 @@ public:
     // Records one visit and gives it with its new row id; none when the URL is skipped (empty,
     // "about:blank", "data:") or was recorded for the same user less than 30 s ago. Without a
     // screenshot (no controller, none taken, no folder) the visit is recorded without one.
+    // A view that is not on screen (another screen covers the browser) cannot be drawn: its
+    // visit gets the screenshot once the view shows that page again, or none.
     // Store errors reach the caller.
     QCoro::Task<std::optional<HistoryModel>> recordVisit(plugins::WebViewController* controller,
                                                          QString title, QString url, QString userId,
@@ -52,8 +56,8 @@ public:
     QCoro::Task<GroupedHistory> getGroupedHistory(QString userId);
     // Deletes the visit's screenshot file, then its row.
     QCoro::Task<> deleteEntry(HistoryModel entry, QString userId);
-    // Deletes every history row of the user and the screenshots of the latest visit of each
-    // URL.
+    // Deletes every history row of the user and the screenshot files of all those visits
+    // (files inside the screenshots folder only).
     QCoro::Task<> clearAll(QString userId);
 
     // The date key of a visit made at visitedAt, seen at now.
@@ -66,6 +70,10 @@ private:
     // Whether path names a file inside the screenshots folder, the only files this manager
     // deletes.
     bool isOwnScreenshot(const QString& path) const;
+    // Waits until view is on screen with the page shown at url, then gives the visit its
+    // screenshot; nothing when the view goes or shows another page first.
+    QCoro::Task<> screenshotWhenShown(QPointer<plugins::WebViewController> view, QUrl url,
+                                      qint64 id, QString userId);
 
     static std::unique_ptr<HistoryManager> _instance;
 
@@ -74,6 +82,8 @@ private:
     QString screenshotsDir_;
     // user id + ":" + URL -> when that visit was last recorded; for the whole process.
     QHash<QString, QDateTime> recentVisits_;
+    // Gone with the manager: a screenshot still waiting for its view then stops.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace zoda

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
+#include <memory>
 
 #include "callback_awaiter.h"
 #include "javascript_bridge.h"
@@ -196,7 +197,10 @@ void QtWebViewController::detachFrom(WebViewHost* host) {
 
 bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_) {
-        if (event->type() == QEvent::Show) shownOnce_ = true;
+        if (event->type() == QEvent::Show) {
+            shownOnce_ = true;
+            emit shownOnScreen();
+        }
         // The page's input arrives at the render widget the view makes as its child.
         if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
@@ -367,6 +371,35 @@ QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
     });
     const QByteArray bytes = co_await encoding;
     co_return bytes;
+}
+
+bool QtWebViewController::isOnScreen() const {
+    if (!view_ || !shownOnce_ || !view_->isVisible()) return false;
+    const QWidget* window = view_->window();
+    return window && !window->isMinimized();
+}
+
+QCoro::Task<bool> QtWebViewController::waitUntilOnScreen() {
+    if (isOnScreen()) co_return true;
+    CallbackAwaiter<bool> shown(this, [this](CallbackAwaiter<bool>::Callback done) {
+        auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+        auto finish = [connections, done](bool onScreen) {
+            for (const QMetaObject::Connection& c : std::as_const(*connections))
+                QObject::disconnect(c);
+            connections->clear();
+            done(onScreen);
+        };
+        // Shown inside a minimised window, the view waits for the window's return.
+        *connections << connect(this, &QtWebViewController::shownOnScreen, this,
+                                [this, finish] {
+                                    if (isOnScreen()) finish(true);
+                                });
+        *connections << connect(this, &WebViewController::loadStarted, this,
+                                [finish] { finish(false); });
+        *connections << connect(this, &WebViewController::urlChanged, this,
+                                [finish] { finish(false); });
+    });
+    co_return co_await shown;
 }
 
 QWidget* QtWebViewController::hostWidget() const {

@@ -47,6 +47,8 @@ public:
     QCoro::Task<QVariant> evaluateJavascript(QString source) override;
     QCoro::Task<QVariant> evaluateJavascriptInWorld(QString source, quint32 world) override;
     QCoro::Task<QByteArray> takeScreenshot(int quality) override;
+    bool isOnScreen() const override;
+    QCoro::Task<bool> waitUntilOnScreen() override;
     QCoro::Task<QString> getHtml() override;
 
     QWidget* hostWidget() const override;
@@ -74,6 +76,8 @@ public:
 
 signals:
     void unhosted();
+    // The view was shown (again).
+    void shownOnScreen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -164,6 +164,12 @@ public:
     // screen. Empty when it cannot be taken: a view that was never shown (it would grab blank),
     // an empty view, or a page that went away.
     virtual QCoro::Task<QByteArray> takeScreenshot(int quality) = 0;
+    // Whether the view is on screen now (shown, its window not minimised): only then does a
+    // screenshot show the page it has now rather than an earlier frame.
+    virtual bool isOnScreen() const = 0;
+    // Resumes with true once the view is on screen (at once when it is); false when a new
+    // load or another address comes first, or the view goes.
+    virtual QCoro::Task<bool> waitUntilOnScreen() = 0;
     // The page's HTML; empty when the page goes away first.
     virtual QCoro::Task<QString> getHtml() = 0;
 

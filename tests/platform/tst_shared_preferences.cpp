@@ -1,7 +1,10 @@
 #include <qcoro/qcorotask.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,7 @@
 #include "tests/support/await.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/without_file_override.h"
 
 using zoda::SharedPreferences;
 
@@ -330,9 +334,18 @@ class SharedPreferencesTest : public QObject {
         QCOMPARE(keptFile.readAll(), content);
     }
 
-    // A file that cannot be opened (permissions) may be intact: it is reported and stays,
-    // and the values in memory stay too.
+    // A file that cannot be opened (permissions) may be intact: it is reported, the store
+    // starts empty as a new process with an unusable file would, and nothing is ever written
+    // over it. Once it can be read again, its values come back.
+    void fileThatCannotBeOpenedStaysInPlace_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("error");
+        QTest::newRow("permission denied") << "mode" << EACCES;
+        QTest::newRow("a folder in its place") << "folder" << EISDIR;
+    }
     void fileThatCannotBeOpenedStaysInPlace() {
+        QFETCH(QString, how);
+        QFETCH(int, error);
         QVERIFY(QCoro::waitFor(prefs()->setString(QStringLiteral("app_locale"), QStringLiteral("ja"))));
         QByteArray content;
         {
@@ -340,42 +353,61 @@ class SharedPreferencesTest : public QObject {
             QVERIFY(f.open(QIODevice::ReadOnly));
             content = f.readAll();
         }
-        const bool asRoot = ::geteuid() == 0;
-        // Permissions do not bind root; a folder in the file's place cannot be opened either.
         const QString parked = storeFile() + QStringLiteral(".parked");
-        if (asRoot) {
+        std::optional<zoda::test::WithoutFileOverride> asAnyUser;
+        if (how == u"mode") {
+            QVERIFY(QFile::setPermissions(storeFile(), QFileDevice::Permissions()));
+            asAnyUser.emplace();
+        } else {
             QVERIFY(QFile::rename(storeFile(), parked));
             QVERIFY(QDir().mkpath(storeFile()));
-        } else {
-            QVERIFY(QFile::setPermissions(storeFile(), QFileDevice::Permissions()));
         }
+        // The case is what it says: the file really cannot be read.
+        const int fd = ::open(QFile::encodeName(storeFile()).constData(), O_RDONLY);
+        char byte;
+        const int seen = fd < 0 ? errno : (::read(fd, &byte, 1) < 0 ? errno : 0);
+        if (fd >= 0) ::close(fd);
+        QCOMPARE(seen, error);
 
         zoda::test::StderrCapture log;
-        bool failed = false;
-        try {
-            zoda::test::await(prefs()->reload());
-        } catch (const std::exception&) {
-            failed = true;
-        }
+        QCoro::waitFor(prefs()->reload());
+        const bool written =
+            QCoro::waitFor(prefs()->setString(QStringLiteral("theme"), QStringLiteral("dark")));
+        const bool removed = QCoro::waitFor(prefs()->remove(QStringLiteral("theme")));
+        const bool cleared = QCoro::waitFor(prefs()->clear());
         log.restore();
         const QStringList aside = QDir(storeDir()).entryList(
-            {QStringLiteral("shared_preferences.json.corrupt-*")}, QDir::AllEntries);
-        if (asRoot) {
+            {QStringLiteral("shared_preferences.json.*")}, QDir::AllEntries | QDir::Hidden);
+        asAnyUser.reset();
+        if (how == u"mode") {
+            QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else {
+            QVERIFY(QDir(storeFile()).isEmpty());
             QDir().rmdir(storeFile());
             QFile::rename(parked, storeFile());
-        } else {
-            QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
 
-        QVERIFY(failed);
         QVERIFY2(log.contains(QStringLiteral("[SharedPreferences] Could not read ") + storeFile()),
                  qPrintable(log.text()));
-        QVERIFY(aside.isEmpty());
-        QCOMPARE(prefs()->getString(QStringLiteral("app_locale")),
-                 std::optional<QString>(QStringLiteral("ja")));
+        QVERIFY(!log.contains(QStringLiteral("🔴")));
+        QVERIFY(prefs()->isReadOnly());
+        QVERIFY2(prefs()->readFailure().contains(storeFile()), qPrintable(prefs()->readFailure()));
+        // As a new process: the defaults, and this run's changes in memory only.
+        QVERIFY(!prefs()->containsKey(QStringLiteral("app_locale")));
+        QVERIFY(!written && !removed && !cleared);
+        QVERIFY2(aside.isEmpty() || aside == QStringList{QStringLiteral("shared_preferences.json.parked")},
+                 qPrintable(aside.join(u',')));
         QFile f(storeFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
+
+        QCoro::waitFor(prefs()->reload());
+        QVERIFY(!prefs()->isReadOnly());
+        QVERIFY(prefs()->readFailure().isEmpty());
+        QCOMPARE(prefs()->getString(QStringLiteral("app_locale")),
+                 std::optional<QString>(QStringLiteral("ja")));
+        QVERIFY(QCoro::waitFor(prefs()->setBool(QStringLiteral("later"), true)));
+        QCOMPARE(fileObject().value(QStringLiteral("app_locale")).toString(), QStringLiteral("ja"));
     }
 
     void twoUnreadableFilesInOneSecondAreBothKept() {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -91,6 +92,14 @@ QString readText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// The saved copy as a file in folder; its path, empty when it cannot be written.
+QString writeCopy(const QTemporaryDir& folder, const QString& page) {
+    const QString path = folder.filePath(u"copy.html"_qs);
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(page.toUtf8()) < 0) return QString();
+    return path;
+}
+
 QString savedPagesFolder() {
     return QDir(paths::documentsDirectory()).filePath(QStringLiteral("saved_pages"));
 }
@@ -112,6 +121,7 @@ private slots:
     void aScriptFailureSavesTheEnginesHtml();
     void aHostilePageSavesACopyWhereNothingRuns_data();
     void aHostilePageSavesACopyWhereNothingRuns();
+    void importedSheetsAreInlined();
     void nothingToSaveWithoutAView();
 
 private:
@@ -176,6 +186,56 @@ void TstOfflinePage::initTestCase() {
         "text/css");
     sheet.headers << qMakePair(QByteArray("Access-Control-Allow-Origin"), QByteArray("*"));
     cdn_->route("/css/site.css", sheet);
+
+    // Style sheets that pull in others with @import, here and at another origin: nested, with
+    // a media condition, missing, and in cycles.
+    site_->route("/imports/page",
+                 test::HttpResponse::text(
+                     html(u"<!doctype html><html><head><title>Imports</title>"
+                          "<link rel=\"stylesheet\" href=\"css/main.css\">"
+                          "<link rel=\"stylesheet\" href=\""_qs +
+                          cdn_->origin() +
+                          u"/css/remote.css\">"
+                          "<style>@import url(\"css/from-style.css\"); .own { top: 3px; }</style>"
+                          "</head><body><p class=\"grid\">g</p><p class=\"layout\">l</p>"
+                          "<p class=\"main\">m</p><p class=\"remote\">r</p>"
+                          "<p class=\"remote-part\">rp</p><p class=\"from-style\">s</p>"
+                          "</body></html>"_qs),
+                     "text/html; charset=utf-8"));
+    site_->route("/imports/css/main.css",
+                 test::HttpResponse::text("@import url(\"parts/layout.css\") screen;\n"
+                                          "@import \"parts/missing.css\";\n"
+                                          "@import url(cycle-a.css);\n"
+                                          ".main { color: rgb(0, 0, 200); }\n",
+                                          "text/css"));
+    site_->route("/imports/css/parts/layout.css",
+                 test::HttpResponse::text("@import 'deeper/grid.css';\n"
+                                          ".layout { margin-left: 17px; background: "
+                                          "url(img/bg.png); }\n",
+                                          "text/css"));
+    site_->route("/imports/css/parts/deeper/grid.css",
+                 test::HttpResponse::text(".grid { padding-top: 9px; }\n", "text/css"));
+    site_->route("/imports/css/cycle-a.css",
+                 test::HttpResponse::text("@import \"cycle-b.css\";\n.cycle-a { right: 1px; }\n",
+                                          "text/css"));
+    site_->route("/imports/css/cycle-b.css",
+                 test::HttpResponse::text("@import \"cycle-a.css\";\n.cycle-b { right: 2px; }\n",
+                                          "text/css"));
+    site_->route("/imports/css/from-style.css",
+                 test::HttpResponse::text(".from-style { padding-bottom: 5px; }\n", "text/css"));
+    auto shared = [](QByteArray text) {
+        test::HttpResponse sheet = test::HttpResponse::text(std::move(text), "text/css");
+        sheet.headers << qMakePair(QByteArray("Access-Control-Allow-Origin"), QByteArray("*"));
+        return sheet;
+    };
+    cdn_->route("/css/remote.css", shared("@charset \"utf-8\";\n"
+                                          "@import url(\"remote-part.css\") print;\n"
+                                          "@import 'loop-a.css';\n"
+                                          ".remote { color: rgb(0, 120, 0); }\n"));
+    cdn_->route("/css/remote-part.css",
+                shared(".remote-part { font-size: 31px; background: url(p.png); }\n"));
+    cdn_->route("/css/loop-a.css", shared("@import \"loop-b.css\";\n.loop-a { right: 4px; }\n"));
+    cdn_->route("/css/loop-b.css", shared("@import url(loop-a.css);\n.loop-b { right: 5px; }\n"));
 
     site_->route("/plain",
                  test::HttpResponse::text("<!doctype html><html><head><title>Plain</title></head>"
@@ -472,11 +532,8 @@ void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns() {
 
     // The copy from disk, its site stopped: a user clicks its links.
     QTemporaryDir folder;
-    const QString path = folder.filePath(u"copy.html"_qs);
-    QFile copy(path);
-    QVERIFY(copy.open(QIODevice::WriteOnly));
-    copy.write(page.toUtf8());
-    copy.close();
+    const QString path = writeCopy(folder, page);
+    QVERIFY(!path.isEmpty());
     test::ShownWebView view = test::makeWebView(*factory_, QUrl::fromLocalFile(path));
     QVERIFY(test::waitForLoadStop(view.controller()));
     run(view.controller()->evaluateJavascript(
@@ -486,6 +543,62 @@ void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns() {
     QVERIFY(test::waitUntil([&] { return view.controller()->getTitle().endsWith(u" checked"); }));
     QCOMPARE(view.controller()->getTitle(), u"Hostile checked"_qs);
     QCOMPARE(watch_->requestCount("/ran"), 0);
+}
+
+// A saved copy cannot fetch what its sheets import: every imported sheet is inlined where it
+// was imported, under its media condition, with its references made absolute against its own
+// folder; a cycle of imports ends, and the copy keeps its layout without the network.
+void TstOfflinePage::importedSheetsAreInlined() {
+    const QDateTime now(QDate(2025, 4, 4), QTime(9, 0));
+    Shown shown = showInTab(QStringLiteral("/imports/page"), true, now);
+    QVERIFY(run(shown.fixture->browser.savePageOffline()));
+    const QString page = savedCopy(now);
+    QVERIFY2(!page.contains(u"@import"_qs), qPrintable(page));
+    QVERIFY2(!page.contains(u"@charset"_qs), qPrintable(page));
+    const QString site = site_->origin() + u"/imports/css/"_qs;
+    const QString cdn = cdn_->origin() + u"/css/"_qs;
+    for (const QString& rule :
+         {u".grid { padding-top: 9px; }"_qs, u".main { color: rgb(0, 0, 200); }"_qs,
+          u".cycle-a { right: 1px; }"_qs, u".cycle-b { right: 2px; }"_qs,
+          u".from-style { padding-bottom: 5px; }"_qs, u".own { top: 3px; }"_qs,
+          u".remote { color: rgb(0, 120, 0); }"_qs, u".loop-a { right: 4px; }"_qs,
+          u".loop-b { right: 5px; }"_qs,
+          u".layout { margin-left: 17px; background: url('"_qs + site +
+              u"parts/img/bg.png'); }"_qs,
+          u".remote-part { font-size: 31px; background: url('"_qs + cdn + u"p.png'); }"_qs}) {
+        QVERIFY2(page.contains(rule), qPrintable(rule + u"\n"_qs + page));
+    }
+    // In the order they apply, each where it was imported.
+    QVERIFY(page.indexOf(u".grid"_qs) < page.indexOf(u".layout"_qs));
+    QVERIFY(page.indexOf(u".layout"_qs) < page.indexOf(u".main"_qs));
+    QVERIFY(page.indexOf(u".from-style"_qs) < page.lastIndexOf(u".own"_qs));
+    QVERIFY(page.indexOf(u".remote-part"_qs) < page.indexOf(u".remote {"_qs));
+    QVERIFY(page.contains(u"@media screen {"_qs));
+    QVERIFY(page.contains(u"@media print {"_qs));
+
+    // The copy from disk in a view that fetches nothing: the imported rules apply.
+    QTemporaryDir folder;
+    const QString path = writeCopy(folder, page);
+    QVERIFY(!path.isEmpty());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    plugins::WebViewSettings offline;
+    offline.networkAccess = false;
+    plugins::CreatedWebView created = factory_->createView(
+        &window, {}, plugins::WebViewRequest{QUrl::fromLocalFile(path), {}}, offline);
+    layout->addWidget(created.widget);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(test::waitForLoadStop(created.controller));
+    const QVariant styles = run(created.controller->evaluateJavascript(
+        u"(function () { var s = function (c, p) {"
+        " return getComputedStyle(document.querySelector('.' + c))[p]; };"
+        " return [s('grid', 'paddingTop'), s('layout', 'marginLeft'), s('main', 'color'),"
+        " s('remote', 'color'), s('from-style', 'paddingBottom'),"
+        " s('remote-part', 'fontSize') === '31px' ? 'print rule applied' : 'screen']; })()"_qs));
+    QCOMPARE(styles.toStringList(),
+             (QStringList{u"9px"_qs, u"17px"_qs, u"rgb(0, 0, 200)"_qs, u"rgb(0, 120, 0)"_qs,
+                          u"5px"_qs, u"screen"_qs}));
 }
 
 void TstOfflinePage::nothingToSaveWithoutAView() {

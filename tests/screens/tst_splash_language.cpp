@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QDir>
@@ -8,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 
 #include "app/screens/browser_screen.h"
@@ -24,6 +28,7 @@
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
+#include "tests/support/without_file_override.h"
 
 using zoda::AppScope;
 using zoda::LanguageSelectionScreen;
@@ -204,6 +209,60 @@ private slots:
         log.restore();
         QVERIFY(QDir(file).removeRecursively());
         QCoro::waitFor(prefs()->reload());
+    }
+
+    // A preferences file the program may not read (its mode binds every user here) does not
+    // hold the start up: it goes on as with an unusable file, to the language screen, says
+    // which file could not be read, and leaves that file as it was.
+    void unreadablePreferencesStartOnTheLanguageScreen() {
+        QVERIFY(QCoro::waitFor(prefs()->setBool(LocaleProvider::firstLaunchKey, true)));
+        QVERIFY(QCoro::waitFor(prefs()->setString(LocaleProvider::localeKey, QStringLiteral("ja"))));
+        const QString file = prefs()->filePath();
+        QByteArray content;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll();
+        }
+        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+        auto asAnyUser = std::make_unique<zoda::test::WithoutFileOverride>();
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        const int error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        QCOMPARE(error, EACCES);
+
+        zoda::test::StderrCapture log;
+        // What the next start reads.
+        QCoro::waitFor(prefs()->reload());
+        startApp();
+        LanguageSelectionScreen* screen = languageScreenAfterSplash();
+        QVERIFY(screen);
+        QCOMPARE(screen->selectedLanguageCode(), QStringLiteral("en"));
+        auto noticeShown = [&] {
+            for (QLabel* label : app->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text().contains(file)) return true;
+            }
+            return false;
+        };
+        QVERIFY(zoda::test::waitUntil(noticeShown, 5000));
+        // The choice holds for this run.
+        cardFor(screen, QStringLiteral("de"))->click();
+        screen->continueButton()->click();
+        QVERIFY(waitForRoute(QStringLiteral("/auth")));
+        QCOMPARE(zoda::AppLocalizations::of(navigator()->currentWidget())->localeName(),
+                 QStringLiteral("de"));
+        log.restore();
+        asAnyUser.reset();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        QVERIFY2(!log.contains(QStringLiteral("🔴")), qPrintable(log.text()));
+        QVERIFY2(log.contains(QStringLiteral("[SharedPreferences] Could not read ") + file),
+                 qPrintable(log.text()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QCoro::waitFor(prefs()->reload());
+        QCOMPARE(prefs()->getString(LocaleProvider::localeKey), std::optional<QString>("ja"));
     }
 
     // A stored Japanese makes the frame Japanese from the start, and the language screen under

@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "tests/support/local_http_server.h"
 #include "tests/support/shown_web_view.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wait.h"
 
 using namespace zoda;
 using zoda::test::BrowserFixture;
@@ -66,7 +70,12 @@ class TstHistoryManager : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init() { Clock::setNow(kNow); }
+    void init() {
+        Clock::setNow(kNow);
+        // Each case counts the pictures it made.
+        QDir folder(screenshotsFolder());
+        for (const QString& name : folder.entryList(QDir::Files)) folder.remove(name);
+    }
     void cleanup() { Clock::reset(); }
 
     void skippedUrls_data();
@@ -86,6 +95,8 @@ private slots:
     void deleteEntry();
     void deleteEntryLeavesFilesOutsideTheFolder();
     void clearAllRemovesRowsAndScreenshots();
+    void pageLoadedBehindAnotherScreen_data();
+    void pageLoadedBehindAnotherScreen();
     void browserRecordsTheCurrentTabUnderItsUser();
 
 private:
@@ -104,6 +115,11 @@ void TstHistoryManager::initTestCase() {
                                 "<!doctype html><html><head><title>Green page</title></head>"
                                 "<body style=\"margin:0;background:rgb(0,160,0)\">"
                                 "<h1>visit</h1></body></html>",
+                                "text/html; charset=utf-8"));
+    server_->route("/blue", test::HttpResponse::text(
+                                "<!doctype html><html><head><title>Blue page</title></head>"
+                                "<body style=\"margin:0;background:rgb(0,0,200)\">"
+                                "<h1>covered</h1></body></html>",
                                 "text/html; charset=utf-8"));
 }
 
@@ -422,20 +438,118 @@ void TstHistoryManager::clearAllRemovesRowsAndScreenshots() {
         QVERIFY(visit.screenshotPath);
         files << *visit.screenshotPath;
     }
-    // A later visit of one.test without a screenshot (its first visit is then an older one),
-    // and another user's visit.
+    // Later visits: of one.test without a screenshot (its first visit is then an older one),
+    // of two.test with one of its own; then another user's visit.
     Clock::advance(31000);
     QVERIFY(run(record(f.history, nullptr, u"https://one.test/"_qs, u"clear"_qs)));
+    const HistoryModel again =
+        *run(record(f.history, view.controller(), u"https://two.test/"_qs, u"clear"_qs));
+    QVERIFY(again.screenshotPath);
+    files << *again.screenshotPath;
     const HistoryModel other =
         *run(record(f.history, view.controller(), u"https://one.test/"_qs, u"other"_qs));
+    // A saved page's screenshot, of the same user.
+    const QString savedFolder = QDir(paths::documentsDirectory()).filePath(u"saved_pages"_qs);
+    QVERIFY(QDir().mkpath(savedFolder));
+    const QString savedShot = QDir(savedFolder).filePath(u"ss_1.jpg"_qs);
+    {
+        QFile saved(savedShot);
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("\xFF\xD8\xFF");
+    }
+    run(f.database.savePage(QDir(savedFolder).filePath(u"page_1.html"_qs), savedShot,
+                            u"Saved"_qs, u"https://one.test/"_qs, u"clear"_qs));
+    QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files).size(), 4);
 
     run(f.history.clearAll(u"clear"_qs));
     auto db = run(f.database.database());
     QCOMPARE(run(db->rawQuery(u"SELECT id FROM history WHERE user_id = 'clear'"_qs)).size(), 0);
-    // The screenshot of the latest visit of two.test went; one.test's latest visit had none.
-    QVERIFY(!QFile::exists(files.at(1)));
-    QVERIFY(QFile::exists(*other.screenshotPath));
+    // Every visit's screenshot went, those of earlier visits of a URL too.
+    for (const QString& file : std::as_const(files)) QVERIFY2(!QFile::exists(file), qPrintable(file));
+    QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files),
+             QStringList{QFileInfo(*other.screenshotPath).fileName()});
     QCOMPARE(run(f.database.getAllHistory(10, u"other"_qs)).size(), 1);
+    QVERIFY(QFile::exists(savedShot));
+    run(f.history.clearAll(u"other"_qs));
+    QVERIFY(QDir(screenshotsFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void TstHistoryManager::pageLoadedBehindAnotherScreen_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("shown again: the page's own picture") << "show";
+    QTest::newRow("another page first: none") << "navigate";
+    QTest::newRow("the view goes: none") << "close";
+}
+
+// A page that finishes loading while another screen covers the browser: a picture taken then
+// would be the view's last frame, of the page before. It is taken once the view is on screen
+// again with that page, or not at all.
+void TstHistoryManager::pageLoadedBehindAnotherScreen() {
+    QFETCH(QString, meanwhile);
+    BrowserFixture f;
+    run(f.history.initialize());
+    // The browser screen and another screen on top of it, as the navigator stacks them.
+    auto window = std::make_unique<QStackedWidget>();
+    auto* browserScreen = new QWidget;
+    auto* layout = new QVBoxLayout(browserScreen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(browserScreen);
+    window->addWidget(new QWidget);
+    plugins::CreatedWebView created = factory_->createView(
+        browserScreen, {}, plugins::WebViewRequest{server_->url(u"/page"_qs), {}}, {});
+    QPointer<plugins::WebViewController> controller = created.controller;
+    layout->addWidget(created.widget);
+    window->resize(320, 240);
+    window->show();
+    QVERIFY(test::waitForLoadStop(controller));
+    QVERIFY(run(record(f.history, controller, u"https://green.test/"_qs)));
+    QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files).size(), 1);
+
+    window->setCurrentIndex(1);
+    QVERIFY(!controller->isOnScreen());
+    controller->loadUrl(server_->url(u"/blue"_qs));
+    QVERIFY(test::waitForLoadStop(controller));
+    const HistoryModel visit = *run(record(f.history, controller, u"https://blue.test/"_qs));
+    QVERIFY(!visit.screenshotPath);
+    QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files).size(), 1);
+
+    if (meanwhile == u"show") {
+        window->setCurrentIndex(0);
+        QVERIFY(test::waitUntil(
+            [&] { return QDir(screenshotsFolder()).entryList(QDir::Files).size() == 2; }, 20000));
+        std::optional<QString> path;
+        QVERIFY(test::waitUntil([&] {
+            for (const HistoryModel& row : run(f.database.getAllHistory(10, u"u1"_qs)))
+                if (row.id == visit.id) path = row.screenshotPath;
+            return path.has_value();
+        }));
+        const QImage image(*path, "JPG");
+        QVERIFY(!image.isNull());
+        // The blue page, not the green one it covered nor a blank frame.
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() * 3 / 4);
+        QVERIFY2(centre.blue() > 120 && centre.green() < 60 && centre.red() < 60,
+                 qPrintable(centre.name()));
+        return;
+    }
+    if (meanwhile == u"navigate") {
+        controller->loadUrl(server_->url(u"/page"_qs));
+        QVERIFY(test::waitForLoadStop(controller));
+        window->setCurrentIndex(0);
+        // A visit recorded on screen now takes its picture at once; the covered one none.
+        Clock::advance(31000);
+        const HistoryModel later = *run(record(f.history, controller, u"https://green.test/"_qs));
+        QVERIFY(later.screenshotPath);
+    } else {
+        QSignalSpy gone(controller.data(), &QObject::destroyed);
+        window.reset();
+        QVERIFY(controller.isNull() || gone.wait(10000));
+        // The waiting picture learns of it from the event loop.
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files).size(),
+             meanwhile == u"navigate" ? 2 : 1);
+    for (const HistoryModel& row : run(f.database.getAllHistory(10, u"u1"_qs)))
+        if (row.id == visit.id) QVERIFY(!row.screenshotPath);
 }
 
 void TstHistoryManager::browserRecordsTheCurrentTabUnderItsUser() {
