@@ -1,5 +1,7 @@
 // Times the AI chat screen: opening it over 500 stored messages until the first frame that
-// shows the list, and rendering one 20-KB Markdown answer in a bubble (parse, layout, paint).
+// shows the list; a 20-KB Markdown answer in a shown bubble from its arrival until all of it is
+// painted; a 1-MB answer the same way, with the longest time the UI thread was blocked
+// meanwhile (measured by a timer that should fire every few milliseconds).
 // The chat page shows only to a signed-in user; without one the frame of the chat page is
 // rendered from the same widgets (QWidget::grab), which is what a shown window would paint.
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include "app/platform/overlay_host.h"
 #include "app/screens/ai_agent_screen.h"
 #include "app/screens/chat_bubble.h"
+#include "app/widgets/markdown_view.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 
@@ -109,24 +112,91 @@ double openOnce(DatabaseService& database) {
     return ms;
 }
 
-double renderOnce(const QString& markdown) {
+// The longest gap between two ticks of a fast timer, less its interval: how long the UI
+// thread was kept from its events at most.
+class StallWatch : public QObject {
+public:
+    static constexpr int kTickMs = 5;
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0) longest_ = std::max(longest_, (now - last_) / 1e6 - kTickMs);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start(kTickMs);
+    }
+    double longestMs() const { return std::max(0.0, longest_); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    double longest_ = 0;
+};
+
+struct Rendered {
+    double ms = 0;
+    double longestBlockMs = 0;
+};
+
+// A bubble in a shown window, as the chat's list holds it, from its making until every piece
+// of its text is laid out and painted.
+Rendered renderOnce(const QString& markdown) {
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto* list = new QWidget();
+    auto* column = new QVBoxLayout(list);
+    column->addStretch(1);
+    window.setWidget(list);
+    window.resize(1280, 800);
+    window.show();
+    waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+
+    StallWatch stalls;
     QElapsedTimer timer;
     timer.start();
-    ChatBubble bubble(ChatMessage(markdown, false));
-    bubble.setMaxBubbleWidth(1088);
-    bubble.resize(1280, bubble.heightForWidth(1280) > 0 ? bubble.heightForWidth(1280) : 800);
-    bubble.adjustSize();
-    const QPixmap frame = bubble.grab();
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (frame.isNull()) std::fprintf(stderr, "nothing rendered\n");
-    return ms;
+    auto* bubble = new ChatBubble(ChatMessage(markdown, false), list);
+    bubble->setMaxBubbleWidth(1088);
+    column->addWidget(bubble);
+    waitFor([&] { return bubble->markdown()->isRendered(); });
+    // The text on screen is painted once it is all laid out.
+    PaintWatch watch;
+    QWidget* shown = bubble->markdown()->parts().first()->viewport();
+    shown->installEventFilter(&watch);
+    shown->update();
+    waitFor([&] { return watch.painted; });
+    return {timer.nsecsElapsed() / 1e6, stalls.longestMs()};
 }
 
 void report(const char* what, QList<double> runs) {
     const double first = runs.first();
     std::sort(runs.begin(), runs.end());
-    std::printf("%s: first %.1f ms, median %.1f ms over %d runs\n", what, first,
-                runs[runs.size() / 2], int(runs.size()));
+    std::printf("%s: first %.1f ms, median %.1f ms, range %.1f-%.1f ms over %d runs\n", what,
+                first, runs[runs.size() / 2], runs.first(), runs.last(), int(runs.size()));
+}
+
+QString megabyteAnswer() {
+    QString text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i) {
+        text += QStringLiteral("## Part %1\n\nSome **bold** words, `code`, a [link](https://example.test/%1)"
+                               " and more words about foxes and their dens.\n\n").arg(i);
+        if (i % 20 == 0) text += QStringLiteral("```\nlet x = %1; // a line of code\n```\n\n").arg(i);
+    }
+    return text;
+}
+
+void renderReport(const char* what, const QString& markdown, int repeats) {
+    QList<double> times, blocks;
+    for (int i = 0; i < repeats; ++i) {
+        const Rendered r = renderOnce(markdown);
+        times << r.ms;
+        blocks << r.longestBlockMs;
+    }
+    std::printf("%s: %lld bytes\n", what, static_cast<long long>(markdown.toUtf8().size()));
+    report(QByteArray(what).append(", arrival to pixels").constData(), times);
+    report(QByteArray(what).append(", longest UI-thread block").constData(), blocks);
 }
 
 }  // namespace
@@ -147,11 +217,13 @@ int main(int argc, char** argv) {
     QList<double> opens;
     for (int i = 0; i < kRepeats; ++i) opens << openOnce(database);
     report("open chat screen with 500 stored messages, to the first frame with the list", opens);
+    std::fflush(stdout);
 
-    const QString markdown = twentyKilobyteAnswer();
-    QList<double> renders;
-    for (int i = 0; i < kRepeats; ++i) renders << renderOnce(markdown);
-    std::printf("markdown answer: %lld bytes\n", static_cast<long long>(markdown.toUtf8().size()));
-    report("render one 20-KB Markdown answer (parse, layout, paint)", renders);
+    std::printf("(before this change: 752 ms median; goal 200 ms or less)\n");
+
+    renderReport("20-KB Markdown answer", twentyKilobyteAnswer(), kRepeats);
+    std::printf("(before this change: about 500 ms; goal 150 ms or less)\n");
+    renderReport("1-MB Markdown answer", megabyteAnswer(), 3);
+    std::printf("(before this change: 13-22 s; goal 2 s or less, no block over 100 ms)\n");
     return 0;
 }

@@ -1,20 +1,25 @@
 #include "ai_agent_screen.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -51,6 +56,10 @@ constexpr int kScrollMs = 300;
 constexpr int kEntranceMs = 300;
 constexpr int kJumpDelayMs = 200;
 constexpr int kRowHeightGuess = 100;
+// Stored messages whose bubbles are built before the first frame; the older ones follow,
+// newest first, a turn of the event loop at a time.
+constexpr int kFirstBubbles = 12;
+constexpr int kBackfillBudgetMs = 20;
 
 // The text of a failure the screen shows: as an exception carries it.
 class ChatFailure : public std::runtime_error {
@@ -75,6 +84,14 @@ char32_t kindIcon(AiModelType model) {
 QList<plugins::TypeGroup> imageTypes() {
     return {plugins::TypeGroup{QStringLiteral("Images"),
                                QStringLiteral("jpg,jpeg,png,bmp,webp,gif,tif,tiff,apng").split(u',')}};
+}
+
+// Where the image picker opens: the user's pictures, else the home folder (never the
+// program's working folder).
+QString pictureFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
+    return QDir::homePath();
 }
 
 PollinationsTextModel pollinationsModelFor(AiModelType model) {
@@ -332,6 +349,20 @@ QWidget* AiAgentScreen::_buildChat() {
     listLayout_->addWidget(thinking_);
     scroll_->setWidget(list_);
     contentColumn->addWidget(scroll_, 1);
+    // Bubbles built above what is shown keep it in place: the distance to the end holds.
+    QScrollBar* vertical = scroll_->verticalScrollBar();
+    connect(vertical, &QScrollBar::valueChanged, this, [this, vertical](int value) {
+        if (!keepingPlace_) fromBottom_ = vertical->maximum() - value;
+    });
+    connect(vertical, &QScrollBar::rangeChanged, this, [this, vertical](int, int maximum) {
+        if (!backfill_.isActive() || toBottom_) return;
+        keepingPlace_ = true;
+        vertical->setValue(maximum - fromBottom_);
+        keepingPlace_ = false;
+    });
+    backfill_.setSingleShot(true);
+    backfill_.setInterval(0);
+    connect(&backfill_, &QTimer::timeout, this, [this] { buildOlderBubbles(); });
 
     // The attachment strip.
     attachStrip_ = new QWidget(content_);
@@ -393,13 +424,50 @@ int AiAgentScreen::maxBubbleWidth() const { return int(width() * maxBubbleShare)
 
 void AiAgentScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (ChatBubble* bubble : std::as_const(bubbles_)) bubble->setMaxBubbleWidth(maxBubbleWidth());
+    for (ChatBubble* bubble : std::as_const(bubbles_)) {
+        if (bubble) bubble->setMaxBubbleWidth(maxBubbleWidth());
+    }
 }
 
-void AiAgentScreen::append(ChatMessage message) {
+ChatBubble* AiAgentScreen::makeBubble(const ChatMessage& message) {
     auto* bubble = new ChatBubble(message, list_);
     bubble->setMaxBubbleWidth(maxBubbleWidth());
     bubble->setOnLink([this](const QUrl& url) { openLink(url); });
+    return bubble;
+}
+
+void AiAgentScreen::appendStored(QList<ChatMessage> stored) {
+    const int first = int(messages_.size());
+    for (ChatMessage& message : stored) {
+        messages_.append(std::move(message));
+        bubbles_.append(nullptr);
+    }
+    // The newest at once; the older ones while the list is already on screen.
+    backfillFrom_ = std::max(first, int(messages_.size()) - kFirstBubbles);
+    for (int i = backfillFrom_; i < messages_.size(); ++i) {
+        bubbles_[i] = makeBubble(messages_.at(i));
+        listLayout_->insertWidget(listLayout_->count() - 1, bubbles_[i]);
+    }
+    backfillTo_ = first;
+    if (backfillFrom_ > backfillTo_) backfill_.start();
+    emit messagesChanged();
+}
+
+void AiAgentScreen::buildOlderBubbles() {
+    QElapsedTimer turn;
+    turn.start();
+    while (backfillFrom_ > backfillTo_ && turn.elapsed() < kBackfillBudgetMs) {
+        const int index = --backfillFrom_;
+        if (index >= bubbles_.size() || bubbles_.at(index)) continue;
+        bubbles_[index] = makeBubble(messages_.at(index));
+        // Right after the stretch, above every bubble built so far.
+        listLayout_->insertWidget(1, bubbles_[index]);
+    }
+    if (backfillFrom_ > backfillTo_) backfill_.start();
+}
+
+void AiAgentScreen::append(ChatMessage message) {
+    ChatBubble* bubble = makeBubble(message);
     // Before the stretch's end: the thinking row stays last.
     listLayout_->insertWidget(listLayout_->count() - 1, bubble);
     if (!isLoadingHistory_) EntranceEffect::animate(bubble, Entrance::rise(), 0, kEntranceMs, bubble)->start();
@@ -410,12 +478,17 @@ void AiAgentScreen::append(ChatMessage message) {
 
 void AiAgentScreen::removeAt(int index) {
     if (index < 0 || index >= messages_.size()) return;
+    // Bubbles still to build move down with the list.
+    if (index < backfillFrom_) --backfillFrom_;
+    if (index < backfillTo_) --backfillTo_;
     messages_.removeAt(index);
     delete bubbles_.takeAt(index);
     emit messagesChanged();
 }
 
 void AiAgentScreen::clearMessages() {
+    backfill_.stop();
+    backfillFrom_ = backfillTo_ = 0;
     messages_.clear();
     qDeleteAll(bubbles_);
     bubbles_.clear();
@@ -449,10 +522,10 @@ QCoro::Task<> AiAgentScreen::_loadChatHistory() {
     } else if (rows->isEmpty()) {
         append(ChatMessage(kWelcome, false));
     } else {
-        // One layout pass for the whole list instead of one per bubble.
-        list_->setUpdatesEnabled(false);
-        for (const QVariantMap& row : std::as_const(*rows)) append(ChatMessage::fromRow(row));
-        list_->setUpdatesEnabled(true);
+        QList<ChatMessage> stored;
+        stored.reserve(rows->size());
+        for (const QVariantMap& row : std::as_const(*rows)) stored.append(ChatMessage::fromRow(row));
+        appendStored(std::move(stored));
     }
     isLoadingHistory_ = false;
     body_->setCurrentWidget(content_);
@@ -468,6 +541,24 @@ void AiAgentScreen::animateListTo(int offset) {
     // Only a list on screen scrolls.
     if (!scroll_->isVisible()) return;
     QScrollBar* bar = scroll_->verticalScrollBar();
+    if (offset == std::numeric_limits<int>::max()) {
+        // To the end as it is at each step: bubbles built meanwhile, above or below, count.
+        const int fromBottom = bar->maximum() - bar->value();
+        auto* animation = new QVariantAnimation(bar);
+        animation->setDuration(kScrollMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        toBottom_ = animation;
+        connect(animation, &QVariantAnimation::valueChanged, bar, [this, bar, fromBottom](const QVariant& left) {
+            keepingPlace_ = true;
+            bar->setValue(bar->maximum() - int(std::lround(fromBottom * left.toDouble())));
+            keepingPlace_ = false;
+            fromBottom_ = bar->maximum() - bar->value();
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
     auto* animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(kScrollMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -648,7 +739,8 @@ QCoro::Task<> AiAgentScreen::_pickImage() {
         auto* picker = engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
         if (!picker) throw std::runtime_error("no file selector");
         const QList<plugins::TypeGroup> types = imageTypes();
-        const std::optional<QString> path = co_await picker->openFile(types, QString(), QString());
+        const QString start = pictureFolder();
+        const std::optional<QString> path = co_await picker->openFile(types, start, QString());
         if (!self) co_return;
         if (path) attachImage(*path);
     } catch (const std::exception& e) {

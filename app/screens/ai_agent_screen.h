@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -15,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QVariantAnimation;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -75,6 +77,7 @@ public:
     QWidget* attachStrip() const { return attachStrip_; }
     QWidget* thinkingRow() const { return thinking_; }
     QScrollArea* messageList() const { return scroll_; }
+    // One per message; null for an older stored message whose bubble is still to be built.
     QList<ChatBubble*> bubbles() const { return bubbles_; }
     // The image a visual question is about (what the picker would give).
     void attachImage(const QString& path);
@@ -114,6 +117,10 @@ private:
 
     // Appends to the conversation and its bubbles; the entrance plays once the history is shown.
     void append(ChatMessage message);
+    // Stored messages, shown oldest first; their bubbles are built newest first.
+    void appendStored(QList<ChatMessage> stored);
+    void buildOlderBubbles();
+    ChatBubble* makeBubble(const ChatMessage& message);
     void removeAt(int index);
     void clearMessages();
     // Appends an assistant message, ends the send and stores it.
@@ -127,7 +134,14 @@ private:
     QPointer<AuthProvider> auth_;
     QPointer<BrowserProvider> browser_;
     QList<ChatMessage> messages_;
+    // One per message; null for a stored message whose bubble is not built yet.
     QList<ChatBubble*> bubbles_;
+    QTimer backfill_;
+    int backfillFrom_ = 0;  // bubbles below this index, down to backfillTo_, are still to build
+    int backfillTo_ = 0;
+    int fromBottom_ = 0;    // how far the shown part is from the list's end
+    bool keepingPlace_ = false;
+    QPointer<QVariantAnimation> toBottom_;
     // Messages deleted before the store gave their row id; the row goes when the id comes.
     QSet<quint64> deletedBeforeStored_;
     bool isSending_ = false;

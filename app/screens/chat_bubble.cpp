@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,30 +10,26 @@
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/circular_progress_indicator.h"
-#include "app/platform/paths.h"
 #include "app/widgets/markdown_view.h"
 
 namespace zoda {
 
 namespace {
 
-// One client for every image of the chat, with a disk cache so a reopened chat does not
-// fetch its pictures again.
-QNetworkAccessManager* imageClient() {
-    static QNetworkAccessManager* client = [] {
-        auto* manager = new QNetworkAccessManager();
-        auto* cache = new QNetworkDiskCache(manager);
-        cache->setCacheDirectory(paths::applicationSupportDirectory() + QStringLiteral("/ai_image_cache"));
-        manager->setCache(cache);
-        return manager;
-    }();
-    return client;
-}
-
-bool isWebUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+// A user's plain text: as wide as its longest line, up to the bubble's width, then wrapped at
+// that full width (a word-wrapped label alone would pick a narrow column).
+class PlainText : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        int natural = 0;
+        const QFontMetrics metrics(font());
+        for (const QString& line : text().split(u'\n'))
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        const int width = std::min(natural + 2 * margin() + 2, 4096);
+        return QSize(width, heightForWidth(width));
+    }
+};
 
 QString cardStyle(const ChatMessage& message) {
     const QString corners =
@@ -72,27 +66,25 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
     column->addWidget(status_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    if (!isWebUrl(url)) {
+    if (!webimage::isWebUrl(url)) {
         fail();
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::PreferCache);
-    reply_ = imageClient()->get(request);
+    reply_ = webimage::get(url);
+    auto refused = std::make_shared<bool>(false);
+    webimage::bound(reply_, refused);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             status_->setText(QStringLiteral("Generating image... %1%")
                                  .arg(int(received * 100 / total)));
     });
-    connect(reply_, &QNetworkReply::finished, this, [this] {
+    connect(reply_, &QNetworkReply::finished, this, [this, refused] {
         QNetworkReply* reply = reply_;
         reply->deleteLater();
         reply_ = nullptr;
         QPixmap pixmap;
-        if (reply->error() != QNetworkReply::NoError || !pixmap.loadFromData(reply->readAll())) {
+        if (*refused || reply->error() != QNetworkReply::NoError ||
+            !pixmap.loadFromData(reply->readAll())) {
             fail();
             return;
         }
@@ -171,7 +163,7 @@ ChatBubble::ChatBubble(const ChatMessage& message, QWidget* parent)
         column->addWidget(image_);
     }
     if (message.isUser) {
-        plain_ = new QLabel(message.content, card_);
+        plain_ = new PlainText(message.content, card_);
         plain_->setObjectName(QStringLiteral("plainText"));
         plain_->setTextFormat(Qt::PlainText);
         plain_->setWordWrap(true);

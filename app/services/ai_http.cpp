@@ -1,5 +1,6 @@
 #include "ai_http.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cstring>
 #include <qcoro/qcoronetwork.h>
 
 #include "app/platform/http_text.h"
@@ -18,10 +20,42 @@ namespace zoda::ai {
 namespace {
 
 bool isSocketError(QNetworkReply::NetworkError error) {
-    // Qt numbers the connection-level errors below 100 and the HTTP-level ones above.
+    // Qt numbers the connection-level errors below 100 and the HTTP-level ones above. A
+    // request the network layer wanted to send again, after its connection closed, is a
+    // dropped connection too: the service may have had it once, so it is not sent twice.
+    if (error == QNetworkReply::ContentReSendError) return true;
     return error != QNetworkReply::NoError && int(error) < 100 &&
            error != QNetworkReply::OperationCanceledError;
 }
+
+// The request body as a device that cannot be rewound. With buffering disallowed, the network
+// layer streams it as it stands and cannot replay it: when a connection closes before the
+// answer, the request fails instead of going out a second time.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : data_(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return data_.size() - read_ + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return read_ >= data_.size(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, data_.size() - read_);
+        if (n <= 0) return 0;
+        std::memcpy(out, data_.constData() + read_, size_t(n));
+        read_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 read_ = 0;
+};
 
 }  // namespace
 
@@ -30,14 +64,31 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
     HttpOutcome outcome;
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-    QPointer<QNetworkReply> reply = client->post(request, body);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* upload = new OneShotBody(std::move(body));
+    QPointer<QNetworkReply> reply = client->post(request, upload);
+    upload->setParent(reply.data());
     bool timedOut = false;
+    bool tooLarge = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
         timedOut = true;
         r->abort();
     });
+    // A reply is refused as soon as it says or shows that it is larger than the limit.
+    const auto refuseWhenLarge = [&tooLarge, r = reply.data()] {
+        if (tooLarge) return;
+        const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+        if (r->bytesAvailable() > kMaxReplyBytes ||
+            (declared.isValid() && declared.toLongLong() > kMaxReplyBytes)) {
+            tooLarge = true;
+            r->abort();
+        }
+    };
+    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), refuseWhenLarge);
+    QObject::connect(reply.data(), &QNetworkReply::readyRead, reply.data(), refuseWhenLarge);
     deadline.start(timeoutMs);
     co_await reply.data();
     deadline.stop();
@@ -48,7 +99,10 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
+    if (tooLarge) {
+        outcome.kind = HttpOutcome::Kind::tooLarge;
+        outcome.errorText = QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes);
+    } else if (timedOut) {
         outcome.kind = HttpOutcome::Kind::timedOut;
     } else if (isSocketError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Kind::socketError;

@@ -19,6 +19,7 @@ struct HttpOutcome {
         reply,        // a complete HTTP reply, whatever its status
         socketError,  // the connection could not be made or broke
         timedOut,     // no complete reply before the deadline
+        tooLarge,     // the reply is larger than kMaxReplyBytes; it was not read
     };
     Kind kind = Kind::reply;
     int status = 0;
@@ -28,10 +29,15 @@ struct HttpOutcome {
     QString errorText;
 };
 
+// The largest reply body a client reads. A chat answer of 2048 tokens is some ten kilobytes; a
+// larger body is refused before it fills the memory.
+constexpr qint64 kMaxReplyBytes = 2 * 1024 * 1024;
+
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-// POSTs body to url and waits at most timeoutMs for the complete reply. Never throws for a
-// network fault: it is told in the outcome's kind.
+// POSTs body to url once and waits at most timeoutMs for the complete reply. Never throws for
+// a network fault: it is told in the outcome's kind. The request is never sent again by the
+// network layer: a connection that closes before the answer is a socket error.
 QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByteArray body,
                                   Headers headers, int timeoutMs);
 

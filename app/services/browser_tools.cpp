@@ -39,18 +39,18 @@ QCoro::Task<> runEvaluation(QPointer<plugins::WebViewController> controller, QSt
 }
 
 // The script's value, or none when the view is gone, the script threw or the page did not
-// answer in time (a page stuck in a loop never answers).
-QCoro::Task<QVariant> evaluate(QPointer<plugins::WebViewController> controller, QString source) {
-    if (!controller) co_return QVariant();
+// answer within timeoutMs (a page stuck in a loop never answers).
+QCoro::Task<QVariant> evaluate(QPointer<plugins::WebViewController> controller, QString source,
+                               qint64 timeoutMs) {
+    if (!controller || timeoutMs <= 0) co_return QVariant();
     auto state = std::make_shared<Evaluation>();
     startWithoutWaiting(runEvaluation(controller, source, state));
     if (!state->finished) {
-        QTimer::singleShot(ai::durationSetting("ZODA_PAGE_READ_TIMEOUT_MS", kDefaultReadTimeoutMs),
-                           state.get(), [state] {
-                               if (state->finished) return;
-                               state->timedOut = true;
-                               emit state->settled();
-                           });
+        QTimer::singleShot(std::chrono::milliseconds(timeoutMs), state.get(), [state] {
+            if (state->finished) return;
+            state->timedOut = true;
+            emit state->settled();
+        });
         co_await qCoro(state.get(), &Evaluation::settled);
     }
     co_return state->finished ? state->value : QVariant();
@@ -72,12 +72,13 @@ struct ReadFailed {};
 // A meta element's content. The script answers with a one-element list, so that a missing
 // element (null) is told apart from a script that threw (no value at all).
 QCoro::Task<std::optional<QString>> metaContent(QPointer<plugins::WebViewController> controller,
-                                                QString name, bool emptyWhenMissing) {
+                                                QString name, bool emptyWhenMissing,
+                                                qint64 timeoutMs) {
     const QString script =
         QStringLiteral("(function () { var element = document.querySelector('meta[name=\"%1\"]');"
                        " return [element ? element.content : %2]; })()")
             .arg(name, emptyWhenMissing ? QStringLiteral("''") : QStringLiteral("null"));
-    const QVariant value = co_await evaluate(controller, script);
+    const QVariant value = co_await evaluate(controller, script, timeoutMs);
     if (value.typeId() != QMetaType::QVariantList || value.toList().size() != 1) throw ReadFailed{};
     const QVariant content = value.toList().at(0);
     if (!content.isValid() || content.isNull()) co_return std::nullopt;
@@ -104,8 +105,16 @@ QStringList BrowserTools::splitKeywords(const QString& content) {
     return keywords;
 }
 
+qint64 BrowserTools::remainingMs() {
+    // One deadline for everything this reader is asked: a stuck page costs it once.
+    if (deadline_.isForever())
+        deadline_.setRemainingTime(ai::durationSetting("ZODA_PAGE_READ_TIMEOUT_MS", kDefaultReadTimeoutMs));
+    return deadline_.remainingTime();
+}
+
 QCoro::Task<BrowserToolResult> BrowserTools::getPageText() {
-    const QVariant value = co_await evaluate(controller_, QStringLiteral("document.body.innerText"));
+    const QVariant value =
+        co_await evaluate(controller_, QStringLiteral("document.body.innerText"), remainingMs());
     if (!isText(value) || value.toString().isEmpty()) co_return BrowserToolResult::failure();
     QString text = value.toString();
     if (text.size() > maxTextLength) text = text.left(maxTextLength) + truncationMarker;
@@ -120,10 +129,10 @@ QCoro::Task<PageMetadata> BrowserTools::getPageMetadata() {
         metadata.url = controller_->getUrl().toString();
         const QString title = controller_->getTitle();
         metadata.title = isTitleMissing(title, controller_->getUrl()) ? QStringLiteral("Untitled") : title;
-        metadata.description = co_await metaContent(controller_, QStringLiteral("description"), false);
-        metadata.author = co_await metaContent(controller_, QStringLiteral("author"), false);
+        metadata.description = co_await metaContent(controller_, QStringLiteral("description"), false, remainingMs());
+        metadata.author = co_await metaContent(controller_, QStringLiteral("author"), false, remainingMs());
         const std::optional<QString> keywords =
-            co_await metaContent(controller_, QStringLiteral("keywords"), true);
+            co_await metaContent(controller_, QStringLiteral("keywords"), true, remainingMs());
         if (keywords) metadata.keywords = splitKeywords(*keywords);
         co_return metadata;
     } catch (...) {

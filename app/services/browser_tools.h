@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,8 @@ struct PageMetadata {
 
 // Reads the page of one web view for the assistant: its visible text and a few facts. Made
 // for each request around the tab's controller. A page that throws, hangs or answers with
-// something that is not text gives the fall-back results; nothing here raises.
+// something that is not text gives the fall-back results; nothing here raises. All reads of
+// one reader share one deadline (ZODA_PAGE_READ_TIMEOUT_MS), started by the first.
 class BrowserTools {
 public:
     static constexpr int maxTextLength = 10000;
@@ -48,7 +50,10 @@ public:
     static QStringList splitKeywords(const QString& content);
 
 private:
+    qint64 remainingMs();
+
     QPointer<plugins::WebViewController> controller_;
+    QDeadlineTimer deadline_{QDeadlineTimer::Forever};
 };
 
 }  // namespace zoda

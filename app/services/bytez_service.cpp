@@ -117,6 +117,9 @@ QCoro::Task<ai::HttpOutcome> BytezService::_makeRequestWithRetry(QByteArray body
         ai::HttpOutcome outcome = co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
         if (outcome.kind == ai::HttpOutcome::Kind::timedOut)
             throw TimeoutError("no reply within " + std::to_string(timeoutMs) + " ms");
+        // Too large is no refusal: asking again would fetch the same body.
+        if (outcome.kind == ai::HttpOutcome::Kind::tooLarge)
+            throw std::runtime_error(outcome.errorText.toStdString());
         if (outcome.kind == ai::HttpOutcome::Kind::socketError) {
             if (attempt == kAttempts) throw SocketError(outcome.errorText.toStdString());
         } else if (outcome.status != 429) {

@@ -695,8 +695,10 @@ QCoro::Task<Rows> DatabaseService::getAiMessages(QString userId) {
     co_await ensureAiChatTable();
     std::shared_ptr<Database> db = co_await database();
     co_return co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM ai_chat_messages WHERE user_id = ? "
-                       "ORDER BY created_at ASC, id ASC LIMIT 500"),
+        // The newest 500, shown oldest first.
+        QStringLiteral("SELECT * FROM (SELECT * FROM ai_chat_messages WHERE user_id = ? "
+                       "ORDER BY created_at DESC, id DESC LIMIT 500) "
+                       "ORDER BY created_at ASC, id ASC"),
         args(userId));
 }
 

@@ -104,7 +104,7 @@ public:
 
     // AI chat messages; the table and its image_url column are made sure of before each use.
     QCoro::Task<> ensureAiChatTable();
-    // The user's oldest 500 messages, oldest first.
+    // The user's newest 500 messages, oldest first.
     QCoro::Task<sql::Rows> getAiMessages(QString userId);
     QCoro::Task<qint64> saveAiMessage(QString content, std::optional<QString> imageUrl,
                                       bool isError, bool isUser, QString userId);

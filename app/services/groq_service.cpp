@@ -114,6 +114,8 @@ QCoro::Task<GroqResponse> GroqService::chat(QString prompt, QString systemPrompt
         co_return GroqResponse::failure(QStringLiteral("Network error - check your connection"));
     if (outcome.kind == ai::HttpOutcome::Kind::timedOut)
         co_return GroqResponse::failure(QStringLiteral("Request timed out - try again"));
+    if (outcome.kind == ai::HttpOutcome::Kind::tooLarge)
+        co_return GroqResponse::failure(QStringLiteral("Error: ") + outcome.errorText);
     try {
         const QString text = ai::bodyText(outcome);
         switch (outcome.status) {

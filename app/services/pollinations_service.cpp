@@ -163,6 +163,11 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateText(Pollinations
         log(QStringLiteral("Text exception: ") + error);
         co_return PollinationsResponse::failure(QStringLiteral("Text generation error: ") + error);
     }
+    if (outcome.kind == ai::HttpOutcome::Kind::tooLarge) {
+        log(QStringLiteral("Text exception: ") + outcome.errorText);
+        co_return PollinationsResponse::failure(QStringLiteral("Text generation error: ") +
+                                                outcome.errorText);
+    }
     log(QStringLiteral("Text response status: ") + QString::number(outcome.status));
 
     if (outcome.status == 429)

@@ -1,24 +1,132 @@
 #pragma once
 
-#include <QLabel>
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QVBoxLayout;
 
 namespace zoda {
 
-// Markdown shown through QTextDocument's own reader, selectable, its links handed to onLink.
-// Only web links (http, https) are handed on: an answer cannot send the browser to a local
-// file or run a script by a link.
-class MarkdownView : public QLabel {
+// Pictures named by an answer or a generated-image message: only from the web, bounded.
+namespace webimage {
+
+// The most bytes one picture may have; a larger one is dropped as it arrives.
+constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+// The longest one picture may take, from the request to its last byte.
+constexpr int kTimeoutMs = 30000;
+
+bool isWebUrl(const QUrl& url);
+// One client for every picture of the chat, with a disk cache so a reopened chat does not
+// fetch them again.
+QNetworkAccessManager* client();
+// A GET of url that follows only redirects that keep it on the web, as safe as before.
+QNetworkReply* get(const QUrl& url);
+// Aborts reply when it says or shows that it is larger than kMaxBytes, or when it is not done
+// within kTimeoutMs; *refused is set then.
+void bound(QNetworkReply* reply, std::shared_ptr<bool> refused);
+// The picture at url, decoded off the UI thread and scaled to fit within box; a null image
+// when it is not a web address, cannot be had in bounds, or is no picture.
+QCoro::Task<QImage> fetch(QUrl url, QSize box);
+
+}  // namespace webimage
+
+// One bounded piece of an answer: Markdown in its own text document, selectable, sized to its
+// text. The document opens nothing by itself: an image is drawn only when it was fetched
+// from the web; every other image shows its alt text.
+class MarkdownPart : public QTextBrowser {
     Q_OBJECT
 public:
+    // Images of one answer that are fetched at most; the others show their alt text.
+    static constexpr int kMaxImages = 16;
+    static constexpr QSize kImageBox{480, 480};
+    // A width the text is likely shown at, for its first layout.
+    static constexpr int kLikelyWidth = 640;
+
+    explicit MarkdownPart(const QString& markdown, int* imageBudget, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Web images still on their way.
+    int pendingImages() const { return pendingImages_; }
+
+signals:
+    void imagesSettled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<> load(QUrl url);
+    void sizeChanged();
+
+    int naturalWidth_ = 0;
+    int pendingImages_ = 0;
+    mutable QHash<int, int> heights_;  // height for each width asked
+};
+
+// Markdown shown through Qt's text documents, selectable, its links handed to onLink. Only web
+// links (http, https) are handed on: an answer cannot send the browser to a local file or run
+// a script by a link. A long text is cut into pieces at block boundaries and laid out a few
+// pieces per turn of the event loop, so no turn blocks the window for long.
+class MarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    // About how many characters one piece holds.
+    static constexpr int kPieceChars = 4096;
+    // How long one turn of the event loop may spend on laying out pieces.
+    static constexpr int kTurnBudgetMs = 20;
+
     explicit MarkdownView(const QString& markdown, QWidget* parent = nullptr);
+
+    void setText(const QString& markdown);
+    QString text() const { return markdown_; }
+    // Every piece is laid out.
+    bool isRendered() const { return next_ >= pieces_.size(); }
+    QList<MarkdownPart*> parts() const { return parts_; }
+    // The shown text of every piece laid out so far, as plain text.
+    QString renderedText() const;
 
     void setOnLink(std::function<void(const QUrl&)> onLink) { onLink_ = std::move(onLink); }
     static bool isOpenableLink(const QUrl& url);
+    // The Markdown cut at blank lines outside fenced code, each piece about pieceChars long;
+    // a fence cut in two is closed and opened again, an overlong line is cut where it must.
+    static QStringList splitMarkdown(const QString& markdown, int pieceChars);
+
+signals:
+    // A link of the text was activated (clicked or chosen with the keyboard).
+    void linkActivated(const QString& link);
+    // The last piece is laid out.
+    void rendered();
 
 private:
+    void renderMore();
+
+    QString markdown_;
+    QStringList pieces_;
+    int next_ = 0;
+    int imageBudget_ = MarkdownPart::kMaxImages;
+    QList<MarkdownPart*> parts_;
+    QVBoxLayout* column_ = nullptr;
+    QTimer more_;
     std::function<void(const QUrl&)> onLink_;
 };
 

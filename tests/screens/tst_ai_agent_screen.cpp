@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 #include "app/platform/alert_dialog.h"
 #include "app/platform/app_scope.h"
@@ -27,6 +28,7 @@
 #include "app/services/groq_service.h"
 #include "app/widgets/markdown_view.h"
 #include "tests/support/await.h"
+#include "tests/support/closing_server.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
 #include "tests/support/test_environment.h"
@@ -49,6 +51,15 @@ HttpResponse chatReply(const QByteArray& text) {
 
 QJsonObject bodyOf(const HttpRequest& request) {
     return QJsonDocument::fromJson(request.body).object();
+}
+
+qint64 residentBytes() {
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
 
 QString userPrompt(const HttpRequest& request) {
@@ -106,6 +117,12 @@ struct ShownChat {
         QSignalSpy finished(screen.data(), &AiAgentScreen::sendFinished);
         type(text);
         return finished.count() > 0 || finished.wait(15000);
+    }
+    // Lays out the chat page as a shown one would be (a guest's chat page stays hidden).
+    void layOutChat() {
+        QWidget* page = screen->findChild<QWidget*>(u"aiChat"_qs);
+        page->resize(screen->size());
+        page->grab();
     }
     OverlayRoute* topRoute() {
         OverlayHost* host = OverlayHost::of(&root);
@@ -320,18 +337,122 @@ private slots:
         QCOMPARE(rows[0][u"content"_qs].toString(), u"question"_qs);
     }
 
-    // Of more than 500 stored messages, the oldest 500 are shown, oldest first.
+    // Of more than 500 stored messages, the newest 500 are shown, oldest first; a new question
+    // and its answer are there again after reopening.
     void fiveHundredMessageLimit() {
-        for (int i = 0; i < 520; ++i) {
+        for (int i = 0; i < 600; ++i) {
             Clock::setNow(QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(i));
             test::await(database_->saveAiMessage(u"m%1"_qs.arg(i), std::nullopt, false, i % 2 == 0, userId()));
         }
         Clock::reset();
+        {
+            auto chat = openChat();
+            QCOMPARE(chat->screen->messages().size(), 500);
+            QCOMPARE(chat->screen->messages().first().content, u"m100"_qs);
+            QCOMPARE(chat->screen->messages().last().content, u"m599"_qs);
+            QVERIFY(chat->screen->messages().first().id.has_value());
+            // Every bubble is built in the end, in the messages' order.
+            QVERIFY(waitUntil([&] { return !chat->screen->bubbles().contains(nullptr); }));
+            QCOMPARE(chat->screen->bubbles().size(), 500);
+            chat->layOutChat();
+            QVERIFY(chat->screen->bubbles().first()->y() < chat->screen->bubbles().at(250)->y());
+            QVERIFY(chat->screen->bubbles().at(250)->y() < chat->screen->bubbles().last()->y());
+            chat->choose(AiModelType::groq);
+            QVERIFY(chat->send(u"newest question"_qs));
+        }
         auto chat = openChat();
         QCOMPARE(chat->screen->messages().size(), 500);
-        QCOMPARE(chat->screen->messages().first().content, u"m0"_qs);
-        QCOMPARE(chat->screen->messages().last().content, u"m499"_qs);
-        QVERIFY(chat->screen->messages().first().id.has_value());
+        QCOMPARE(chat->screen->messages().at(498).content, u"newest question"_qs);
+        QCOMPARE(chat->screen->messages().last().content, u"groq answer"_qs);
+        QVERIFY(chat->screen->bubbles().last());
+    }
+
+    // An answer that names local files, device files or a pipe as images, stored and shown
+    // again: the chat opens, nothing local is read, the alt text stands in.
+    void poisonedAnswerReopened() {
+        const QString fifo = dir_->filePath(u"pipe"_qs);
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        const QString poisoned = u"![pipe](%1) ![zero](/dev/zero) ![disk](file:///etc/hostname) done"_qs.arg(fifo);
+        test::await(database_->saveAiMessage(poisoned, std::nullopt, false, false, userId()));
+        for (int round = 0; round < 2; ++round) {
+            auto chat = openChat();
+            QCOMPARE(chat->screen->messages().last().content, poisoned);
+            MarkdownView* view = chat->screen->bubbles().last()->markdown();
+            QVERIFY(view->isRendered());
+            QCOMPARE(view->renderedText().trimmed(), u"pipe zero disk done"_qs);
+            QVERIFY(!chat->root.grab().isNull());
+        }
+    }
+
+    // An answer of a megabyte is shown whole in bounded memory; one of five megabytes is
+    // refused with the client's error.
+    void hugeAnswers_data() {
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("1 MB") << 1 << true;
+        QTest::newRow("5 MB") << 5 << false;
+    }
+    void hugeAnswers() {
+        QFETCH(int, megabytes);
+        QFETCH(bool, shown);
+        QByteArray text;
+        for (int i = 0; text.size() < megabytes * 1024 * 1024; ++i)
+            text += "## Part " + QByteArray::number(i) + "\\n\\nSome **bold** words, `code` and more words.\\n\\n";
+        groq_->route(kChatPath, chatReply(text));
+        auto chat = openChat();
+        chat->choose(AiModelType::groq);
+        const qint64 before = residentBytes();
+        QVERIFY(chat->send(u"long"_qs));
+        const ChatMessage& answer = chat->screen->messages().last();
+        QCOMPARE(answer.isError, !shown);
+        if (shown) {
+            MarkdownView* view = chat->screen->bubbles().last()->markdown();
+            QSignalSpy rendered(view, &MarkdownView::rendered);
+            QVERIFY(view->isRendered() || rendered.wait(120000));
+            QVERIFY(view->renderedText().endsWith(u"and more words."_qs));
+        } else {
+            QVERIFY2(answer.content.startsWith(u"Error: Exception: Error: Reply larger than"_qs),
+                     qPrintable(answer.content));
+        }
+        QVERIFY(!chat->root.grab().isNull());
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < 1024LL * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+
+    // A service whose connection drops after reading the question gets it once; the user sees
+    // the network error.
+    void droppedConnectionAsksOnce() {
+        test::ClosingServer closing;
+        QVERIFY(closing.listen());
+        qputenv("ZODA_GROQ_BASE_URL", closing.origin().toUtf8());
+        auto chat = openChat();
+        chat->choose(AiModelType::groq);
+        QVERIFY(chat->send(u"once"_qs));
+        QCOMPARE(chat->screen->messages().last().content,
+                 u"Error: Exception: Network error - check your connection"_qs);
+        QCOMPARE(closing.heads(), 1);
+    }
+
+    // Short messages sit on one line as wide as their text; long ones wrap at the bubble's width.
+    void bubbleWidths() {
+        groq_->route(kChatPath, chatReply("Fine, thank you for asking!"));
+        auto chat = openChat();
+        chat->choose(AiModelType::groq);
+        QVERIFY(chat->send(u"Hello there, how are you today?"_qs));
+        ChatBubble* question = chat->screen->bubbles().at(1);
+        ChatBubble* answer = chat->screen->bubbles().at(2);
+        const int lineSpacing = question->plainText()->fontMetrics().lineSpacing();
+        chat->layOutChat();
+        QVERIFY(question->plainText()->width() > 150);
+        QVERIFY(question->plainText()->height() < 2 * lineSpacing);
+        QVERIFY(answer->markdown()->width() > 150);
+        QVERIFY(answer->markdown()->height() < 2 * lineSpacing);
+        QVERIFY(chat->send(QString(u"many words "_qs).repeated(60)));
+        ChatBubble* longOne = chat->screen->bubbles().at(3);
+        const int widest = int(chat->screen->width() * AiAgentScreen::maxBubbleShare);
+        chat->layOutChat();
+        QVERIFY2(longOne->card()->width() > widest - 40, qPrintable(QString::number(longOne->card()->width())));
+        QVERIFY(longOne->card()->width() <= widest);
     }
 
     // "Clear Chat?": Cancel keeps everything, Clear empties store and screen; reopening greets anew.
@@ -449,8 +570,7 @@ private slots:
         QVERIFY(chat->send(u"links"_qs));
         MarkdownView* view = chat->screen->bubbles().last()->markdown();
         QVERIFY(view);
-        QCOMPARE(view->textFormat(), Qt::MarkdownText);
-        QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(view->parts().first()->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(MarkdownView::isOpenableLink(QUrl(u"https://example.test/"_qs)));
         QVERIFY(!MarkdownView::isOpenableLink(QUrl(u"file:///etc/passwd"_qs)));
         QVERIFY(!MarkdownView::isOpenableLink(QUrl(u"javascript:alert(1)"_qs)));

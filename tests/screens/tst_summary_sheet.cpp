@@ -132,7 +132,8 @@ private slots:
         QVERIFY(sheet);
         QVERIFY(!sheet->isLoading());
         QCOMPARE(sheet->summary().value_or(QString()), u"## Summary\nFoxes.\n\n## Key Points\n- small"_qs);
-        QCOMPARE(sheet->summaryView()->textFormat(), Qt::MarkdownText);
+        // Rendered as Markdown: the marks are gone from the shown text.
+        QCOMPARE(sheet->summaryView()->renderedText().trimmed(), u"Summary\nFoxes.\nKey Points\nsmall"_qs);
         QVERIFY(sheet->actionRow()->isVisible());
 
         QCOMPARE(groq_->requests().size(), 1);

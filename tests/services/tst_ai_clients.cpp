@@ -5,11 +5,13 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include "app/services/ai_http.h"
 #include "app/services/ai_model_type.h"
 #include "app/services/bytez_service.h"
 #include "app/services/groq_service.h"
 #include "app/services/pollinations_service.h"
 #include "tests/support/await.h"
+#include "tests/support/closing_server.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
@@ -63,6 +65,16 @@ private:
         } else {
             server_->route(path, answer == Answer::hold ? HttpResponse::held() : response);
         }
+    }
+
+    // One question to the named client; its failure text.
+    static QString failureOf(const QString& service) {
+        if (service == u"groq"_qs)
+            return test::await(GroqService::instance().chat(u"q"_qs, QString(), 0.7, 10)).message.value_or(QString());
+        if (service == u"pollinations"_qs)
+            return test::await(PollinationsService::instance().generateText(PollinationsTextModel::openai, u"q"_qs))
+                .error.value_or(QString());
+        return test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs)).error.value_or(QString());
     }
 
 private slots:
@@ -406,6 +418,56 @@ private slots:
         for (AiModelType m : aiModel::values()) pollinations += aiModel::isPollinationsModel(m);
         QCOMPARE(pollinations, 5);
         QVERIFY(aiModel::isVqaModel(AiModelType::vilt) && aiModel::isImageModel(AiModelType::sdxl));
+    }
+
+    // --- What every client shares ---
+
+    // A connection closed after the request was read is reported once: the network layer
+    // does not send the question again; Bytez's own attempts stay the only repeats.
+    void droppedConnection_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("Groq") << u"groq"_qs << u"Network error - check your connection"_qs << 1;
+        QTest::newRow("Pollinations") << u"pollinations"_qs << u"Network error - check your connection"_qs << 1;
+        QTest::newRow("Bytez") << u"bytez"_qs << u"Network error - check your connection"_qs << 3;
+    }
+    void droppedConnection() {
+        QFETCH(QString, service);
+        QFETCH(QString, text);
+        QFETCH(int, requests);
+        qputenv("ZODA_GROQ_TIMEOUT_MS", "20000");
+        qputenv("ZODA_POLLINATIONS_TIMEOUT_MS", "20000");
+        qputenv("ZODA_BYTEZ_TIMEOUT_MS", "20000");
+        test::ClosingServer closing;
+        QVERIFY(closing.listen());
+        pointAt(closing.origin());
+        QCOMPARE(failureOf(service), text);
+        QCOMPARE(closing.heads(), requests);
+        QCOMPARE(closing.requests(), requests);
+    }
+
+    // A reply body over the limit is refused with each client's own error form, and not retried.
+    void oversizedReply_data() {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("Groq") << u"groq"_qs << u"Error: "_qs;
+        QTest::newRow("Pollinations") << u"pollinations"_qs << u"Text generation error: "_qs;
+        QTest::newRow("Bytez") << u"bytez"_qs << u"Error: "_qs;
+    }
+    void oversizedReply() {
+        QFETCH(QString, service);
+        QFETCH(QString, prefix);
+        qputenv("ZODA_GROQ_TIMEOUT_MS", "20000");
+        qputenv("ZODA_POLLINATIONS_TIMEOUT_MS", "20000");
+        qputenv("ZODA_BYTEZ_TIMEOUT_MS", "20000");
+        const QByteArray big = "{\"choices\":[{\"message\":{\"content\":\"" +
+                               QByteArray(ai::kMaxReplyBytes + 1, 'a') + "\"}}]}";
+        server_->route("/openai/v1/chat/completions", json(200, big));
+        server_->route("/models/v2/Qwen/Qwen3-4B-Instruct-2507", json(200, big));
+        const QString error = failureOf(service);
+        QVERIFY2(error.startsWith(prefix + u"Reply larger than"_qs), qPrintable(error));
+        QCOMPARE(server_->requests().size(), 1);
     }
 
     // --- Keys ---

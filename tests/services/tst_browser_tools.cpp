@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -149,15 +150,20 @@ private slots:
         QVERIFY(!meta.description && !meta.author && meta.keywords.isEmpty());
     }
 
-    // A page stuck in a loop never answers; the reader gives up after its time.
+    // A page stuck in a loop never answers; the reader gives up after its time, once for the
+    // text and the facts together (a second full wait would take twice the time).
     void hangingPageFallsBack() {
         test::ShownWebView view = open("/bare");
         startWithoutWaiting(view.controller()->evaluateJavascript(u"for (;;) {}"_qs));
         BrowserTools tools(view.controller());
+        QElapsedTimer whole;
+        whole.start();
         const BrowserToolResult text = test::await(tools.getPageText());
         QVERIFY(!text.isSuccess);
         const PageMetadata meta = test::await(tools.getPageMetadata());
         QCOMPARE(meta.title, u"Unknown"_qs);
+        const qint64 deadline = qEnvironmentVariableIntValue("ZODA_PAGE_READ_TIMEOUT_MS");
+        QVERIFY2(whole.elapsed() < 2 * deadline, qPrintable(QString::number(whole.elapsed())));
     }
 
     void viewGone() {

@@ -703,7 +703,7 @@ private slots:
         QCOMPARE(await(store.getSavedPages(QStringLiteral("u1"))).size(), 1);
     }
 
-    void aiMessagesKeepTheOldest500() {
+    void aiMessagesKeepTheNewest500() {
         DatabaseService store(freshPath());
         auto db = await(store.database());
         await(store.ensureAiChatTable());
@@ -724,8 +724,8 @@ private slots:
         await(db->transaction(fill));
         const Rows rows = await(store.getAiMessages(QStringLiteral("u1")));
         QCOMPARE(rows.size(), 500);
-        QCOMPARE(rows.first().value(QStringLiteral("content")).toString(), QStringLiteral("m0"));
-        QCOMPARE(rows.last().value(QStringLiteral("content")).toString(), QStringLiteral("m499"));
+        QCOMPARE(rows.first().value(QStringLiteral("content")).toString(), QStringLiteral("m100"));
+        QCOMPARE(rows.last().value(QStringLiteral("content")).toString(), QStringLiteral("m599"));
         QVERIFY(await(store.getAiMessages(QStringLiteral("u2"))).isEmpty());
     }
 

@@ -1,0 +1,242 @@
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QtTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/widgets/markdown_view.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/test_environment.h"
+
+using namespace zoda;
+using test::HttpResponse;
+
+namespace {
+
+QByteArray pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The names of the images still in the view's documents.
+QStringList imageNames(const MarkdownView& view) {
+    QStringList names;
+    for (const MarkdownPart* part : view.parts()) {
+        for (QTextBlock block = part->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat())
+                    names << it.fragment().charFormat().toImageFormat().name();
+            }
+        }
+    }
+    return names;
+}
+
+bool waitImages(const MarkdownView& view) {
+    for (MarkdownPart* part : view.parts()) {
+        if (part->pendingImages() == 0) continue;
+        QSignalSpy settled(part, &MarkdownPart::imagesSettled);
+        if (!settled.wait(20000)) return false;
+    }
+    return true;
+}
+
+// Whether some process holds the FIFO open for reading: a writer that does not wait then
+// gets in.
+bool fifoHasReader(const QString& path) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+class MarkdownViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString secret_;
+    QString fifo_;
+    test::LocalHttpServer server_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        secret_ = dir_.filePath(u"secret.png"_qs);
+        QFile file(secret_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(QSize(40, 40), Qt::red));
+        file.close();
+        fifo_ = dir_.filePath(u"pipe.png"_qs);
+        QCOMPARE(::mkfifo(fifo_.toLocal8Bit().constData(), 0600), 0);
+        // A relative name would be looked up beside the program's working folder.
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(server_.listen());
+        server_.route("/small.png", HttpResponse::text(pngBytes(QSize(64, 32), Qt::blue), "image/png"));
+        server_.route("/huge.png", HttpResponse::text(QByteArray(50 * 1024 * 1024, 'x'), "image/png"));
+        server_.route("/missing.png", HttpResponse::withStatus(404));
+    }
+
+    // Whatever an answer names, nothing local is read, drawn or waited for; the alt text shows.
+    void hostileImages_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("alt");  // a text that must show in the image's place
+        QTest::newRow("file URL") << u"![leak](file://%1)"_qs.arg(secret_) << u"leak"_qs;
+        QTest::newRow("bare absolute path") << u"![leak](%1)"_qs.arg(secret_) << u"leak"_qs;
+        QTest::newRow("relative path") << u"![leak](secret.png)"_qs << u"leak"_qs;
+        QTest::newRow("FIFO path") << u"![pipe](%1)"_qs.arg(fifo_) << u"pipe"_qs;
+        QTest::newRow("FIFO file URL") << u"![pipe](file://%1)"_qs.arg(fifo_) << u"pipe"_qs;
+        QTest::newRow("/dev/zero") << u"![zero](/dev/zero)"_qs << u"zero"_qs;
+        QTest::newRow("qrc") << u"![res](qrc:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs
+                             << u"res"_qs;
+        QTest::newRow("Qt resource path") << u"![res](:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs
+                                          << u"res"_qs;
+        QTest::newRow("data URL") << u"![inline](data:image/png;base64,%1)"_qs.arg(
+                                         QString::fromLatin1(pngBytes(QSize(8, 8), Qt::green).toBase64()))
+                                  << u"inline"_qs;
+        // Qt's HTML reader keeps no alt text: the words around the image show.
+        QTest::newRow("HTML image") << u"before <img src=\"file://%1\" alt=\"tag\"/> after"_qs.arg(secret_)
+                                    << u"after"_qs;
+        QTest::newRow("HTML on /dev/zero") << u"<img src=\"/dev/zero\"/> zero"_qs << u"zero"_qs;
+        QTest::newRow("http 50 MB") << u"![big](%1)"_qs.arg(server_.url(u"/huge.png"_qs).toString())
+                                    << u"big"_qs;
+        QTest::newRow("http 404") << u"![gone](%1)"_qs.arg(server_.url(u"/missing.png"_qs).toString())
+                                  << u"gone"_qs;
+    }
+    void hostileImages() {
+        QFETCH(QString, markdown);
+        QFETCH(QString, alt);
+        MarkdownView view(u"# Answer\n\n"_qs + markdown + u"\n\nThe end."_qs);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(view.isRendered());
+        QVERIFY(waitImages(view));
+        QVERIFY2(imageNames(view).isEmpty(), qPrintable(imageNames(view).join(u' ')));
+        QVERIFY2(view.renderedText().contains(alt), qPrintable(view.renderedText()));
+        QVERIFY(view.renderedText().contains(u"The end."_qs));
+        // Painting asks for every resource again.
+        QVERIFY(!view.grab().isNull());
+        QVERIFY(!fifoHasReader(fifo_));
+    }
+
+    // A web image comes, bounded in size, and is drawn in the text.
+    void webImageIsDrawn() {
+        const QUrl url = server_.url(u"/small.png"_qs);
+        MarkdownView view(u"![blue](%1) and text"_qs.arg(url.toString()));
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(waitImages(view));
+        QCOMPARE(imageNames(view), QStringList{url.toString()});
+        const QImage drawn =
+            view.parts().first()->document()->resource(QTextDocument::ImageResource, url).value<QImage>();
+        QCOMPARE(drawn.size(), QSize(64, 32));
+    }
+
+    // Only web links are handed on.
+    void links() {
+        MarkdownView view(u"[site](https://example.test/) [local](file:///etc/passwd)"_qs);
+        QStringList opened;
+        view.setOnLink([&opened](const QUrl& url) { opened << url.toString(); });
+        QVERIFY(view.parts().first()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        emit view.parts().first()->anchorClicked(QUrl(u"file:///etc/passwd"_qs));
+        emit view.parts().first()->anchorClicked(QUrl(u"javascript:alert(1)"_qs));
+        emit view.parts().first()->anchorClicked(QUrl(u"https://example.test/"_qs));
+        QCOMPARE(opened, QStringList{u"https://example.test/"_qs});
+    }
+
+    // A long code line wraps inside the view instead of running past its edge, on its own band.
+    void codeBlockWrapsAndStandsApart() {
+        const QString line = u"let value = "_qs + QString(400, u'x') + u";"_qs;
+        MarkdownView view(u"Some prose.\n\n```\n"_qs + line + u"\n```\n"_qs);
+        view.resize(300, view.heightForWidth(300));
+        view.show();
+        QTextDocument* doc = view.parts().first()->document();
+        bool sawCode = false;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage)) {
+                QVERIFY(block.blockFormat().background().style() == Qt::NoBrush);
+                continue;
+            }
+            sawCode = true;
+            QVERIFY(!block.blockFormat().nonBreakableLines());
+            QVERIFY(block.blockFormat().background().style() != Qt::NoBrush);
+            QVERIFY(block.layout()->lineCount() > 1);
+        }
+        QVERIFY(sawCode);
+        QVERIFY(doc->idealWidth() <= view.parts().first()->width() + 1);
+    }
+
+    // Short text sits on one line as wide as it is; longer text wraps at the full width given.
+    void widthFollowsTheText() {
+        MarkdownView shortText(u"Hello, how are you today?"_qs);
+        const int oneLine = shortText.sizeHint().height();
+        QVERIFY(shortText.sizeHint().width() > 120);
+        QVERIFY(oneLine < 2 * shortText.fontMetrics().lineSpacing());
+        MarkdownView longText(QString(u"word "_qs).repeated(200));
+        QCOMPARE(longText.heightForWidth(600) < longText.heightForWidth(300), true);
+    }
+
+    // Pieces keep all the text, stay bounded, and a fence cut in two stays code on both sides.
+    void splitting_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("minPieces");
+        QString paragraphs;
+        for (int i = 0; i < 200; ++i) paragraphs += u"Paragraph %1 with some words in it.\n\n"_qs.arg(i);
+        QString code = u"```cpp\n"_qs;
+        for (int i = 0; i < 400; ++i) code += u"int v%1 = %1;\n"_qs.arg(i);
+        code += u"```\n"_qs;
+        QTest::newRow("short") << u"Just a line."_qs << 1;
+        QTest::newRow("paragraphs") << paragraphs << 2;
+        QTest::newRow("one long fence") << code << 2;
+        QTest::newRow("one line without breaks") << QString(20000, u'a') << 5;
+    }
+    void splitting() {
+        QFETCH(QString, markdown);
+        QFETCH(int, minPieces);
+        const QStringList pieces = MarkdownView::splitMarkdown(markdown, 1024);
+        QVERIFY(pieces.size() >= minPieces);
+        QString joined;
+        for (const QString& piece : pieces) {
+            QVERIFY(piece.size() <= 3 * 1024);
+            QCOMPARE(piece.count(u"```"_qs) % 2, 0);
+            joined += piece;
+        }
+        joined.remove(u"```cpp\n"_qs).remove(u"```\n"_qs).remove(u'\n');
+        QString expected = markdown;
+        expected.remove(u"```cpp\n"_qs).remove(u"```\n"_qs).remove(u'\n');
+        QCOMPARE(joined, expected);
+    }
+
+    // A long answer is laid out over several turns of the event loop, and all of it arrives.
+    void longAnswerInTurns() {
+        QString markdown;
+        int i = 0;
+        while (markdown.size() < 300 * 1024)
+            markdown += u"## Part %1\n\nSome **bold** words and `code` in a paragraph %1.\n\n"_qs.arg(i++);
+        MarkdownView view(markdown);
+        view.resize(600, 400);
+        QVERIFY(!view.isRendered());
+        QSignalSpy rendered(&view, &MarkdownView::rendered);
+        QVERIFY(rendered.wait(60000));
+        QVERIFY(view.parts().size() > 10);
+        QVERIFY(view.renderedText().contains(u"Part %1"_qs.arg(i - 1)));
+    }
+};
+
+ZODA_TEST_MAIN(MarkdownViewTest)
+#include "tst_markdown_view.moc"
