@@ -1,8 +1,6 @@
 #include "welcome_popup.h"
 
 #include <QAbstractAnimation>
-#include <QCoreApplication>
-#include <coroutine>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +24,6 @@
 #include "app/platform/shared_preferences.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/screen_parts.h"
-#include "app/platform/shown_text.h"
 
 namespace zoda {
 
@@ -81,42 +78,6 @@ private:
     QPixmap logo_;
 };
 
-void resumeLater(std::coroutine_handle<> waiter) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-}
-
-// Wakes its waiter once the widget is shown, or when the widget goes away.
-class ShowWatcher : public QObject {
-public:
-    ShowWatcher(QWidget* widget, std::coroutine_handle<> waiter) : QObject(widget), waiter_(waiter) {
-        widget->installEventFilter(this);
-    }
-    ~ShowWatcher() override {
-        if (waiter_) resumeLater(waiter_);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show && waiter_) {
-            resumeLater(std::exchange(waiter_, {}));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::coroutine_handle<> waiter_;
-};
-
-// co_await UntilShown{widget}: true once widget is shown, false when it is gone first.
-struct UntilShown {
-    QPointer<QWidget> widget;
-    bool await_ready() const noexcept { return !widget || widget->isVisible(); }
-    void await_suspend(std::coroutine_handle<> waiter) { new ShowWatcher(widget, waiter); }
-    bool await_resume() const noexcept { return widget && widget->isVisible(); }
-};
-
 }  // namespace
 
 QString WelcomePopup::currentUserId() {
@@ -135,9 +96,7 @@ QCoro::Task<> WelcomePopup::markAsSeen(QString userId) {
 
 QCoro::Task<> WelcomePopup::showIfNeeded(QPointer<QWidget> context) {
     const bool seen = co_await hasSeenPopup(currentUserId());
-    if (seen || !context) co_return;
-    // A screen pushed a moment ago (the browser screen after a sign-in) may not stand yet.
-    if (!co_await UntilShown{context}) co_return;
+    if (seen || !context || !context->isVisible()) co_return;
     co_await show(context);
 }
 
@@ -163,6 +122,7 @@ QCoro::Task<> WelcomePopup::show(QPointer<QWidget> context) {
 WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeDialog"));
     setMaximumWidth(kMaxWidth);
+    const AppLocalizations& t = AppLocalizations::ofOrEnglish(parent);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -182,12 +142,12 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* logo = new LogoBadge(body);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
-    QLabel* title = label(QString(), themeTextFont(24, QFont::Bold), ZODATheme::gold, body);
+    QLabel* title = label(t.welcomeToZODA(), themeTextFont(24, QFont::Bold), ZODATheme::gold, body);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    QLabel* badge = label(QString(), themeTextFont(12, QFont::Bold, 1), ZODATheme::gold, body);
+    QLabel* badge = label(t.earlyAccessVersion(), themeTextFont(12, QFont::Bold, 1), ZODATheme::gold, body);
     badge->setObjectName(QStringLiteral("welcomeBadge"));
     badge->setWordWrap(false);
     badge->setAlignment(Qt::AlignCenter);
@@ -201,19 +161,20 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* paragraphColumn = new QVBoxLayout(paragraphs);
     paragraphColumn->setContentsMargins(0, 0, 0, 0);
     paragraphColumn->setSpacing(12);
-    for (int i = 0; i < 2; ++i) {
-        QLabel* paragraph = label(QString(), themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, paragraphs);
+    for (const QString& text : {t.thankYouEarlyAdopter(), t.feedbackInvaluable()}) {
+        QLabel* paragraph = label(QStringLiteral("<p style='line-height: 150%'>%1</p>").arg(text.toHtmlEscaped()),
+                                  themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, paragraphs);
         paragraph->setObjectName(QStringLiteral("welcomeParagraph"));
         paragraph->setTextFormat(Qt::RichText);
         paragraph->setAlignment(Qt::AlignCenter);
         paragraphColumn->addWidget(paragraph);
-        paragraphs_[i] = paragraph;
     }
     column->addWidget(paragraphs);
 
     auto* tip = new QPushButton(body);
     tip->setObjectName(QStringLiteral("welcomeFeedbackTip"));
     tip->setCursor(Qt::PointingHandCursor);
+    tip->setAccessibleName(t.shareYourThoughts());
     tip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; "
                                       "text-align: left; }")
                            .arg(colorText(withAlpha(ZODATheme::gold, 26))));
@@ -223,17 +184,16 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     tipRow->addWidget(iconLabel(u"lightbulb", ZODATheme::gold, 24, tip));
     auto* tipTexts = new QVBoxLayout();
     tipTexts->setSpacing(2);
-    tipLines_[0] = label(QString(), themeTextFont(14, QFont::Medium), ZODATheme::primaryText, tip);
-    tipLines_[1] = label(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip);
-    tipTexts->addWidget(tipLines_[0]);
-    tipTexts->addWidget(tipLines_[1]);
+    tipTexts->addWidget(label(t.shareYourThoughts(), themeTextFont(14, QFont::Medium), ZODATheme::primaryText, tip));
+    tipTexts->addWidget(label(t.settingsArrowFeedback(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip));
     tipRow->addLayout(tipTexts, 1);
+    tip->setMinimumHeight(tipRow->sizeHint().height());
     connect(tip, &QPushButton::clicked, this, [this] { closeOverlay(this, QVariant(kOpenFeedback)); });
     feedback_ = tip;
     column->addWidget(tip);
 
     auto* explore = new QPushButton(icons::icon(icons::codePoint(u"rocket_launch"), Qt::black, 20),
-                                    QString(), body);
+                                    t.letsExplore(), body);
     explore->setObjectName(QStringLiteral("letsExplore"));
     explore->setCursor(Qt::PointingHandCursor);
     explore->setFixedHeight(52);
@@ -249,30 +209,6 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
     parts_ = {logo, title, badge, paragraphs, tip, explore};
-    title_ = title;
-    badge_ = badge;
-    retranslate();
-}
-
-// Built before the route places it in the window, the dialog learns its language there.
-bool WelcomeDialog::event(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
-    return QWidget::event(event);
-}
-
-void WelcomeDialog::retranslate() {
-    const AppLocalizations& t = AppLocalizations::ofOrEnglish(this);
-    title_->setText(t.welcomeToZODA());
-    badge_->setText(t.earlyAccessVersion());
-    const QString paragraphs[2] = {t.thankYouEarlyAdopter(), t.feedbackInvaluable()};
-    for (int i = 0; i < 2; ++i)
-        paragraphs_[i]->setText(
-            QStringLiteral("<p style='line-height: 150%'>%1</p>").arg(paragraphs[i].toHtmlEscaped()));
-    tipLines_[0]->setText(t.shareYourThoughts());
-    tipLines_[1]->setText(t.settingsArrowFeedback());
-    feedback_->setAccessibleName(t.shareYourThoughts() + QLatin1Char(' ') + t.settingsArrowFeedback());
-    feedback_->setMinimumHeight(feedback_->layout()->sizeHint().height());
-    setButtonText(explore_, t.letsExplore());
 }
 
 QSize WelcomeDialog::sizeHint() const {

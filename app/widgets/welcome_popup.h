@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QLabel;
 class QScrollArea;
 
 namespace zoda {
@@ -47,20 +46,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void retranslate();
     void fitToWindow();
     void startEntrances();
 
     QAbstractButton* explore_ = nullptr;
     QAbstractButton* feedback_ = nullptr;
     QScrollArea* scroll_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* badge_ = nullptr;
-    QLabel* paragraphs_[2] = {};
-    QLabel* tipLines_[2] = {};
     QList<QWidget*> parts_;
     bool entered_ = false;
     QElapsedTimer shown_;

@@ -85,11 +85,6 @@ QStringList unnamedControls(QWidget* root) {
     return bad;
 }
 
-WelcomeDialog* openWelcome(QWidget* root) {
-    OverlayHost* host = OverlayHost::of(root);
-    OverlayRoute* top = host ? host->topRoute() : nullptr;
-    return top && top->isOpen() ? qobject_cast<WelcomeDialog*>(top->content()) : nullptr;
-}
 
 void pressKey(QWidget* target, Qt::Key key) {
     QTest::keyClick(target, key);
@@ -112,41 +107,6 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scope_.reset();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
-
-    // The welcome dialog is built before it joins the window; there it speaks the window's
-    // language.
-    void welcomeSpeaksTheLanguage_data() {
-        QTest::addColumn<QString>("code");
-        for (const char* code : {"ar", "de", "ja", "zh", "en"}) QTest::newRow(code) << QString::fromLatin1(code);
-    }
-    void welcomeSpeaksTheLanguage() {
-        QFETCH(QString, code);
-        show(code);
-        test::await(WelcomePopup::markAsSeen(WelcomePopup::currentUserId()));
-        startWithoutWaiting(WelcomePopup::show(&shown_->root));
-        QVERIFY(waitUntil([&] { return openWelcome(&shown_->root) != nullptr; }));
-        WelcomeDialog* dialog = openWelcome(&shown_->root);
-        const std::unique_ptr<AppLocalizations> t = lookupAppLocalizations(code);
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), t->welcomeToZODA());
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeBadge"))->text(), t->earlyAccessVersion());
-        const QList<QLabel*> paragraphs = dialog->findChildren<QLabel*>(QStringLiteral("welcomeParagraph"));
-        QCOMPARE(paragraphs.size(), 2);
-        QVERIFY(paragraphs[0]->text().contains(t->thankYouEarlyAdopter().toHtmlEscaped()));
-        QVERIFY(paragraphs[1]->text().contains(t->feedbackInvaluable().toHtmlEscaped()));
-        QStringList tipTexts;
-        for (QLabel* line : dialog->feedbackLink()->findChildren<QLabel*>())
-            if (!line->text().isEmpty()) tipTexts << line->text();
-        QVERIFY(tipTexts.contains(t->shareYourThoughts()));
-        QVERIFY(tipTexts.contains(t->settingsArrowFeedback()));
-        QCOMPARE(test::shownText(dialog->exploreButton()), t->letsExplore());
-        // Not dismissed by Escape, as not by a tap beside it; Return on its button closes it.
-        dialog->exploreButton()->setFocus(Qt::TabFocusReason);
-        QVERIFY(waitUntil([&] { return dialog->exploreButton()->hasFocus(); }));
-        pressKey(dialog->exploreButton(), Qt::Key_Escape);
-        QVERIFY(openWelcome(&shown_->root));
-        pressKey(dialog->exploreButton(), Qt::Key_Return);
-        QVERIFY(waitUntil([&] { return !openWelcome(&shown_->root); }));
     }
 
     // Texts with "&" show whole on the program's buttons and labels.

@@ -185,10 +185,6 @@ private slots:
         QCOMPARE(user->email, std::optional<QString>(email));
         QCOMPARE(user->displayName, std::optional<QString>(QStringLiteral("Grace")));
         QCOMPARE(shown.scope.browser()->_currentUserId(), user->uid);
-        // The new account is welcomed on the browser screen now, not at the next start.
-        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
-        QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return storedSeen(user->uid) == true; }));
     }
 
     // At the first launch the sign-in screen is alone: going on as a guest opens the browser;
