@@ -192,7 +192,6 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; }"));
     QPalette p = palette();
     p.setColor(QPalette::Text, ZODATheme::primaryText);
     p.setColor(QPalette::Link, ZODATheme::aiGradientEnd);
@@ -266,7 +265,8 @@ int MarkdownPart::heightForWidth(int width) const {
     QTextDocument* doc = document();
     // Left at this width: the layout gives it to the widget next. Painting puts back the
     // widget's own width if it differs.
-    doc->setTextWidth(width);
+    // Setting the same width again would lay the whole text out again.
+    if (doc->textWidth() != width) doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
     if (heights_.size() > 8) heights_.clear();
     heights_.insert(width, height);
