@@ -14,10 +14,8 @@
 #include <QTextFragment>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "app/config/zoda_theme.h"
@@ -55,9 +53,11 @@ QNetworkReply* get(const QUrl& url) {
 }
 
 void bound(QNetworkReply* reply, std::shared_ptr<bool> refused) {
+    // Aborted from the event loop, not inside the reply's own signal: the network layer goes on
+    // with the reply (and its cache file) after the signal returns.
     const auto refuse = [reply, refused] {
         *refused = true;
-        reply->abort();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto check = [reply, refused, refuse] {
         if (*refused) return;
@@ -84,20 +84,18 @@ QCoro::Task<QImage> fetch(QUrl url, QSize box) {
     reply->deleteLater();
     if (*refused || reply->error() != QNetworkReply::NoError) co_return QImage();
     const QByteArray data = reply->readAll();
-    // Decoding a large picture takes a while: not on the UI thread.
-    co_return co_await QtConcurrent::run([data, box] {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-        QImage image = reader.read();
-        if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-            image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image;
-    });
+    // At most kMaxBytes, scaled down while it is read.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    co_return image;
 }
 
 }  // namespace webimage
