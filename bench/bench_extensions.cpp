@@ -1,6 +1,8 @@
 // Times the Chrome extension paths on real files and a real web view:
 //  1. install of a 10-MB CRX3 package with 500 files (read, unpack, manifest, script texts);
-//  2. hasExtensionsForUrl + injectIntoWebView with 20 enabled extensions on one page load.
+//  2. with 20 enabled extensions, each in its own isolated world: the time from a page's load
+//     stop to the last injected script having run (hasExtensionsForUrl + injectIntoWebView),
+//     on reloads of one page and on the first page of a fresh view.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +33,8 @@ constexpr int kFiles = 500;
 constexpr int kFileBytes = 28 * 1024;  // 500 x 28 KB of random letters, ~10 MB once deflated
 constexpr int kInstallRounds = 5;
 constexpr int kExtensions = 20;
-constexpr int kInjectRounds = 10;
+constexpr int kInjectRounds = 20;
+constexpr int kFreshRounds = 5;
 
 QByteArray noise(int bytes) {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -124,27 +127,54 @@ int main(int argc, char** argv) {
     plugins::QtWebViewFactory factory;
     engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, &factory);
     const QString url = server.url("/page").toString();
-    test::ShownWebView view = test::makeWebView(factory, QUrl(url));
-    test::waitForLoadStop(view.controller());
+
+    // From the load stop the browser sees to the answer of the page's last injected script.
+    QElapsedTimer sinceStop;
+    const auto injectAfterLoad = [&](plugins::WebViewController* controller) {
+        const QMetaObject::Connection stamp =
+            QObject::connect(controller, &plugins::WebViewController::loadStopped, controller, [&] { sinceStop.start(); });
+        test::waitForLoadStop(controller);
+        QObject::disconnect(stamp);
+        if (manager.hasExtensionsForUrl(url)) test::await(manager.injectIntoWebView(controller, url));
+        return sinceStop.nsecsElapsed() / 1e6;
+    };
+    const auto applied = [](plugins::WebViewController* controller) {
+        return test::await(controller->evaluateJavascript("Object.keys(document.body.dataset).length")).toInt();
+    };
+
     QList<double> checks;
+    for (int round = 0; round < 1000; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        manager.hasExtensionsForUrl(url);
+        checks << timer.nsecsElapsed() / 1e3;
+    }
+
+    // The first page of each fresh view, whose renderer meets the extensions' worlds anew.
+    QList<double> fresh;
+    int freshApplied = 0;
+    for (int round = 0; round < kFreshRounds; ++round) {
+        test::ShownWebView view = test::makeWebView(factory, QUrl(url));
+        fresh << injectAfterLoad(view.controller());
+        freshApplied = applied(view.controller());
+    }
+
+    test::ShownWebView view = test::makeWebView(factory, QUrl(url));
+    injectAfterLoad(view.controller());
     QList<double> injections;
     for (int round = 0; round < kInjectRounds; ++round) {
         view.controller()->reload();
-        test::waitForLoadStop(view.controller());
-        QElapsedTimer timer;
-        timer.start();
-        const bool has = manager.hasExtensionsForUrl(url);
-        checks << timer.nsecsElapsed() / 1e3;
-        timer.restart();
-        if (has) test::await(manager.injectIntoWebView(view.controller(), url));
-        injections << timer.nsecsElapsed() / 1e6;
+        injections << injectAfterLoad(view.controller());
     }
-    const int applied = test::await(view.controller()->evaluateJavascript(
-                                        "Object.keys(document.body.dataset).length"))
-                            .toInt();
-    std::printf("%d enabled extensions on one load: hasExtensionsForUrl median %.1f us; "
-                "injectIntoWebView median %.1f ms (min %.1f) over %d loads; %d scripts applied\n",
-                kExtensions, median(checks), median(injections),
-                *std::min_element(injections.begin(), injections.end()), kInjectRounds, applied);
+    const int reloadApplied = applied(view.controller());
+    std::printf("hasExtensionsForUrl with %d enabled extensions: median %.1f us\n", kExtensions, median(checks));
+    std::printf("load stop to last injected script, %d extensions, page reloads: median %.1f ms "
+                "(min %.1f, max %.1f) over %d loads; %d scripts applied (goal <= 20 ms)\n",
+                kExtensions, median(injections), *std::min_element(injections.begin(), injections.end()),
+                *std::max_element(injections.begin(), injections.end()), kInjectRounds, reloadApplied);
+    std::printf("load stop to last injected script, %d extensions, first page of a fresh view: median %.1f ms "
+                "(min %.1f, max %.1f) over %d views; %d scripts applied\n",
+                kExtensions, median(fresh), *std::min_element(fresh.begin(), fresh.end()),
+                *std::max_element(fresh.begin(), fresh.end()), kFreshRounds, freshApplied);
     return 0;
 }

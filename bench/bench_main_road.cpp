@@ -38,30 +38,22 @@
 
 #include "bench/bench_fresh_home.h"
 #include "bench/bench_process_tree.h"
+#include "bench/bench_real_display.h"
 #include "tests/support/local_http_server.h"
 
 namespace {
 
 using zoda::test::HttpRequest;
 using zoda::test::HttpResponse;
+using zoda::bench::near;
+using zoda::bench::pixel;
+using zoda::bench::stats;
+using zoda::bench::waitUntil;
 
 QElapsedTimer gClock;  // every time below is on this clock, in ms
 
 double now() {
     return gClock.nsecsElapsed() / 1e6;
-}
-
-// Runs the event loop (the server answers meanwhile) until condition holds or timeoutMs passes.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 2) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 void pause(int ms) {
@@ -73,18 +65,6 @@ QByteArray xdotool(const QStringList& arguments) {
     p.start(QStringLiteral("xdotool"), arguments);
     p.waitForFinished(10000);
     return p.readAllStandardOutput();
-}
-
-// The colour of one pixel of the screen.
-QRgb pixel(int x, int y) {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
-    return image.isNull() ? 0 : image.pixel(0, 0) & 0xFFFFFF;
-}
-
-bool near(QRgb a, QRgb b, int tolerance = 12) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 struct Geometry {
@@ -119,11 +99,7 @@ std::optional<Geometry> windowOf(const QString& title) {
 
 // CPU time (ms) of the process's main thread so far.
 double uiThreadCpuMs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+    return std::max(0.0, zoda::bench::cpuMsOf(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)));
 }
 
 // The page: a style sheet, six raster images and one vector image; onload calls /loaded.
@@ -156,20 +132,7 @@ void servePage(zoda::test::LocalHttpServer& server, std::map<int, double>& loade
                                     "<circle cx='5' cy='5' r='4' fill='#fc4'/></svg>",
                                     "image/svg+xml"));
     for (int i = 1; i <= 6; ++i) {
-        QImage image(480, 320, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, 480, 320);
-        gradient.setColorAt(0, QColor::fromHsv(i * 50, 200, 230));
-        gradient.setColorAt(1, QColor::fromHsv((i * 50 + 120) % 360, 180, 120));
-        painter.fillRect(image.rect(), gradient);
-        for (int k = 0; k < 400; ++k)  // some detail, so the file is not trivially small
-            painter.fillRect((k * 37 + i * 11) % 480, (k * 53) % 320, 6, 6,
-                             QColor::fromHsv(k % 360, 150, 200));
-        painter.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = zoda::bench::pagePicture(i);
         server.route("/img" + QByteArray::number(i) + ".png", HttpResponse::text(png, "image/png"));
     }
     server.route("/loaded", [&loaded](const HttpRequest& request) {
@@ -382,15 +345,6 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, std::map<int, double
 struct Series {
     std::vector<double> browser, floor, ratio;
 };
-
-QString stats(std::vector<double> v, int precision = 0) {
-    if (v.empty()) return QStringLiteral("n/a");
-    std::sort(v.begin(), v.end());
-    return QStringLiteral("%1 (%2-%3)")
-        .arg(v[v.size() / 2], 0, 'f', precision)
-        .arg(v.front(), 0, 'f', precision)
-        .arg(v.back(), 0, 'f', precision);
-}
 
 pid_t spawn(const char* const argv[], int* stdoutFd) {
     int fds[2];

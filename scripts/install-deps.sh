@@ -16,6 +16,8 @@ PACKAGES=(
   libxcb1-dev
   xvfb openbox xdotool x11-utils imagemagick
   clang-14 libclang-rt-14-dev
+  # A real Chromium extension package (files only) that the extension tests install.
+  webext-ublock-origin-chromium
   # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb
 )

@@ -7,6 +7,8 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 # The fuzz targets, each for a bounded number of inputs.
 bash "$root/scripts/fuzz.sh"
+# The tests that need no web view, under the address and undefined-behaviour sanitizers.
+bash "$root/scripts/sanitize.sh"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build"

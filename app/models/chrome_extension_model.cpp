@@ -257,8 +257,12 @@ QString ChromeExtensionModel::getResourcePath(const QString& relativePath) const
     return localPath + u'/' + relativePath;
 }
 
+QString ChromeExtensionModel::rootRelative(const QString& manifestPath) {
+    return manifestPath.startsWith(u'/') ? manifestPath.mid(1) : manifestPath;
+}
+
 std::optional<QString> ChromeExtensionModel::resolveInside(const QString& relativePath) const {
-    return contained::existingFile(localPath, relativePath);
+    return contained::existingFile(localPath, rootRelative(relativePath));
 }
 
 bool ChromeExtensionModel::hasBackground() const {

@@ -85,8 +85,10 @@ public:
     QString getResourcePath(const QString& relativePath) const;
     // The file relativePath names when it lies inside the extension's folder (after resolving
     // "..", symbolic links and absolute forms); none otherwise, so a manifest cannot point the
-    // browser at files outside its folder.
+    // browser at files outside its folder. A leading "/" names the folder itself.
     std::optional<QString> resolveInside(const QString& relativePath) const;
+    // A manifest path as Chrome reads it: one leading "/" is the extension's root.
+    static QString rootRelative(const QString& manifestPath);
     bool hasBackground() const;
     bool hasContentScripts() const { return !contentScripts.isEmpty(); }
 

@@ -54,13 +54,14 @@ void EntranceEffect::draw(QPainter* painter) {
 
 QAbstractAnimation* EntranceEffect::animate(QWidget* widget, const Entrance& entrance, int delayMs,
                                             int durationMs, QObject* owner,
-                                            const QEasingCurve& curve) {
+                                            const QEasingCurve& curve, int stepMs) {
     auto* effect = new EntranceEffect(entrance, widget);
     widget->setGraphicsEffect(effect);
 
     auto* sequence = new QSequentialAnimationGroup(owner);
     if (delayMs > 0) sequence->addPause(delayMs);
-    auto* play = new QPropertyAnimation(effect, "progress", sequence);
+    auto* play = new SteppedAnimation<QPropertyAnimation>(effect, "progress", sequence);
+    play->setStep(stepMs);
     play->setStartValue(0.0);
     play->setEndValue(1.0);
     play->setDuration(durationMs);

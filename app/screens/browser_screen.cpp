@@ -44,6 +44,11 @@ namespace {
 
 const QString kExamPageMark = QStringLiteral("exammode/exam");
 constexpr int kHandleHeight = 20;
+// Pages of tabs not shown that load at the same time, and how long one may hold its place.
+constexpr int kBackgroundLoads = 3;
+constexpr int kBackgroundSlotMs = 5000;
+// The other tabs wait at most this long for the shown tab's page.
+constexpr int kShownPageWaitMs = 8000;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -245,12 +250,20 @@ void BrowserScreen::_showStartFailure(const QString& message) {
     areaLayout_->setCurrentWidget(loadingView_);
 }
 
+QString BrowserScreen::currentStarPage() const {
+    const std::optional<TabModel> current = browser_ ? browser_->currentTab() : std::nullopt;
+    if (!current) return QString();
+    return browser_->currentWorkspace().id + u'\n' + current->id + u'\n' + current->url;
+}
+
 QCoro::Task<> BrowserScreen::_checkBookmark() {
     const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
+    starPage_ = currentStarPage();
+    const quint64 question = ++starQuestion_;
     const bool bookmarked = co_await browser->isCurrentPageBookmarked();
-    if (!self) co_return;
+    if (!self || question != starQuestion_) co_return;
     isBookmarked_ = bookmarked;
     scheduleBuild();
 }
@@ -309,6 +322,8 @@ void BrowserScreen::build() {
                 if (cached.widget) cached.widget->deleteLater();
             webViewCache_.clear();
             tabKeys_.clear();
+            backgroundStarts_.clear();
+            backgroundHeld_ = true;
             debugPrint(
                 QStringLiteral("[BrowserScreen] Cleared WebView cache due to user/session change"));
         }
@@ -317,6 +332,8 @@ void BrowserScreen::build() {
     const std::optional<TabModel> current = browser_->currentTab();
     const bool blank = !current || current->isBlank();
     const bool examMode = browser_->isExamMode();
+    // Another tab, workspace or address (a switch, Back, Forward): the star asks again.
+    if (initialized_ && currentStarPage() != starPage_) startWithoutWaiting(_checkBookmark());
 
     tabBarPlace_->setVisible(!examMode);
     urlBar_->setVisible(!examMode);
@@ -326,7 +343,11 @@ void BrowserScreen::build() {
     inputs.isLoading = browser_->isLoading();
     inputs.isBookmarked = isBookmarked_;
     inputs.onSubmitted = [self](const QString& text) {
-        if (self) self->_navigateToUrl(text);
+        if (!self) return;
+        self->_navigateToUrl(text);
+        // After the bar has let the focus go: the keys scroll the page.
+        self->focusPageNext_ = !text.isEmpty();
+        self->scheduleBuild();
     };
     inputs.onReload = [self] {
         if (self && self->browser_) startWithoutWaiting(self->browser_->reload());
@@ -346,6 +367,13 @@ void BrowserScreen::build() {
     }
     _buildDraggableAiButton();
     bottomBarPlace_->setVisible(!examMode);
+    if (focusPageNext_) focusCurrentPage();
+}
+
+void BrowserScreen::focusCurrentPage() {
+    focusPageNext_ = false;
+    QWidget* page = browser_->isSplitScreen() ? primaryContent_.data() : visibleTabView();
+    if (qobject_cast<WebViewStack*>(page)) page->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* BrowserScreen::buildHomeView(std::function<void(const QString& url)> onNavigate) {
@@ -417,6 +445,9 @@ void BrowserScreen::_buildSingleWebView() {
     // theirs when they are shown.
     QSet<QString> shownIds;
     for (const TabModel& tab : browser_->tabs()) shownIds.insert(tab.id);
+    const std::optional<TabModel> currentTab = browser_->currentTab();
+    const QString currentId = currentTab ? currentTab->id : QString();
+    const bool currentIsNew = currentTab && !webViewCache_.contains(currentId);
 
     for (const TabModel& tab : allTabs) {
         if (!tabKeys_.contains(tab.id)) tabKeys_.insert(tab.id, QStringLiteral("tab_") + tab.id);
@@ -440,24 +471,74 @@ void BrowserScreen::_buildSingleWebView() {
             }
             dropCachedView(tab.id);
         }
+        // A page not shown waits for its turn; it is built at a later build.
+        const bool background = !blank && tab.id != currentId;
+        if (background && !mayStartBackgroundView()) continue;
         QWidget* view = blank ? buildHomeView([this](const QString& url) { _navigateToUrl(url); })
                               : static_cast<QWidget*>(buildTabStack(tab, true));
         singleView_->addWidget(view);
         webViewCache_.insert(tab.id, CachedView{view, blank, true});
+        if (background) {
+            backgroundStarts_.insert(tab.id, QDeadlineTimer(kBackgroundSlotMs));
+            // A page that never finishes must not keep the next one waiting for ever.
+            QTimer::singleShot(kBackgroundSlotMs, this, &BrowserScreen::scheduleBuild);
+        }
     }
 
-    QWidget* visible = nullptr;
-    if (const std::optional<TabModel> current = browser_->currentTab())
-        visible = webViewCache_.value(current->id).widget;
+    QWidget* visible = webViewCache_.value(currentId).widget;
     if (!visible) visible = webViewCache_.value(allTabs.constFirst().id).widget;
     if (visible) singleView_->setCurrentWidget(visible);
     areaLayout_->setCurrentWidget(singleView_);
+    if (backgroundHeld_) {
+        auto* shown = qobject_cast<WebViewStack*>(visible);
+        if (shown && currentIsNew && shown->controller())
+            holdBackgroundUntilLoaded(shown);
+        else if (!awaitedPage_)
+            releaseBackground();
+    }
     // A blank tab is where the user types an address next: have a view ready for it.
     if (visible && qobject_cast<HomeScreen*>(visible)) {
         QTimer::singleShot(0, this, [self = QPointer<BrowserScreen>(this)] {
             if (self) WebViewStack::prepareView(self->window());
         });
     }
+}
+
+bool BrowserScreen::mayStartBackgroundView() {
+    if (backgroundHeld_) return false;
+    int loading = 0;
+    for (auto it = backgroundStarts_.begin(); it != backgroundStarts_.end();) {
+        const auto* stack = qobject_cast<WebViewStack*>(webViewCache_.value(it.key()).widget);
+        // A page that never finishes gives its place up after a while.
+        if (!stack || !stack->isLoading() || it.value().hasExpired()) {
+            it = backgroundStarts_.erase(it);
+            continue;
+        }
+        ++loading;
+        ++it;
+    }
+    return loading < kBackgroundLoads;
+}
+
+void BrowserScreen::holdBackgroundUntilLoaded(WebViewStack* shown) {
+    plugins::WebViewController* page = shown->controller();
+    awaitedPage_ = page;
+    const QPointer<BrowserScreen> self(this);
+    auto release = [self, page] {
+        if (self && self->backgroundHeld_ && (!self->awaitedPage_ || self->awaitedPage_ == page))
+            self->releaseBackground();
+    };
+    connect(page, &plugins::WebViewController::loadStopped, this, release,
+            Qt::SingleShotConnection);
+    // Gone before it loaded (its tab closed), or slow to come: the others wait no longer.
+    connect(page, &QObject::destroyed, this, release);
+    QTimer::singleShot(kShownPageWaitMs, this, release);
+}
+
+void BrowserScreen::releaseBackground() {
+    backgroundHeld_ = false;
+    awaitedPage_ = nullptr;
+    scheduleBuild();
 }
 
 void BrowserScreen::placeInPrimaryPane(QWidget* widget) {

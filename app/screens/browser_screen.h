@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPointF>
@@ -96,6 +97,8 @@ private:
     // Replaces the start-up spinner with message, for a start that cannot go on.
     void _showStartFailure(const QString& message);
     QCoro::Task<> _checkBookmark();
+    QString currentStarPage() const;
+    void focusCurrentPage();
     QCoro::Task<> _bookmarkCurrentPage();
     // Builds on the next turn of the event loop, once for any number of changes.
     void scheduleBuild();
@@ -111,6 +114,11 @@ private:
     // Puts widget back among the single view's pages when another pane holds it.
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
+    // Whether the page of a tab not shown may start loading now (see backgroundHeld_).
+    bool mayStartBackgroundView();
+    // Lets the other tabs' pages in once the shown one has come in.
+    void holdBackgroundUntilLoaded(WebViewStack* shown);
+    void releaseBackground();
     void placeInPrimaryPane(QWidget* widget);
     void layoutDrawer();
     void placeSecondary(QWidget* widget);
@@ -124,7 +132,19 @@ private:
     QPointF aiButtonOffset_ = initialAiButtonOffset();
     bool initialized_ = false;
     bool isBookmarked_ = false;
+    // The page whose bookmark state the star shows (workspace, tab and URL), and the latest
+    // question about it: an older answer that comes late is dropped.
+    QString starPage_;
+    quint64 starQuestion_ = 0;
+    // Set by a submit in the URL bar: the page takes the keyboard once it is built.
+    bool focusPageNext_ = false;
     bool buildScheduled_ = false;
+    // The pages of the tabs not shown wait until the shown tab's page has loaded, and then
+    // come in a few at a time: all at once they would share the machine with it.
+    bool backgroundHeld_ = true;
+    QPointer<QObject> awaitedPage_;
+    // The background views still loading, each with the time it may hold its place.
+    QHash<QString, QDeadlineTimer> backgroundStarts_;
 
     QVBoxLayout* column_;
     QWidget* tabBarPlace_;

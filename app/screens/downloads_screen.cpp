@@ -4,14 +4,20 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -39,18 +45,47 @@ QString oneDecimal(qint64 bytes, double unit) {
     return QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
 }
 
-struct OpenAnswer {
-    bool done = false;
-    QString message;
-};
-
-// Asks the system to open the file with its default application.
-OpenAnswer openWithDefaultApplication(const QString& path) {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return {true, QStringLiteral("done")};
-    return {false, QStringLiteral("No application found to open ") + QFileInfo(path).fileName()};
-}
-
 }  // namespace
+
+// On the free desktops the answer is the opener's exit code: xdg-open starts also when no
+// application takes the file, and then exits with an error.
+QCoro::Task<DownloadsScreen::OpenAnswer> DownloadsScreen::openWithDefaultApplication(QString path) {
+    const QString name = QFileInfo(path).fileName();
+    OpenAnswer answer;
+    answer.message = QString::fromLatin1("No application found to open ") + name;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString opener = QStandardPaths::findExecutable(QString::fromLatin1("xdg-open"));
+    if (opener.isEmpty()) co_return answer;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // The path is the one argument: no shell reads it.
+    const QStringList arguments{path};
+    const bool started = co_await qCoro(process).start(opener, arguments);
+    if (!started) {
+        answer.message = process.errorString();
+        co_return answer;
+    }
+    if (process.state() != QProcess::NotRunning) co_await qCoro(&process, &QProcess::finished);
+    if (process.exitStatus() != QProcess::NormalExit) {
+        answer.message = QString::fromLatin1("xdg-open ended abnormally opening ") + name;
+    } else if (process.exitCode() != 0) {
+        answer.message = QString::fromLatin1("xdg-open exited with code %1 opening %2")
+                             .arg(process.exitCode())
+                             .arg(name);
+    } else {
+        answer.done = true;
+        answer.message = QString::fromLatin1("done");
+    }
+#else
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        answer.done = true;
+        answer.message = QString::fromLatin1("done");
+    }
+#endif
+    co_return answer;
+}
 
 DownloadsScreen::DownloadsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DownloadsScreen"));
@@ -194,39 +229,41 @@ void DownloadsScreen::_rebuild() {
         connect(card, &DownloadItemCard::deleteRequested, this,
                 [this, card] { startWithoutWaiting(manager_->removeDownload(card->item().id)); });
         connect(card, &DownloadItemCard::openRequested, this,
-                [this, card] { _openFile(card->item()); });
+                [this, card] { startWithoutWaiting(_openFile(card->item())); });
         connect(card, &DownloadItemCard::tapped, this,
-                [this, card] { _openFileDirectly(card->item()); });
+                [this, card] { startWithoutWaiting(_openFileDirectly(card->item())); });
         listLayout_->insertWidget(int(cards_.size()), card);
         cards_.append(card);
     }
     for (qsizetype i = 0; i < items.size(); ++i) cards_[i]->setItem(items[i]);
 }
 
-void DownloadsScreen::_openFile(const DownloadItem& item) {
+QCoro::Task<> DownloadsScreen::_openFile(DownloadItem item) {
+    const QPointer<DownloadsScreen> self(this);
     try {
         if (!QFileInfo::exists(item.savePath)) {
             showSnackBar(this, QStringLiteral("File not found"), 4000);
-            return;
+            co_return;
         }
-        const OpenAnswer answer = openWithDefaultApplication(item.savePath);
-        if (answer.done) return;
+        const OpenAnswer answer = co_await openWithDefaultApplication(item.savePath);
+        if (answer.done) co_return;
         debugPrint(QStringLiteral("[Downloads] OpenFile failed: ") + answer.message);
+        if (!self || !self->isVisible()) co_return;
         SnackBar bar;
         bar.text = item.filename.toLower().endsWith(QStringLiteral(".apk"))
                        ? kApkHint
                        : QStringLiteral("File saved to: ") + item.savePath;
         bar.actionLabel = QStringLiteral("OK");
         bar.durationMs = 5000;
-        showSnackBar(this, std::move(bar));
+        showSnackBar(self, std::move(bar));
     } catch (...) {
         debugPrint(QStringLiteral("[Downloads] Error opening file: ") +
                    describeException(std::current_exception()));
     }
 }
 
-void DownloadsScreen::_openFileDirectly(const DownloadItem& item) {
-    const OpenAnswer answer = openWithDefaultApplication(item.savePath);
+QCoro::Task<> DownloadsScreen::_openFileDirectly(DownloadItem item) {
+    const OpenAnswer answer = co_await openWithDefaultApplication(item.savePath);
     if (!answer.done)
         debugPrint(QStringLiteral("[Downloads] Failed to open file: ") + answer.message);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -39,6 +41,14 @@ public:
     // "anonymous" for a guest.
     static QString currentUserId();
 
+    // The system's answer to opening a file: done, or not with a message.
+    struct OpenAnswer {
+        bool done = false;
+        QString message;
+    };
+    // Asks the system to open the file with its default application and waits for its answer.
+    static QCoro::Task<OpenAnswer> openWithDefaultApplication(QString path);
+
     // The title bar's "Clear completed" action; shown while a completed record is listed.
     QAbstractButton* clearCompletedButton() const;
     // One card per listed record, in list order.
@@ -54,9 +64,9 @@ private:
     QWidget* _buildEmptyState();
     void _rebuild();
     // The "OPEN" button: checks the file, asks the system to open it, and explains a refusal.
-    void _openFile(const DownloadItem& item);
+    QCoro::Task<> _openFile(DownloadItem item);
     // A tap on a completed card: opens at once, and only logs a refusal.
-    void _openFileDirectly(const DownloadItem& item);
+    QCoro::Task<> _openFileDirectly(DownloadItem item);
 
     DownloadManager* manager_ = nullptr;
     QPushButton* back_ = nullptr;

@@ -43,6 +43,8 @@ namespace zoda {
 namespace {
 
 const QColor kAccent = ZODATheme::secondaryBlue;
+// A deep red: the messages' red marks (❌) vanish on the theme's bright error red.
+const QColor kErrorBar(0x7F, 0x1D, 0x1D);
 
 QLabel* iconLabel(const char* name, int size, const QColor& color) {
     auto* label = new QLabel(icons::iconText(icons::codePoint(QString::fromLatin1(name))));
@@ -450,7 +452,7 @@ bool ExtensionStoreScreen::_isScriptEnabled(qint64 id) const {
 void ExtensionStoreScreen::_showMessage(const QString& text, bool error, int durationMs) {
     SnackBar bar;
     bar.text = text;
-    bar.backgroundColor = error ? ZODATheme::errorRed : kAccent;
+    bar.backgroundColor = error ? kErrorBar : kAccent;
     bar.textColor = ZODATheme::primaryText;
     bar.durationMs = durationMs;
     showSnackBar(this, std::move(bar));

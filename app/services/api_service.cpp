@@ -59,9 +59,10 @@ bool isPresent(const QJsonObject& object, const QString& key) {
     return object.contains(key) && !object.value(key).isNull();
 }
 
-// The order in which errors become the store's messages.
+// The order in which errors become the store's messages. The prefix is held by value: the
+// caller's text is gone by the time an error arrives.
 template <typename Body>
-auto guarded(const QString& otherPrefix, Body body) -> decltype(body()) {
+auto guarded(QString otherPrefix, Body body) -> decltype(body()) {
     try {
         co_return co_await body();
     } catch (const NoConnection&) {

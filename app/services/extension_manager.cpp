@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "app/platform/asset_bundle.h"
 #include "app/platform/debug_log.h"
@@ -61,20 +63,26 @@ QString ExtensionManager::styleWrapper(const QString& css) {
 }
 
 QString ExtensionManager::scriptWrapper(const QString& name, const QString& path, const QString& js) {
-    const QString quotedName = js::singleQuotedContent(name);
     return QStringList{
-        spaces(14) + QStringLiteral("// zoda Extension: ") + js::commentText(name) +
-            QStringLiteral(" - ") + js::commentText(path),
-        spaces(14) + QStringLiteral("(function() {"),
-        spaces(16) + QStringLiteral("try {"),
+        spaces(14) + QStringLiteral("// zoda Extension: ") + js::commentText(name) + QStringLiteral(" - ") +
+            js::commentText(path),
         spaces(18) + js,
-        spaces(18) + QStringLiteral("console.log('[zoda] Extension injected: ") + quotedName + QStringLiteral("');"),
-        spaces(16) + QStringLiteral("} catch(e) {"),
-        spaces(18) + QStringLiteral("console.error('[zoda] Extension error (") + quotedName +
-            QStringLiteral("):', e);"),
-        spaces(16) + QStringLiteral("}"),
-        spaces(14) + QStringLiteral("})();"),
+        spaces(18) + QStringLiteral(";console.log('[zoda] Extension injected: ") + js::singleQuotedContent(name) +
+            QStringLiteral("');"),
         spaces(12),
+    }.join(u'\n');
+}
+
+QString ExtensionManager::errorGuard(const QString& name) {
+    return QStringList{
+        spaces(14) + QStringLiteral("if (!window.__zodaErrorGuard) {"),
+        spaces(16) + QStringLiteral("window.__zodaErrorGuard = true;"),
+        spaces(16) + QStringLiteral("window.addEventListener('error', function (e) {"),
+        spaces(18) + QStringLiteral("console.error('[zoda] Extension error (") + js::singleQuotedContent(name) +
+            QStringLiteral("):', e.error !== undefined ? e.error : e.message);"),
+        spaces(18) + QStringLiteral("e.preventDefault();"),
+        spaces(16) + QStringLiteral("});"),
+        spaces(14) + QStringLiteral("}"),
     }.join(u'\n');
 }
 
@@ -255,36 +263,58 @@ bool ExtensionManager::hasExtensionsForUrl(const QString& url) const {
     return false;
 }
 
+quint32 ExtensionManager::worldFor(const QString& id) {
+    if (const auto found = worlds_.constFind(id); found != worlds_.constEnd()) return *found;
+    const quint32 world = kFirstExtensionWorld + quint32(worlds_.size());
+    worlds_.insert(id, world);
+    return world;
+}
+
+QStringList ExtensionManager::injectionFor(const ChromeExtensionModel& extension, const QString& url) const {
+    QStringList evaluations;
+    // The polyfill and the styles wait for the next script, so they cost no evaluation of their own.
+    QString pending;
+    bool applied = false;
+    const auto add = [&pending](const QString& piece) {
+        if (!pending.isEmpty()) pending += u'\n';
+        pending += piece;
+    };
+    for (const ContentScriptConfig& script : extension.contentScripts) {
+        if (!applies(script, url)) continue;
+        if (!applied) {
+            if (polyfill_) add(*polyfill_);
+            add(selectExtensionScript(extension));
+            add(errorGuard(extension.name));
+            applied = true;
+        }
+        for (const QString& path : script.css) {
+            const auto css = extension.cssContents.constFind(path);
+            if (css != extension.cssContents.constEnd()) add(styleWrapper(*css));
+        }
+        for (const QString& path : script.js) {
+            const auto js = extension.jsContents.constFind(path);
+            if (js == extension.jsContents.constEnd()) continue;
+            if (!pending.isEmpty()) evaluations << std::exchange(pending, QString());
+            evaluations << scriptWrapper(extension.name, path, *js);
+        }
+    }
+    if (!pending.isEmpty()) evaluations << pending;
+    return evaluations;
+}
+
 QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* controller, QString url) {
     const QPointer<plugins::WebViewController> page(controller);
     co_await initialize();
     if (!page) co_return;
-    if (polyfill_) co_await page->evaluateJavascript(*polyfill_);
-    // A snapshot: the store may change the map while this page waits.
-    const QList<ChromeExtensionModel> enabled = enabledExtensions();
-    for (const ChromeExtensionModel& extension : enabled) {
-        bool selected = false;
-        for (const ContentScriptConfig& script : extension.contentScripts) {
-            if (!applies(script, url)) continue;
-            if (!page) co_return;
-            if (!selected) {
-                co_await page->evaluateJavascript(selectExtensionScript(extension));
-                selected = true;
-            }
-            for (const QString& path : script.css) {
-                const auto css = extension.cssContents.constFind(path);
-                if (css == extension.cssContents.constEnd()) continue;
-                if (!page) co_return;
-                co_await page->evaluateJavascript(styleWrapper(*css));
-            }
-            for (const QString& path : script.js) {
-                const auto js = extension.jsContents.constFind(path);
-                if (js == extension.jsContents.constEnd()) continue;
-                if (!page) co_return;
-                co_await page->evaluateJavascript(scriptWrapper(extension.name, path, *js));
-            }
-        }
+    std::vector<QCoro::Task<QVariant>> sent;
+    for (const ChromeExtensionModel& extension : enabledExtensions()) {
+        const QStringList evaluations = injectionFor(extension, url);
+        if (evaluations.isEmpty()) continue;
+        const quint32 world = worldFor(extension.id);
+        for (const QString& source : evaluations) sent.push_back(page->evaluateJavascriptInWorld(source, world));
     }
+    // The page runs them in the order they were sent: when the last has answered, all have run.
+    for (QCoro::Task<QVariant>& evaluation : sent) co_await evaluation;
 }
 
 }  // namespace zoda

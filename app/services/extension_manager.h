@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -52,9 +53,23 @@ public:
 
     // Whether an enabled extension has a content script that applies to url.
     bool hasExtensionsForUrl(const QString& url) const;
-    // The polyfill, then each applying content script's styles and then its scripts, each
-    // evaluation awaited before the next. Evaluation errors end the call.
+    // For each enabled extension with a content script that applies to url, in its own
+    // isolated world: the polyfill, then each applying content script's styles and then its
+    // scripts. Every evaluation is sent at once, in that order, and the call ends when the page
+    // has run the last one (or went away).
     QCoro::Task<> injectIntoWebView(plugins::WebViewController* controller, QString url);
+    // The evaluations injectIntoWebView sends into extension's world for url, in order; none
+    // when no content script of it applies. Each script file is one evaluation at the top
+    // level of the world, so an extension's scripts share their top-level names and each
+    // keeps its own "use strict", as in Chrome.
+    QStringList injectionFor(const ChromeExtensionModel& extension, const QString& url) const;
+
+    // The isolated world of an extension in this process: one per extension id, kept for the
+    // life of the manager, so a page sees none of the objects an extension's scripts make and
+    // no extension sees another's.
+    quint32 worldFor(const QString& id);
+    // The first world number for extensions; lower ones serve the browser's own scripts.
+    static constexpr quint32 kFirstExtensionWorld = 64;
 
     // The polyfill text in use (the built-in stub until the asset was read).
     const std::optional<QString>& polyfill() const { return polyfill_; }
@@ -62,8 +77,11 @@ public:
     static bool applies(const ContentScriptConfig& script, const QString& url);
     static QString builtInStub();
     static QString styleWrapper(const QString& css);
-    // The name and path are escaped where they enter the comment and the two log strings.
+    // One script file at the top level of its world, then the line that says it ran. The name
+    // and path are escaped where they enter the comment and the log string.
     static QString scriptWrapper(const QString& name, const QString& path, const QString& js);
+    // Logs what an extension's scripts throw in its world, in place of the engine's own line.
+    static QString errorGuard(const QString& name);
     // Tells the polyfill which extension the next scripts belong to (storage and getURL).
     static QString selectExtensionScript(const ChromeExtensionModel& extension);
 
@@ -79,6 +97,7 @@ private:
     InsertionOrderedMap<QString, ChromeExtensionModel> extensions_;
     bool initialized_ = false;
     std::optional<QString> polyfill_;
+    QHash<QString, quint32> worlds_;
 };
 
 }  // namespace zoda

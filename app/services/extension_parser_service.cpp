@@ -241,6 +241,8 @@ ExtensionParseResult ExtensionParserService::_parseCrxFile(const QByteArray& byt
 ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& bytes) {
     QString folder;
     try {
+        // libzip opens an empty buffer as an archive without entries; it is no archive at all.
+        if (bytes.isEmpty()) throw std::runtime_error("Could not decode the archive: the file is empty");
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
@@ -359,7 +361,8 @@ void ExtensionParserService::_loadExtensionContent(ChromeExtensionModel& model) 
     auto load = [&model](const QString& path, QMap<QString, QString>& into) {
         const std::optional<QString> file = model.resolveInside(path);
         if (!file) {
-            const std::optional<QString> joined = contained::join(model.localPath, path);
+            const std::optional<QString> joined =
+                contained::join(model.localPath, ChromeExtensionModel::rootRelative(path));
             if (!joined || QFileInfo(*joined).exists())
                 debugPrint(QStringLiteral("[ExtensionParser] Not loading ") + path +
                            QStringLiteral(": it lies outside the extension folder"));

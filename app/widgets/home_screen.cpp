@@ -53,8 +53,11 @@ constexpr int kLogoSpaceAbove = 40;
 constexpr int kLogoSpaceBelow = 24;
 constexpr int kPulseMs = 2000;
 constexpr int kNavyPulseDelayMs = 500;
-// The dots pulse a few times when the page appears, then rest.
-constexpr int kPulses = 3;
+// The dots pulse once as the page appears, then rest.
+constexpr int kPulses = 1;
+// Every frame of the page's motion is a composition of the whole window, dear in a software
+// renderer: the entrances and pulses share their frames with the new tab's chip.
+constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
 
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
@@ -151,7 +154,8 @@ private:
     }
 
     QVariantAnimation* pulse() {
-        auto* animation = new QVariantAnimation(this);
+        auto* animation = new SteppedAnimation<QVariantAnimation>(this);
+        animation->setStep(kFrameStepMs);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(kPulseMs);
@@ -531,7 +535,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
         grid->add(card);
         cards_ << card;
         entrances_ << EntranceEffect::animate(card, Entrance::rise(100), 50 * n, 800, card,
-                                              QEasingCurve::OutCubic);
+                                              QEasingCurve::OutCubic, kFrameStepMs);
     }
     linksColumn->addWidget(grid);
     column->addWidget(links);
@@ -561,13 +565,13 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
 
     // The blocks come in once, when the page is first shown.
     entrances_ << EntranceEffect::animate(logo, Entrance::drop(100), 0, 600, this,
-                                          QEasingCurve::OutCubic);
+                                          QEasingCurve::OutCubic, kFrameStepMs);
     entrances_ << EntranceEffect::animate(welcome, Entrance::drop(100), 200, 800, this,
-                                          QEasingCurve::OutCubic);
+                                          QEasingCurve::OutCubic, kFrameStepMs);
     entrances_ << EntranceEffect::animate(links, Entrance::rise(100), 400, 800, this,
-                                          QEasingCurve::OutCubic);
+                                          QEasingCurve::OutCubic, kFrameStepMs);
     entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, 800, this,
-                                          QEasingCurve::OutCubic);
+                                          QEasingCurve::OutCubic, kFrameStepMs);
 
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);
     // Another account (or none) has another speed dial: the chips are read again for it.

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <QtMath>
 #include <functional>
 
 #include "app/config/theme_helpers.h"
@@ -50,7 +51,28 @@ QFont titleFont(bool medium) {
     return font;
 }
 
+constexpr int kTitleLeft = kPaddingLeft + kIconSize + kGap;
+
+// The room for the title in a chip of that width: the close button takes its part on the
+// current tab.
+int titleSpace(int chipWidth, bool current) {
+    return qMax(0, chipWidth - kTitleLeft - kPaddingRight - (current ? kIconSize + kGap : 0));
+}
+
 }  // namespace
+
+int TabBarWidget::chipWidth(const QString& title, bool current) {
+    // The exact advance, rounded up: a title measured a fraction short would be cut although
+    // it fits.
+    const int advance = qCeil(QFontMetricsF(titleFont(current)).horizontalAdvance(title));
+    const int width = kTitleLeft + advance + kPaddingRight + (current ? kIconSize + kGap : 0);
+    return qBound(kChipMinWidth, width, kChipMaxWidth);
+}
+
+QString TabBarWidget::shownTitle(const QString& title, int chipWidth, bool current) {
+    return QFontMetrics(titleFont(current))
+        .elidedText(title, Qt::ElideRight, titleSpace(chipWidth, current));
+}
 
 // One tab of the bar. It paints its background, icon and title itself and blends between the
 // plain and the highlighted look; the spinner and the close button are children.
@@ -169,11 +191,11 @@ protected:
                              icons::iconText(icons::codePoint(u"public")));
         }
         const QRect text = titleRect();
-        const QFont font = titleFont(level_ >= 0.5);
-        painter.setFont(font);
+        // The weight the chip was measured for.
+        painter.setFont(titleFont(current_));
         painter.setPen(mixColors(kIdleTitle, ZODATheme::primaryText, level_));
-        const QString shown = QFontMetrics(font).elidedText(title_, Qt::ElideRight, text.width());
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         TabBarWidget::shownTitle(title_, width(), current_));
     }
 
 private:
@@ -181,16 +203,9 @@ private:
         return QRect(kPaddingLeft, (height() - kIconSize) / 2, kIconSize, kIconSize);
     }
     QRect titleRect() const {
-        const int left = kPaddingLeft + kIconSize + kGap;
-        const int right = width() - kPaddingRight - (current_ ? kIconSize + kGap : 0);
-        return QRect(left, 0, qMax(0, right - left), height());
+        return QRect(kTitleLeft, 0, titleSpace(width(), current_), height());
     }
-    int preferredWidth() const {
-        const int title = QFontMetrics(titleFont(current_)).horizontalAdvance(title_);
-        const int width = kPaddingLeft + kIconSize + kGap + title + kPaddingRight +
-                          (current_ ? kIconSize + kGap : 0);
-        return qBound(kChipMinWidth, width, kChipMaxWidth);
-    }
+    int preferredWidth() const { return TabBarWidget::chipWidth(title_, current_); }
     void placeChildren() {
         spinner_->move(iconRect().topLeft());
         close_->move(width() - kPaddingRight - kIconSize, (height() - kIconSize) / 2);
@@ -265,6 +280,7 @@ TabBarWidget::TabBarWidget(QWidget* parent)
     rowLayout_->setSpacing(4);
     rowLayout_->addStretch(1);
     scroll_->setWidget(row_);
+    row_->installEventFilter(this);
     layout->addWidget(scroll_, 1);
 
     privacy_ =
@@ -333,9 +349,11 @@ void TabBarWidget::rebuild() {
             chip = new TabChip(
                 tab.id, [this](const QString& id) { select(id); },
                 [this](const QString& id) { close(id); }, row_);
+            chip->installEventFilter(this);
             QAbstractAnimation* entrance =
                 EntranceEffect::animate(chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0,
-                                        kEntranceMs, chip, QEasingCurve::OutCubic);
+                                        kEntranceMs, chip, QEasingCurve::OutCubic,
+                                        SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
             entrance->start(QAbstractAnimation::DeleteWhenStopped);
         }
         chip->setTab(tab, i == current, !isNew);
@@ -359,14 +377,22 @@ void TabBarWidget::rebuild() {
     if (currentId != shownCurrentId_) {
         shownCurrentId_ = currentId;
         // After the layout has placed the chips.
-        QTimer::singleShot(0, this, [this] {
-            if (TabChip* chip = chips_.value(shownCurrentId_))
-                scroll_->ensureWidgetVisible(chip, 8, 0);
-        });
+        QTimer::singleShot(0, this, [this] { showCurrentChip(); });
     }
 }
 
+void TabBarWidget::showCurrentChip() {
+    if (TabChip* chip = chips_.value(shownCurrentId_)) scroll_->ensureWidgetVisible(chip, 8, 0);
+}
+
 bool TabBarWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A title that arrives widens its chip and moves the ones after it, and the window may
+    // narrow the row: the current chip stays in sight, close button and all.
+    const bool currentChip = watched == chips_.value(shownCurrentId_).data() &&
+                             (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+    if (currentChip ||
+        ((watched == row_ || watched == scroll_->viewport()) && event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, [this] { showCurrentChip(); });
     // A plain wheel scrolls the row sideways; it has nothing to scroll up or down.
     if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);

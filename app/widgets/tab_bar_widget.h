@@ -34,11 +34,20 @@ public:
 
     QSize sizeHint() const override;
 
+    // The width of a chip showing title: the whole title with its icon (and, on the current
+    // tab, its close button), within 100..180 pixels.
+    static int chipWidth(const QString& title, bool current);
+    // The title as a chip of that width shows it: whole where it fits, else cut with an
+    // ellipsis.
+    static QString shownTitle(const QString& title, int chipWidth, bool current);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // Scrolls the row so that the current tab's chip is wholly in sight.
+    void showCurrentChip();
     void select(const QString& tabId);
     void close(const QString& tabId);
     // The tab's position in the current workspace, -1 when it is gone.

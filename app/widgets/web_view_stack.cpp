@@ -1,6 +1,7 @@
 #include "web_view_stack.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
@@ -24,6 +25,11 @@
 namespace zoda {
 
 namespace {
+
+// How long a view that never showed a page waits, after its load ended without one, for the
+// engine to report the download it became (it does so a few milliseconds after the stop)
+// before it goes home.
+constexpr int kDownloadWaitMs = 2000;
 
 QString textOf(const QUrl& url) {
     return url.isEmpty() ? QString() : url.toString();
@@ -82,6 +88,8 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
             .arg(ZODATheme::gold.name()));
     progressTimer_.setSingleShot(true);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { applyProgress(pendingProgress_); });
+    homeTimer_.setSingleShot(true);
+    connect(&homeTimer_, &QTimer::timeout, this, &WebViewStack::goHome);
     createView();
     updateProgressBar();
 }
@@ -109,6 +117,7 @@ void WebViewStack::createView() {
     controller_ = created.controller;
     if (!viewWidget_ || !controller_) return;
     layout()->addWidget(viewWidget_);
+    setFocusProxy(viewWidget_);
     progressBar_->raise();
     if (created.reused) {
         // A running page that came back: it is not loading because this stack is new.
@@ -124,6 +133,8 @@ void WebViewStack::createView() {
             &WebViewStack::onTitleChanged);
     connect(controller, &plugins::WebViewController::visitedHistoryUpdated, this,
             &WebViewStack::onUpdateVisitedHistory);
+    connect(controller, &plugins::WebViewController::loadFailed, this,
+            [this] { loadFailed_ = showsItsPage(); });
     connect(controller, &plugins::WebViewController::loadStopped, this,
             [this](const QUrl& url) { startWithoutWaiting(onLoadStop(url)); });
     connect(controller, &plugins::WebViewController::downloadStarted, this,
@@ -187,6 +198,10 @@ bool WebViewStack::showsCurrentTab() const {
 void WebViewStack::onLoadStart(const QUrl& url) {
     if (!showsItsPage()) return;
     isLoading_ = true;
+    loadFailed_ = false;
+    homePending_ = false;
+    downloadThisLoad_ = false;
+    homeTimer_.stop();
     progressTimer_.stop();
     updateProgressBar();
     report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
@@ -247,13 +262,19 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     // A load that showed nothing new (a download, an answer without content) leaves the tab
     // on the page it showed, with no new visit; a view that never showed one goes home.
     const bool showedNothing = controller->lastLoadShowedNothing();
+    // An error page is no visit.
+    const bool failed = loadFailed_;
     const QUrl shownPage = controller->getUrl();
     if (showedNothing && (shownPage.isEmpty() || shownPage == QUrl(QStringLiteral("about:blank")))) {
-        if (browser_ && showsCurrentTab()) {
-            browser_->resetCurrentTabToHome();
-        } else {
-            report(TabUpdate{.url = QString(), .title = QStringLiteral("New Tab"), .isLoading = false});
+        report(TabUpdate{.isLoading = false});
+        if (handingOver_ > 0 || !downloadThisLoad_) {
+            // The engine reports the download after the load has stopped, or it is still
+            // being handed over: home once it is with the manager, or when none comes.
+            homePending_ = true;
+            if (handingOver_ == 0) homeTimer_.start(kDownloadWaitMs);
+            co_return;
         }
+        goHome();
         co_return;
     }
     const QString shownUrl = PageRequestRules::withoutExamToken(url);
@@ -267,7 +288,7 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
         co_return;
     }
 
-    if (browser_ && showsCurrentTab()) startWithoutWaiting(browser_->recordHistory());
+    if (browser_ && showsCurrentTab() && !failed) startWithoutWaiting(browser_->recordHistory());
 
     // The enabled catalogue scripts are read again at every finished load, so a script
     // switched in the store counts from the next load on.
@@ -294,9 +315,28 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     if (options_.onLoadStop) options_.onLoadStop(shownUrl, title_);
 }
 
+void WebViewStack::goHome() {
+    homePending_ = false;
+    homeTimer_.stop();
+    if (browser_ && showsCurrentTab()) {
+        browser_->resetCurrentTabToHome();
+    } else {
+        report(TabUpdate{.url = QString(), .title = QStringLiteral("New Tab"), .isLoading = false});
+    }
+}
+
 QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName) {
     const QPointer<WebViewStack> self(this);
     if (!showsItsPage()) co_return;
+    downloadThisLoad_ = true;
+    ++handingOver_;
+    homeTimer_.stop();
+    // However the hand-over ends, a view that waits for it goes home after it.
+    const auto handedOver = qScopeGuard([self] {
+        if (!self) return;
+        --self->handingOver_;
+        if (self->homePending_ && self->handingOver_ == 0) self->goHome();
+    });
     const QString urlText = textOf(url);
     const QString fileName = suggestedFileName.isEmpty()
                                  ? QStringLiteral("download_") + QString::number(Clock::nowMs())

@@ -99,6 +99,8 @@ private:
     // Its tab is the current one.
     bool isCurrentTab() const;
     void updateProgressBar();
+    // Sends a view that never showed a page back to the tab's home view.
+    void goHome();
 
     Options options_;
     double progress_ = 0;
@@ -114,6 +116,14 @@ private:
     QElapsedTimer progressShown_;
     QTimer progressTimer_;
     int pendingProgress_ = 0;
+    // A view that never showed a page, whose load ended in a download, goes home only after
+    // the download reached the manager: going home drops the page the engine reports it for.
+    // The load under way failed: the view shows the engine's error page, which is no visit.
+    bool loadFailed_ = false;
+    bool homePending_ = false;
+    bool downloadThisLoad_ = false;
+    int handingOver_ = 0;
+    QTimer homeTimer_;
 };
 
 }  // namespace zoda

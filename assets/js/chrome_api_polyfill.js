@@ -1,6 +1,7 @@
 // A small stand-in for the chrome.* extension API, for content scripts and extension popups.
-// Each extension keeps its own chrome.storage.local for the life of the page; the browser
-// names the extension whose scripts run next through window.__zodaSelectExtension(id, baseUrl).
+// Content scripts get it in their extension's own isolated world, where the page cannot see it;
+// the browser names that extension through window.__zodaSelectExtension(id, baseUrl). Each
+// extension keeps its own chrome.storage.local for the life of the page.
 (function () {
   if (window.__zodaChromePolyfill) return;
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "app/widgets/zoda_icon_button.h"
 #include "engine/channel_registry.h"
 #include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
 #include "tests/support/shown_browser_screen.h"
@@ -35,6 +37,8 @@ using test::waitUntil;
 namespace {
 
 constexpr int kPageWait = 30000;
+// Longer than a chip holds.
+constexpr char kLongTitle[] = "A page whose title is long";
 
 HttpResponse page(const QByteArray& title) {
     return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8><title>" + title +
@@ -166,6 +170,10 @@ private slots:
         QVERIFY(server_.listen());
         for (const char* name : {"one", "two", "search"})
             server_.route(QByteArray("/") + name, page(name));
+        server_.route("/long", page(kLongTitle));
+        server_.route("/tall", HttpResponse::text("<!doctype html><title>tall</title>"
+                                                  "<body><div style='height:6000px'>tall</div>",
+                                                  "text/html; charset=utf-8"));
         // The home page's links lead to this server, never out.
         qputenv("ZODA_SEARCH_URL", server_.url("/search").toString().toUtf8());
         qputenv("ZODA_QUICKLINK_YOUTUBE", server_.url("/one").toString().toUtf8());
@@ -363,6 +371,150 @@ private slots:
             QVERIFY(tabBar.contains(area.center()));
             QVERIFY(colourCount(shot, area) > 2);
         }
+    }
+
+    // The URL bar's star shows the bookmark state of the page shown now: after a tab switch, a
+    // workspace switch, Back and Forward, not the state of the page before.
+    void starFollowsTheShownPage() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        UrlBar* bar = s.screen->urlBar();
+        auto starIs = [&](const QString& path, bool filled) {
+            const bool shown = waitUntil([&] {
+                const std::optional<TabModel> tab = browser->currentTab();
+                return tab && tab->url == server_.url(path).toString() && !tab->isLoading &&
+                       bar->inputs().isBookmarked == filled && bar->bookmarkButton()->isVisible();
+            });
+            if (!shown) {
+                const std::optional<TabModel> tab = browser->currentTab();
+                qWarning() << "the tab shows" << (tab ? tab->url : QString())
+                           << (tab && tab->isLoading) << "with the star" << bar->inputs().isBookmarked
+                           << bar->bookmarkButton()->isVisible();
+            }
+            return shown;
+        };
+        s.submit(server_.url("/one").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        const QString first = s.currentId();
+        QVERIFY(starIs("/one", false));
+        QTest::mouseClick(bar->bookmarkButton(), Qt::LeftButton);
+        QVERIFY(starIs("/one", true));
+
+        QTest::mouseClick(s.tabBar()->newTabButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return browser->tabs().size() == 2; }));
+        Clock::advance(1000);
+        s.submit(server_.url("/two").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+        const QString second = s.currentId();
+        QVERIFY(starIs("/two", false));
+
+        // Tab switches.
+        click(s.chipOf(first));
+        QVERIFY(starIs("/one", true));
+        click(s.chipOf(second));
+        QVERIFY(starIs("/two", false));
+
+        // Back and Forward within the second tab.
+        Clock::advance(1000);
+        s.submit(server_.url("/one").toString());
+        // The page itself, not only the address the submit gave the tab.
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        QVERIFY(starIs("/one", true));
+        QVERIFY(waitUntil([&] { return s.bottomBar()->backButton()->isActive(); }));
+        QTest::mouseClick(s.bottomBar()->backButton(), Qt::LeftButton);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+        QVERIFY(starIs("/two", false));
+        QVERIFY(waitUntil([&] { return s.bottomBar()->forwardButton()->isActive(); }));
+        QTest::mouseClick(s.bottomBar()->forwardButton(), Qt::LeftButton);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        QVERIFY(starIs("/one", true));
+
+        // Bookmarks belong to their workspace: the same page in Study has none, and General's
+        // page has its star again on the way back.
+        WorkspaceDrawer* drawer = s.openDrawerByClick();
+        QVERIFY(drawer);
+        click(workspaceRow(*drawer, QStringLiteral("study")));
+        QVERIFY(waitUntil([&] { return browser->currentWorkspace().id == u"study"_qs; }));
+        QVERIFY(waitUntil([&] { return s.screen->drawer() == nullptr; }));
+        Clock::advance(1000);
+        s.submit(server_.url("/one").toString());
+        QVERIFY(starIs("/one", false));
+        drawer = s.openDrawerByClick();
+        QVERIFY(drawer);
+        click(workspaceRow(*drawer, QStringLiteral("default")));
+        QVERIFY(waitUntil([&] { return browser->currentWorkspace().id == u"default"_qs; }));
+        QVERIFY(starIs("/one", true));
+    }
+
+    // After Return in the URL bar the page has the keyboard: PageDown scrolls it, in a new tab
+    // (whose web view the address makes) and in a tab that shows a page.
+    void returnHandsTheKeyboardToThePage_data() {
+        QTest::addColumn<bool>("fromPage");
+        QTest::newRow("new tab") << false;
+        QTest::newRow("page tab") << true;
+    }
+    void returnHandsTheKeyboardToThePage() {
+        QFETCH(bool, fromPage);
+        ShownScreen& s = show();
+        // The blank tab has a view made ahead in a window of its own, which this platform
+        // (unlike a desktop's window manager) makes active: the browser's window comes first.
+        QVERIFY(waitUntil([&] { return factory_->hasPreparedView(); }, kPageWait));
+        s.root.activateWindow();
+        QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &s.root; }));
+        if (fromPage) {
+            s.submit(server_.url("/one").toString());
+            QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+            Clock::advance(1000);
+        }
+        s.submit(server_.url("/tall").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("tall")));
+        auto* stack = qobject_cast<WebViewStack*>(s.screen->cachedView(s.currentId()));
+        QVERIFY(stack);
+        QVERIFY(waitUntil([&] { return stack->isAncestorOf(QApplication::focusWidget()); }));
+        QVERIFY(!s.screen->urlBar()->isEditing());
+        test::await(stack->controller()->takeScreenshot(10));
+        QTest::keyClick(s.root.windowHandle(), Qt::Key_PageDown);
+        QVERIFY(waitUntil([&] {
+            return test::await(stack->controller()->evaluateJavascript(
+                                   QStringLiteral("window.scrollY")))
+                       .toDouble() > 0;
+        }));
+    }
+
+    // The current tab's chip stays wholly in sight, close button and all, when a new tab's
+    // title arrives at the end of a full row, when a chip at the start is chosen, and when
+    // the window narrows.
+    void currentChipStaysInSight() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        for (int n = 1; n <= 6; ++n)
+            browser->createNewTab(server_.url("/long").toString(), true);
+        QVERIFY(waitUntil([&] { return browser->tabs().size() == 7; }));
+        QTest::mouseClick(s.tabBar()->newTabButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return browser->tabs().size() == 8; }));
+        s.submit(server_.url("/long").toString());
+        QVERIFY(s.waitForCurrentTitle(QString::fromLatin1(kLongTitle)));
+
+        auto inSight = [&] {
+            QWidget* chip = nullptr;
+            for (QWidget* each : s.tabBar()->chips())
+                if (each->objectName() == QStringLiteral("tabChip_") + s.currentId()) chip = each;
+            QToolButton* close = chip ? closeButtonOf(chip) : nullptr;
+            if (!close || !close->isVisible()) return false;
+            QWidget* viewport = chip->parentWidget()->parentWidget();
+            const QRect area(chip->mapTo(viewport, QPoint(0, 0)), chip->size());
+            return viewport->rect().contains(area);
+        };
+        // The long title made the chip as wide as a chip gets.
+        QVERIFY(waitUntil([&] { return s.chipOf(s.currentId())->width() == 180; }));
+        QVERIFY(waitUntil(inSight));
+        click(s.chipOf(browser->tabs().at(0).id));
+        QVERIFY(waitUntil([&] { return browser->currentTabIndex() == 0; }));
+        QVERIFY(waitUntil(inSight));
+        browser->switchToTab(7);
+        QVERIFY(waitUntil(inSight));
+        s.root.resize(520, s.root.height());
+        QVERIFY(waitUntil(inSight));
     }
 
 private:

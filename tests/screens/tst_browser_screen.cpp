@@ -1,4 +1,10 @@
+#include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
+#include <QWebEngineView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,15 +15,20 @@
 #include <memory>
 
 #include "app/platform/alert_dialog.h"
+#include "app/platform/shared_preferences.h"
 #include "app/platform/clock.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
 #include "app/platform/overlay_route.h"
+#include "app/platform/snack_bar_controller.h"
 #include "app/screens/browser_screen.h"
+#include "app/services/download_manager.h"
+#include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/home_screen.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_plugin.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
@@ -90,6 +101,21 @@ private slots:
         qputenv("ZODA_QUICKLINK_YOUTUBE", server_.url("/three").toString().toUtf8());
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+        // Downloads ask for the storage permission.
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
+                                                   new plugins::PermissionsPlugin(this));
+        // A restored tab's page: titled by its number, with one image of its own.
+        server_.route("/restored", [](const test::HttpRequest& request) {
+            const QByteArray n = request.target.mid(request.target.indexOf('=') + 1);
+            return HttpResponse::text("<!doctype html><html><head><meta charset=utf-8><title>r" +
+                                          n + "</title></head><body><img src=\"/dot.svg?n=" + n +
+                                          "\"></body></html>",
+                                      "text/html; charset=utf-8");
+        });
+        server_.route("/dot.svg", HttpResponse::text("<svg xmlns='http://www.w3.org/2000/svg'"
+                                                     " width='4' height='4'/>",
+                                                     "image/svg+xml"));
+        server_.route("/slow", HttpResponse::held());
     }
     void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
     void cleanup() {
@@ -255,6 +281,64 @@ private slots:
         test::await(browser->switchWorkspace(browser->workspaces().at(0)));
         QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == viewTwo; }));
         QCOMPARE(server_.requestCount("/two"), twoBefore + 1);
+    }
+
+    // A restored session: the shown tab's page comes first, the others once it has loaded;
+    // then each tab keeps its view and its page.
+    void restoredTabsLoadAfterTheShownOne() {
+        QStringList urls;
+        for (int n = 0; n < 5; ++n) urls << server_.url(QStringLiteral("/restored?n=%1").arg(n)).toString();
+        storeSession(urls, 2);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QVERIFY(waitUntil(
+            [&] {
+                for (const TabModel& tab : browser->tabs())
+                    if (tab.isLoading || !tab.title.startsWith(u'r')) return false;
+                return true;
+            },
+            60000));
+        const QList<test::HttpRequest> requests = server_.requests();
+        auto firstIndex = [&](const std::function<bool(const QByteArray&)>& matches) {
+            for (int i = 0; i < requests.size(); ++i)
+                if (matches(requests[i].target)) return i;
+            return -1;
+        };
+        const int shownImage = firstIndex([](const QByteArray& t) { return t == "/dot.svg?n=2"; });
+        const int firstOther = firstIndex([](const QByteArray& t) {
+            return t.startsWith("/restored?") && t != "/restored?n=2";
+        });
+        QVERIFY(shownImage >= 0);
+        QVERIFY2(firstOther > shownImage, "another tab loaded before the shown one had");
+
+        QCOMPARE(s.screen->cachedViewCount(), urls.size());
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < urls.size(); ++n) {
+                browser->switchToTab(n);
+                const QString id = browser->tabs().at(n).id;
+                QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == s.screen->cachedView(id); }));
+                QCOMPARE(browser->currentTab()->title, QStringLiteral("r%1").arg(n));
+            }
+        }
+        for (int n = 0; n < urls.size(); ++n)
+            QCOMPARE(requestsFor("/restored?n=" + QByteArray::number(n)), 1);
+    }
+
+    // A tab shown before its turn loads at once, also while the page shown first is still
+    // loading.
+    void aTabShownBeforeItsTurnLoadsAtOnce() {
+        const int heldBefore = server_.heldCount();
+        storeSession({server_.url("/restored?n=7").toString(), server_.url("/slow").toString()}, 1);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        QVERIFY(waitUntil([&] { return server_.heldCount() == heldBefore + 1; }, 30000));
+        browser->switchToTab(0);
+        QVERIFY(waitUntil([&] { return browser->currentTab()->title == u"r7"_qs; }, 30000));
+        QCOMPARE(server_.heldCount(), heldBefore + 1);
+        QCOMPARE(requestsFor("/restored?n=7"), 1);
+        server_.release(page("slow"));
+        QVERIFY(waitUntil([&] { return browser->tabs().at(1).title == u"slow"_qs; }, 30000));
+        QCOMPARE(s.screen->cachedViewCount(), 2);
     }
 
     void backRequest_data() {
@@ -514,9 +598,168 @@ private slots:
         QVERIFY(waitUntil([&] { return oldHome.isNull(); }));
     }
 
+    // A file the user asks for reaches the download manager, arrives in the downloads folder
+    // and is announced, by every way in. A tab that showed a page keeps it; a tab that showed
+    // none (a new tab, or the tab a link with a target opened) is back on its home view.
+    void downloadsArriveByEveryWay_data() {
+        QTest::addColumn<QString>("start");  // the page the tab shows first; empty: a new tab
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("typed into a new tab") << "" << "typed" << false;
+        QTest::newRow("typed into a page tab") << "/files" << "typed" << false;
+        QTest::newRow("link") << "/files" << "link" << false;
+        QTest::newRow("link with a target") << "/files" << "target" << false;
+        QTest::newRow("redirect to a file, typed into a new tab") << "" << "typed" << true;
+        QTest::newRow("speed-dial entry of a file") << "" << "speed dial" << false;
+    }
+    void downloadsArriveByEveryWay() {
+        QFETCH(QString, start);
+        QFETCH(QString, way);
+        QFETCH(bool, redirected);
+        // A file of its own for each row, in the one downloads folder of this run.
+        static int row = 0;
+        const QString name = QStringLiteral("report-%1.pdf").arg(++row);
+        const QByteArray filePath = "/report-" + QByteArray::number(row);
+        HttpResponse file = HttpResponse::text("%PDF-1.4 report " + QByteArray::number(row),
+                                               "application/pdf");
+        file.headers << qMakePair(QByteArray("Content-Disposition"),
+                                  "attachment; filename=\"" + name.toUtf8() + "\"");
+        server_.route(filePath, file);
+        HttpResponse moved = HttpResponse::withStatus(302);
+        moved.headers << qMakePair(QByteArray("Location"), filePath);
+        server_.route("/to" + filePath, moved);
+        const QString asked = server_.url(QString::fromUtf8(redirected ? "/to" + filePath : filePath)).toString();
+        server_.route("/files",
+                      HttpResponse::text("<!doctype html><title>files</title><body style='margin:0'>"
+                                         "<a id=link href='" + filePath + "'>file</a>"
+                                         "<a id=target target=_blank href='" + filePath +
+                                             "' style='display:block;width:100vw;height:100vh'>"
+                                             "new tab</a>",
+                                         "text/html; charset=utf-8"));
+
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        if (!start.isEmpty()) {
+            s.submit(server_.url(start).toString());
+            QVERIFY(s.waitForCurrentTitle(QStringLiteral("files")));
+            Clock::advance(1000);
+        }
+        if (way == u"speed dial") {
+            // A file that made it into the speed dial: the next new tab offers it.
+            test::await(scope_->database.updateSpeedDial(asked, name, std::nullopt,
+                                                         browser->_currentUserId()));
+            QTest::mouseClick(s.screen->tabBar()->newTabButton(), Qt::LeftButton);
+            QVERIFY(waitUntil([&] { return browser->tabs().size() == 2; }));
+        }
+        const TabModel before = *browser->currentTab();
+        const int tabsBefore = int(browser->tabs().size());
+
+        if (way == u"typed") {
+            s.submit(asked);
+        } else if (way == u"link") {
+            test::await(s.currentStack()->controller()->evaluateJavascript(
+                QStringLiteral("document.getElementById('link').click()")));
+        } else if (way == u"target") {
+            // The user's click: only a gesture opens a tab.
+            WebViewStack* stack = s.currentStack();
+            test::await(stack->controller()->takeScreenshot(10));
+            auto* view = stack->findChild<QWebEngineView*>();
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        } else {
+            HomeScreen* home = nullptr;
+            QVERIFY(waitUntil([&] {
+                home = qobject_cast<HomeScreen*>(s.screen->cachedView(before.id));
+                return home && s.screen->visibleTabView() == home;
+            }));
+            QVERIFY(waitUntil([&] { return !home->speedDialChips().isEmpty(); }));
+            QWidget* chip = home->speedDialChips().constFirst();
+            QVERIFY(waitUntil([&] { return chip->isVisible() && !chip->graphicsEffect(); }));
+            clickCard(chip);
+        }
+
+        // The message, the file in the folder, the manager's record done.
+        const QString saved =
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/' + name;
+        auto* downloads = AppScope::read<DownloadManager>();
+        bool announced = false;
+        const bool arrived = waitUntil(
+            [&] {
+                OverlayHost* host = OverlayHost::of(s.screen);
+                SnackBarController* bar = host ? host->currentSnackBar() : nullptr;
+                if (bar && bar->snackBar().text == u"Downloading: "_qs + name) announced = true;
+                bool completed = false;
+                for (const DownloadItem& each : downloads->downloads())
+                    completed = completed || (each.filename == name &&
+                                              each.status == DownloadStatus::completed);
+                return announced && completed && QFileInfo(saved).size() > 0;
+            },
+            30000);
+        QVERIFY2(arrived, qPrintable(QStringLiteral("announced %1, file %2")
+                                         .arg(announced)
+                                         .arg(QFileInfo::exists(saved))));
+        QFile saving(saved);
+        QVERIFY(saving.open(QIODevice::ReadOnly));
+        QCOMPARE(saving.readAll(), "%PDF-1.4 report " + QByteArray::number(row));
+
+        // The tab: a page stays as it was; a tab without one is home again.
+        QVERIFY(waitUntil(
+            [&] {
+                const std::optional<TabModel> tab = browser->currentTab();
+                return tab && !tab->isLoading && (!before.isBlank() || tab->isBlank()) &&
+                       (way != u"target" || tab->isBlank());
+            },
+            30000));
+        const TabModel after = *browser->currentTab();
+        if (way == u"target") {
+            // The tab the link opened holds no page; the page with the link stays.
+            QCOMPARE(int(browser->tabs().size()), tabsBefore + 1);
+            QCOMPARE(browser->tabs().at(tabsBefore - 1).url, before.url);
+        } else {
+            QCOMPARE(int(browser->tabs().size()), tabsBefore);
+            QCOMPARE(after.id, before.id);
+            QCOMPARE(after.isBlank(), before.isBlank());
+            if (!before.isBlank()) {
+                QCOMPARE(after.url, before.url);
+                QCOMPARE(after.title, before.title);
+            }
+        }
+        QVERIFY(waitUntil([&] {
+            QWidget* shownView = s.screen->visibleTabView();
+            return after.isBlank() ? qobject_cast<HomeScreen*>(shownView) != nullptr
+                                   : qobject_cast<WebViewStack*>(shownView) != nullptr;
+        }));
+    }
+
 private:
     static void clickCard(QWidget* card) {
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    }
+
+    int requestsFor(const QByteArray& target) const {
+        int n = 0;
+        for (const test::HttpRequest& request : server_.requests()) n += request.target == target;
+        return n;
+    }
+
+    // The session the next start restores: urls in the workspace "default", current selected.
+    void storeSession(const QStringList& urls, int current) {
+        QJsonArray tabs;
+        for (int i = 0; i < urls.size(); ++i)
+            tabs.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("restored-%1").arg(i)},
+                                    {QStringLiteral("url"), urls[i]},
+                                    {QStringLiteral("title"), QStringLiteral("saved")}});
+        const QJsonObject session{
+            {QStringLiteral("currentWorkspace"), QStringLiteral("default")},
+            {QStringLiteral("workspaces"),
+             QJsonObject{{QStringLiteral("default"),
+                          QJsonObject{{QStringLiteral("currentIndex"), current},
+                                      {QStringLiteral("tabs"), tabs}}}}}};
+        const QString id = test::await(scope_->services->deviceId.getDeviceId());
+        SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
+        QVERIFY(test::await(prefs->setString(
+            QStringLiteral("browser_session_") + id,
+            QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)))));
     }
 
     ShownScreen& show() {

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -71,14 +70,43 @@ bool waitFor(DownloadManager* manager, const std::function<bool()>& condition) {
 
 }  // namespace
 
-// Stands in for the desktop's file opener: records what the screen asks to open.
-class FileOpener : public QObject {
-    Q_OBJECT
+// Stands in for the desktop's file opener, xdg-open, first on PATH: it notes each file it is
+// asked to open and exits with the code it is given (3: no application takes the file).
+class FakeOpener {
 public:
-    QList<QUrl> opened;
+    FakeOpener() : path_(qgetenv("PATH")) {
+        QFile script(dir_.filePath(QStringLiteral("xdg-open")));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                     "exit \"$(cat \"$(dirname \"$0\")/exit-code\")\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        setExitCode(0);
+        qputenv("PATH", dir_.path().toUtf8() + ':' + path_);
+    }
+    ~FakeOpener() { qputenv("PATH", path_); }
+    // A negative code: no opener at all, as on a system without one.
+    void setExitCode(int code) {
+        if (code < 0) {
+            QFile::remove(dir_.filePath(QStringLiteral("xdg-open")));
+            qputenv("PATH", dir_.path().toUtf8());
+            return;
+        }
+        QFile file(dir_.filePath(QStringLiteral("exit-code")));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QByteArray::number(code));
+    }
+    QStringList opened() const {
+        QFile file(dir_.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
 
-public slots:
-    void open(const QUrl& url) { opened << url; }
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
 };
 
 class TestDownloadsScreen : public QObject {
@@ -88,7 +116,6 @@ private:
     std::unique_ptr<QTemporaryDir> root_;
     StreamingHttpServer server_;
     plugins::PermissionsPlugin* permissions_ = nullptr;
-    FileOpener opener_;
 
     DownloadManager* manager() { return AppScope::read<DownloadManager>(); }
 
@@ -140,8 +167,6 @@ private slots:
     }
 
     void cleanup() {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        opener_.opened.clear();
         AppScope::disposeAll();
     }
 
@@ -355,36 +380,70 @@ private slots:
         QVERIFY(QFileInfo::exists(root_->path() + "/Downloads/mine.bin"));
     }
 
+    // The system's answer is the opener's exit: it started, and took the file or not.
+    void openerAnswer_data() {
+        QTest::addColumn<int>("exitCode");  // -1: no opener on the system
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("opened") << 0 << true << "done";
+        QTest::newRow("no application for the type") << 3 << false
+                                                       << "xdg-open exited with code 3 opening a b.xyz";
+        QTest::newRow("opener failed") << 4 << false << "xdg-open exited with code 4 opening a b.xyz";
+        QTest::newRow("no opener") << -1 << false << "No application found to open a b.xyz";
+    }
+    void openerAnswer() {
+        QFETCH(int, exitCode);
+        QFETCH(bool, done);
+        QFETCH(QString, message);
+        FakeOpener opener;
+        opener.setExitCode(exitCode);
+        // A name with a blank and a leading dash in its folder reaches the opener whole.
+        const QString path = root_->path() + QStringLiteral("/-x/a b.xyz");
+        QVERIFY(QDir().mkpath(root_->path() + QStringLiteral("/-x")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const DownloadsScreen::OpenAnswer answer =
+            QCoro::waitFor(DownloadsScreen::openWithDefaultApplication(path));
+        QCOMPARE(answer.done, done);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(opener.opened(), exitCode < 0 ? QStringList() : QStringList{path});
+    }
+
     void openButtonOpensTheFile() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener_, "open");
+        FakeOpener opener;
         server_.route("/doc", StreamedBody{.size = 2 * KB});
         DownloadsScreen screen;
         screen.show();
         const QString id = startFinished("/doc", "doc.pdf");
         DownloadItemCard* card = cardFor(screen, id);
         QTest::mouseClick(card->openButton(), Qt::LeftButton);
-        QCOMPARE(opener_.opened, QList<QUrl>{QUrl::fromLocalFile(card->item().savePath)});
-        QCOMPARE(currentSnackText(&screen), QString());
+        QVERIFY(zoda::test::waitUntil([&] { return opener.opened().size() == 1; }));
+        QCOMPARE(opener.opened(), QStringList{card->item().savePath});
 
         // A tap on the card opens it too.
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
-        QCOMPARE(opener_.opened.size(), 2);
+        QVERIFY(zoda::test::waitUntil([&] { return opener.opened().size() == 2; }));
     }
 
+    // The opener started but no application took the file, or there is no opener: "OPEN"
+    // says where the file is (an installer gets its hint), a tap on the card only logs.
     void refusedOpeningExplains_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("exitCode");  // -1: no opener on the system
         QTest::addColumn<bool>("apk");
-        QTest::newRow("any file") << "notes.xyz" << false;
-        QTest::newRow("installer") << "app.apk" << true;
-        QTest::newRow("installer in capitals") << "APP.APK" << true;
+        QTest::newRow("no application for the type") << "notes.xyz" << 3 << false;
+        QTest::newRow("opener failed") << "notes.xyz" << 4 << false;
+        QTest::newRow("no opener") << "notes.xyz" << -1 << false;
+        QTest::newRow("installer") << "app.apk" << 3 << true;
+        QTest::newRow("installer in capitals") << "APP.APK" << 3 << true;
     }
     void refusedOpeningExplains() {
-        // No application opens files here (the offscreen desktop has none).
-        if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
-            QSKIP("a desktop session would really open the file");
-        }
         QFETCH(QString, name);
+        QFETCH(int, exitCode);
         QFETCH(bool, apk);
+        FakeOpener opener;
+        opener.setExitCode(exitCode);
         server_.route("/refused", StreamedBody{.size = 10});
         DownloadsScreen screen;
         screen.show();
@@ -392,9 +451,10 @@ private slots:
         DownloadItemCard* card = cardFor(screen, id);
         zoda::test::StderrCapture log;
         QTest::mouseClick(card->openButton(), Qt::LeftButton);
+        OverlayHost* host = OverlayHost::of(&screen);
+        QVERIFY(zoda::test::waitUntil([&] { return host->currentSnackBar() != nullptr; }));
         QVERIFY(log.contains(QStringLiteral("[Downloads] OpenFile failed: ")));
-        SnackBarController* bar = OverlayHost::of(&screen)->currentSnackBar();
-        QVERIFY(bar);
+        SnackBarController* bar = host->currentSnackBar();
         QCOMPARE(
             bar->snackBar().text,
             apk ? QStringLiteral(
@@ -402,16 +462,18 @@ private slots:
                 : QStringLiteral("File saved to: ") + card->item().savePath);
         QCOMPARE(bar->snackBar().actionLabel, QStringLiteral("OK"));
         QCOMPARE(bar->snackBar().durationMs, 5000);
-        OverlayHost::of(&screen)->clearSnackBars();
+        host->clearSnackBars();
 
         // A tap on the card only logs the refusal.
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
-        QVERIFY(log.contains(QStringLiteral("[Downloads] Failed to open file: ")));
+        QVERIFY(zoda::test::waitUntil(
+            [&] { return log.contains(QStringLiteral("[Downloads] Failed to open file: ")); }));
         QCOMPARE(currentSnackText(&screen), QString());
+        QCOMPARE(host->queuedSnackBarCount(), 0);
     }
 
     void missingFileIsReported() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener_, "open");
+        FakeOpener opener;
         server_.route("/gone", StreamedBody{.size = 10});
         DownloadsScreen screen;
         screen.show();
@@ -419,11 +481,11 @@ private slots:
         DownloadItemCard* card = cardFor(screen, id);
         QVERIFY(QFile::remove(card->item().savePath));
         QTest::mouseClick(card->openButton(), Qt::LeftButton);
-        QVERIFY(opener_.opened.isEmpty());
         SnackBarController* bar = OverlayHost::of(&screen)->currentSnackBar();
         QVERIFY(bar);
         QCOMPARE(bar->snackBar().text, QStringLiteral("File not found"));
         QCOMPARE(bar->snackBar().durationMs, 4000);
+        QVERIFY(opener.opened().isEmpty());
         OverlayHost::of(&screen)->clearSnackBars();
     }
 };

@@ -1,17 +1,9 @@
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/services/api_service.h"
-#include "app/services/auth_service.h"
-#include "app/services/database_service.h"
-#include "app/services/script_injector.h"
-#include "engine/channel_registry.h"
-#include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
-#include "tests/support/shown_web_view.h"
 #include "tests/support/test_environment.h"
-#include "tests/support/wait.h"
 
 Q_DECLARE_METATYPE(zoda::test::HttpResponse)
 
@@ -127,6 +119,20 @@ private slots:
             << QByteArray() << jsonReply(R"({"success": true, "extensions": {}, "extension": []})")
             << "Failed to fetch extensions: \"extensions\" is not a list"
             << "Failed to fetch script: \"extension\" is not an object";
+        QTest::newRow("record not an object")
+            << QByteArray() << jsonReply(R"({"success": true, "extensions": [{"id": 1}, 2], "extension": "x"})")
+            << "Failed to fetch extensions: an extension record is not an object"
+            << "Failed to fetch script: \"extension\" is not an object";
+        QTest::newRow("name a number")
+            << QByteArray() << jsonReply(R"({"success": true, "extensions": [{"id": 1, "name": 5}], "extension": {"id": 1, "name": 5}})")
+            << "Failed to fetch extensions: type 'qlonglong' is not a subtype of type 'String?' (key \"name\")"
+            << "Failed to fetch script: type 'qlonglong' is not a subtype of type 'String?' (key \"name\")";
+        QTest::newRow("success is text")
+            << QByteArray() << jsonReply(R"({"success": "true", "extensions": [], "extension": {"id": 1}})")
+            << "Invalid response format" << "Extension not found";
+        QTest::newRow("list and record null")
+            << QByteArray() << jsonReply(R"({"success": true, "extensions": null, "extension": null})")
+            << "Invalid response format" << "Extension not found";
     }
     void failures() {
         QFETCH(HttpResponse, reply);
@@ -151,50 +157,22 @@ private slots:
         qputenv("ZODA_CATALOGUE_URL", server_.origin().toUtf8());
     }
 
-    // The service takes its full 10 seconds here.
+    // The service takes its full 10 seconds here, for both requests at once.
     void timesOutAfterTenSeconds() {
         server_.route("/api/get_extensions.php", HttpResponse::held());
+        server_.route("/api/get_script.php", HttpResponse::held());
         ApiService api;
         QElapsedTimer elapsed;
         elapsed.start();
-        const QString message = failureOf(api.getExtensions());
-        QVERIFY2(message.startsWith("Failed to fetch extensions: TimeoutException"), qPrintable(message));
+        QCoro::Task<QList<ExtensionModel>> list = api.getExtensions();
+        QCoro::Task<ExtensionModel> script = api.getScript(5);
+        const QString listMessage = failureOf(std::move(list));
+        const QString scriptMessage = failureOf(std::move(script));
+        QCOMPARE(listMessage, QStringLiteral("Failed to fetch extensions: TimeoutException: no answer within 10 seconds"));
+        QCOMPARE(scriptMessage, QStringLiteral("Failed to fetch script: TimeoutException: no answer within 10 seconds"));
         // Not before its time: the timer is precise.
         QVERIFY(elapsed.elapsed() >= ApiService::kTimeoutMs - 50);
         server_.release(HttpResponse::withStatus(200));
-    }
-
-    // The guard keeps the page's scripts running whatever the name holds; an empty text is
-    // never injected, a text of blanks is.
-    void injectsCatalogueScriptsIntoAPage() {
-        server_.route("/page", HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html"));
-        auto* factory = new plugins::QtWebViewFactory(this);
-        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory);
-        QTemporaryDir dir;
-        DatabaseService database(dir.filePath("zoda_browser.db"));
-        const auto cache = [&](qint64 id, QString name, std::optional<QString> code) {
-            ExtensionModel model;
-            model.id = id;
-            model.name = name;
-            model.jsCode = code;
-            model.isEnabled = true;
-            test::await(database.cacheExtension(model, AuthService::kAnonymousUserId));
-        };
-        cache(1, "It's \"quoted\"\nand broken', x) //", "window.__ran = (window.__ran || 0) + 1;");
-        cache(2, "Empty", "");
-        cache(3, "Blanks", "   ");
-        cache(4, "Thrower", "throw new Error('boom');");
-        cache(5, "After", "window.__after = true;");
-        ScriptInjector injector(database, AuthService::instance());
-        test::await(injector.initialize());
-        QCOMPARE(injector.scripts().size(), 5);
-        QVERIFY(ScriptInjector::wrap(injector.scripts().at(0)).contains("// ZODA Browser Extension: It's \"quoted\" and"));
-
-        test::ShownWebView view = test::makeWebView(*factory, server_.url("/page"));
-        QVERIFY(test::waitForLoadStop(view.controller()));
-        test::await(injector.injectScriptsInto(view.controller()));
-        QCOMPARE(test::await(view.controller()->evaluateJavascript("window.__ran")).toInt(), 1);
-        QCOMPARE(test::await(view.controller()->evaluateJavascript("window.__after")).toBool(), true);
     }
 };
 

@@ -9,69 +9,27 @@
 #include "app/services/extension_manager.h"
 #include "app/services/extension_parser_service.h"
 #include "app/services/match_pattern.h"
-#include "engine/channel_registry.h"
-#include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
 #include "tests/support/extension_packages.h"
-#include "tests/support/local_http_server.h"
-#include "tests/support/shown_web_view.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
-#include "tests/support/wait.h"
 
 using namespace zoda;
-using test::HttpResponse;
 
-namespace {
-
-QByteArray json(const QJsonValue& value) {
-    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-}
-
-// A package whose content scripts record their order in window.__order.
-QByteArray package(const QString& name, const QJsonArray& scripts, const QList<test::PackageEntry>& files) {
-    QList<test::PackageEntry> entries{
-        {"manifest.json", json(QJsonObject{{"name", name}, {"manifest_version", 3}, {"content_scripts", scripts}})}};
-    entries << files;
-    return test::zipArchive(entries);
-}
-
-QJsonObject script(const QJsonArray& matches, const QJsonArray& js, const QJsonArray& css = {},
-                   const QJsonArray& exclude = {}) {
-    return QJsonObject{{"matches", matches}, {"js", js}, {"css", css}, {"exclude_matches", exclude}};
-}
-
-}  // namespace
+using test::contentScript;
+using test::scriptPackage;
 
 class TstExtensionManager : public QObject {
     Q_OBJECT
 
     QTemporaryDir packages_;
-    test::LocalHttpServer server_;
-    plugins::QtWebViewFactory* factory_ = nullptr;
     ExtensionParserService parser_;
 
     QString file(const QString& name, const QByteArray& bytes) {
         return test::writeFile(packages_.filePath(name), bytes);
     }
 
-    QVariant eval(plugins::WebViewController* controller, const QString& source) {
-        return test::await(controller->evaluateJavascript(source));
-    }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(server_.listen());
-        const HttpResponse page = HttpResponse::text(
-            "<!doctype html><html><head><title>P</title></head><body><p id=p>page</p></body></html>",
-            "text/html; charset=utf-8");
-        server_.route("/docs/page", page);
-        server_.route("/other", page);
-        factory_ = new plugins::QtWebViewFactory(this);
-        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
-    }
-
     void init() {
         QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
         SharedPreferences* preferences = test::await(SharedPreferences::getInstance());
@@ -129,8 +87,8 @@ private slots:
         QVERIFY(!missing.success);
         QVERIFY(missing.message.startsWith("Failed to parse ZIP: "));
 
-        const QByteArray first = package("First", {script({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}});
-        const QByteArray second = package("Second", {script({"<all_urls>"}, {"b.js"})}, {{"b.js", "2"}});
+        const QByteArray first = scriptPackage("First", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}});
+        const QByteArray second = scriptPackage("Second", {contentScript({"<all_urls>"}, {"b.js"})}, {{"b.js", "2"}});
         QCOMPARE(test::await(manager.installFromFile(file("first.crx", test::crx3(first)))).message,
                  QStringLiteral("First installed successfully"));
         QVERIFY(test::await(manager.installFromFile(file("second.zip", second))).success);
@@ -171,7 +129,7 @@ private slots:
 
     void storedListThatIsNotJsonLoadsNothing() {
         QVERIFY(test::await(parser_.parseExtensionFile(
-                                file("a.zip", package("Kept", {script({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}}))))
+                                file("a.zip", scriptPackage("Kept", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}}))))
                     .success);
         // A folder without a manifest stays on disk and out of the list.
         QDir().mkpath(ExtensionParserService::_extensionsDir() + "/broken");
@@ -199,76 +157,50 @@ private slots:
         const QString wrapped = ExtensionManager::scriptWrapper("O'Neil\nTool", "a\n.js", "window.__x = 1;");
         QVERIFY(wrapped.contains("// zoda Extension: O'Neil Tool - a .js"));
         QVERIFY(wrapped.contains("console.log('[zoda] Extension injected: O\\'Neil\\nTool');"));
-        QCOMPARE(wrapped.count(u'\n'), 9);
+        // The file stays at the top level: nothing opens before it that would scope its names.
+        QCOMPARE(wrapped.split(u'\n').at(1).trimmed(), QStringLiteral("window.__x = 1;"));
+        QCOMPARE(wrapped.count(u'\n'), 3);
+        QVERIFY(ExtensionManager::errorGuard("O'Neil\nTool")
+                    .contains("console.error('[zoda] Extension error (O\\'Neil\\nTool):'"));
         QCOMPARE(ExtensionManager::styleWrapper("a\"b").split(u'\n').at(2),
                  QString(16, u' ') + "style.textContent = \"a\\\"b\";");
         QCOMPARE(ExtensionManager::builtInStub().split(u'\n').size(), 7);
     }
 
-    // Real pages from 127.0.0.1: the polyfill, then each applying script's styles, then its
-    // scripts; exclusions and disabled extensions stay out; a restart injects again.
-    void injectsIntoRealPages() {
+    // What one extension sends into its world: the polyfill, its selection and the error guard
+    // with the styles up to the first script, then each script file alone, in manifest order.
+    void injectionOrder_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("every content script applies")
+            << "https://a.test/docs/x" << QStringList{"setup+a.css", "a1.js", "a2.js", "b.css", "d.js"};
+        QTest::newRow("only the catch-all applies") << "https://a.test/other" << QStringList{"setup", "d.js"};
+        QTest::newRow("nothing applies") << "about:blank" << QStringList{};
+    }
+    void injectionOrder() {
+        QFETCH(QString, url);
+        QFETCH(QStringList, expected);
+        const QJsonArray scripts{
+            contentScript({"*://a.test/docs/*"}, {"a1.js", "missing.js", "a2.js"}, {"a.css"}),
+            contentScript({"*://a.test/docs/*"}, {}, {"b.css", "missing.css"}),
+            contentScript({"*://b.test/*"}, {"c.js"}),
+            contentScript({"*://a.test/*"}, {"d.js"})};
+        ChromeExtensionModel model = ChromeExtensionModel::fromManifest(
+            QJsonObject{{"name", "Order"}, {"manifest_version", 3}, {"content_scripts", scripts}}, "/x/order", "order");
+        for (const char* js : {"a1.js", "a2.js", "c.js", "d.js"}) model.jsContents.insert(js, QStringLiteral("// ") + js);
+        for (const char* css : {"a.css", "b.css"}) model.cssContents.insert(css, QStringLiteral("/* ") + css + " */");
         ExtensionManager manager(parser_);
-        const QByteArray painter = package(
-            "Painter's \"Best\"",
-            {script({"*://127.0.0.1/docs/*"}, {"first.js", "second.js"}, {"look.css"}),
-             script({"<all_urls>"}, {"excluded.js"}, {}, {"*://127.0.0.1/docs/*"})},
-            {{"first.js",
-              "window.__order = (window.__order || []).concat('first:' + getComputedStyle(document.body).color);"
-              "document.getElementById('p').textContent = 'changed';"
-              "chrome.storage.local.set({k: 'painter'});"},
-             {"second.js",
-              "window.__order.concat ? window.__order.push('second') : 0;"
-              "chrome.storage.local.get('k', function (v) { window.__painterGot = v.k; });"
-              "window.__url = chrome.runtime.getURL('/popup.html');"},
-             {"excluded.js", "window.__excluded = true;"},
-             {"look.css", "body { color: rgb(10, 20, 30); }"}});
-        const QByteArray other = package("Other", {script({"<all_urls>"}, {"o.js"})},
-                                         {{"o.js", "chrome.storage.local.get('k', function (v) {"
-                                                   " window.__otherGot = v.k === undefined ? 'none' : v.k; });"}});
-        const QByteArray off = package("Off", {script({"<all_urls>"}, {"off.js"})}, {{"off.js", "window.__off = 1;"}});
-        QVERIFY(test::await(manager.installFromFile(file("painter.crx", test::crx2(painter)))).success);
-        QVERIFY(test::await(manager.installFromFile(file("other.zip", other))).success);
-        QVERIFY(test::await(manager.installFromFile(file("off.zip", off))).success);
-        QVERIFY(test::await(manager.disableExtension(manager.extensions().at(2).id)).success);
-
-        const QString url = server_.url("/docs/page").toString();
-        QVERIFY(manager.hasExtensionsForUrl(url));
-        test::ShownWebView view = test::makeWebView(*factory_, QUrl(url));
-        QVERIFY(test::waitForLoadStop(view.controller()));
-        test::await(manager.injectIntoWebView(view.controller(), url));
-
-        auto* c = view.controller();
-        QCOMPARE(eval(c, "getComputedStyle(document.body).color").toString(), QStringLiteral("rgb(10, 20, 30)"));
-        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(), QStringLiteral("changed"));
-        QCOMPARE(eval(c, "JSON.stringify(window.__order)").toString(),
-                 QStringLiteral(R"x(["first:rgb(10, 20, 30)","second"])x"));
-        QVERIFY(!eval(c, "window.__excluded === true").toBool());
-        QVERIFY(!eval(c, "window.__off === 1").toBool());
-        QVERIFY(test::waitUntil([&] { return eval(c, "window.__otherGot").isValid(); }));
-        // Each extension has its own storage.
-        QCOMPARE(eval(c, "window.__painterGot").toString(), QStringLiteral("painter"));
-        QCOMPARE(eval(c, "window.__otherGot").toString(), QStringLiteral("none"));
-        QVERIFY(eval(c, "window.__url").toString().endsWith("/extensions/" + manager.extensions().at(0).id +
-                                                            "/popup.html"));
-
-        // Outside the docs path only the catch-all script applies.
-        const QString otherUrl = server_.url("/other").toString();
-        c->loadUrl(QUrl(otherUrl));
-        QVERIFY(test::waitForLoadStop(c));
-        test::await(manager.injectIntoWebView(c, otherUrl));
-        QVERIFY(eval(c, "window.__excluded === true").toBool());
-        QVERIFY(eval(c, "window.__order === undefined").toBool());
-
-        // After a restart of the manager the enabled extensions are injected again.
-        test::await(test::await(SharedPreferences::getInstance())->reload());
-        ExtensionManager restarted(parser_);
-        test::await(restarted.initialize());
-        c->loadUrl(QUrl(url));
-        QVERIFY(test::waitForLoadStop(c));
-        test::await(restarted.injectIntoWebView(c, url));
-        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(), QStringLiteral("changed"));
-        QVERIFY(!eval(c, "window.__off === 1").toBool());
+        test::await(manager.initialize());
+        const QString setup = *manager.polyfill() + u'\n' + ExtensionManager::selectExtensionScript(model) + u'\n' +
+                              ExtensionManager::errorGuard("Order");
+        QStringList wanted;
+        for (const QString& piece : expected) {
+            if (piece == "setup") wanted << setup;
+            else if (piece == "setup+a.css") wanted << setup + u'\n' + ExtensionManager::styleWrapper("/* a.css */");
+            else if (piece.endsWith(".css")) wanted << ExtensionManager::styleWrapper("/* " + piece + " */");
+            else wanted << ExtensionManager::scriptWrapper("Order", piece, "// " + piece);
+        }
+        QCOMPARE(manager.injectionFor(model, url), wanted);
     }
 };
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -144,6 +145,10 @@ private slots:
             << badMagic << "a.pkg" << "Failed to parse ZIP: Could not decode the archive: Not a zip archive";
         QTest::newRow("truncated archive") << archive.left(archive.size() / 2) << "a.zip"
                                            << "Failed to parse ZIP: Could not decode the archive: Not a zip archive";
+        QTest::newRow("empty file") << QByteArray() << "a.zip" << "Failed to parse ZIP: ";
+        // Only the end-of-directory record: a valid archive of no files.
+        QTest::newRow("archive without entries") << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << "a.zip"
+                                                 << "No manifest.json found in extension";
         QTest::newRow("no manifest") << test::zipArchive({{"content.js", "1"}}) << "a.zip"
                                      << "No manifest.json found in extension";
         QTest::newRow("manifest not JSON") << test::zipArchive({{"manifest.json", "{name:"}}) << "a.zip"
@@ -181,6 +186,43 @@ private slots:
         QVERIFY(!result.success);
         QVERIFY(!result.extension);
         QVERIFY2(result.error->startsWith(error), qPrintable(*result.error));
+    }
+
+    // A manifest path that begins with "/" names a file from the extension's root, as Chrome
+    // reads it; one that leaves the folder after that is still refused.
+    void rootedPathsAreReadFromTheRoot_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("rooted") << "/js/a.js" << true;
+        QTest::newRow("relative") << "js/a.js" << true;
+        QTest::newRow("rooted, climbs out") << "/../secret.js" << false;
+        QTest::newRow("rooted, climbs out below") << "/js/../../secret.js" << false;
+        QTest::newRow("two slashes") << "//js/a.js" << false;
+        QTest::newRow("only a slash") << "/" << false;
+    }
+    void rootedPathsAreReadFromTheRoot() {
+        QFETCH(QString, path);
+        QFETCH(bool, read);
+        // Beside the extension's folder, where a climbing path would land.
+        test::writeFile(ExtensionParserService::_extensionsDir() + "/secret.js", "stolen()");
+        const QJsonObject manifest{
+            {"name", "Rooted"},
+            {"manifest_version", 2},
+            {"content_scripts", QJsonArray{QJsonObject{{"matches", QJsonArray{"<all_urls>"}},
+                                                       {"js", QJsonArray{path}},
+                                                       {"css", QJsonArray{"/css/look.css"}}}}},
+            {"icons", QJsonObject{{"16", "/img/i.png"}}}};
+        const ExtensionParseResult result = install(
+            test::zipArchive({{"manifest.json", json(manifest)}, {"js/a.js", "a()"}, {"css/look.css", "p {}"},
+                              {"img/i.png", "png"}}),
+            "rooted.zip");
+        QVERIFY2(result.success, qPrintable(result.error.value_or(QString())));
+        const ChromeExtensionModel& model = *result.extension;
+        QCOMPARE(model.jsContents.keys(), read ? QStringList{path} : QStringList{});
+        if (read) QCOMPARE(model.jsContents.value(path), QStringLiteral("a()"));
+        QCOMPARE(model.cssContents.value("/css/look.css"), QStringLiteral("p {}"));
+        QCOMPARE(model.resolveInside(*model.bestIconPath()), QFileInfo(model.localPath + "/img/i.png").canonicalFilePath());
+        QCOMPARE(test::await(parser_.reloadExtension(model.id)).extension->jsContents, model.jsContents);
     }
 
     void unreadableFileFails() {

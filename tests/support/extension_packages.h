@@ -3,7 +3,11 @@
 #include <zip.h>
 
 #include <QByteArray>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -115,6 +119,32 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write the test package");
     return path;
+}
+
+// One entry of a manifest's "content_scripts".
+inline QJsonObject contentScript(const QJsonArray& matches, const QJsonArray& js, const QJsonArray& css = {},
+                                 const QJsonArray& exclude = {}) {
+    return QJsonObject{{"matches", matches}, {"js", js}, {"css", css}, {"exclude_matches", exclude}};
+}
+
+// A ZIP package of a version-3 manifest with these content scripts, then files.
+inline QByteArray scriptPackage(const QString& name, const QJsonArray& scripts, const QList<PackageEntry>& files) {
+    const QJsonObject manifest{{"name", name}, {"manifest_version", 3}, {"content_scripts", scripts}};
+    QList<PackageEntry> entries{{"manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact)}};
+    entries << files;
+    return zipArchive(entries);
+}
+
+// A ZIP archive of every file below folder, named by its path inside it.
+inline QByteArray zipFolder(const QString& folder) {
+    QList<PackageEntry> entries;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the package folder");
+        entries << PackageEntry{file.fileName().mid(folder.size() + 1), file.readAll()};
+    }
+    return zipArchive(entries);
 }
 
 }  // namespace zoda::test

@@ -49,7 +49,8 @@ private slots:
         const QString file = test::writeFile(dir.filePath("x.zip"), test::zipArchive({
             {"manifest.json", R"({"name": "Chrome One", "manifest_version": 3,
                 "content_scripts": [{"matches": ["<all_urls>"], "js": ["c.js"]}]})"},
-            {"c.js", "window.__chrome = (window.__chrome || 0) + 1;"}}));
+            // In its own world: the page sees what it does to the document only.
+            {"c.js", "document.body.dataset.chrome = Number(document.body.dataset.chrome || 0) + 1;"}}));
         QVERIFY(test::await(ExtensionManager::instance().installFromFile(file)).success);
     }
 
@@ -82,7 +83,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return stops >= 1; }, 30000));
         auto* controller = stack->controller();
         QCOMPARE(test::await(controller->evaluateJavascript("window.__catalogue || 0")).toInt(), 1);
-        QCOMPARE(test::await(controller->evaluateJavascript("window.__chrome || 0")).toInt(), chrome);
+        QCOMPARE(test::await(controller->evaluateJavascript("Number(document.body.dataset.chrome || 0)")).toInt(), chrome);
         if (browser->isExamMode()) test::await(browser->exitExamMode());
     }
 };

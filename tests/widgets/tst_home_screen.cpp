@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/l10n/localizations_scope.h"
+#include "app/platform/entrance_effect.h"
 #include "app/platform/clock.h"
 #include "app/widgets/home_screen.h"
 #include "settings/build_settings.h"
@@ -176,12 +177,7 @@ private slots:
         QVERIFY(home->isAnimating());
         home->rest();
         QVERIFY(!home->isAnimating());
-        QVERIFY(test::waitUntil([home] {
-            for (QWidget* part : home->findChildren<QWidget*>())
-                if (part->graphicsEffect() && part->graphicsEffect()->inherits("zoda::EntranceEffect"))
-                    return false;
-            return true;
-        }));
+        QVERIFY(test::waitUntil([home] { return !hasEntranceLeft(home); }));
         for (QWidget* card : home->quickLinkCards()) QVERIFY(card->isVisible());
     }
 
@@ -281,6 +277,53 @@ private slots:
         QVERIFY(qAbs(HomeScreen::pulseScale(t) - scale) < 1e-9);
         // Easing out: the growth is mostly done a quarter in.
         QVERIFY(HomeScreen::pulseScale(0.25) > 1.35);
+    }
+
+    // The page's motion shows fewer frames, never a different end: an entrance or pulse that
+    // stopped short of its last value would leave its part moved, faded or enlarged.
+    void steppedAnimationShowsItsEnds_data() {
+        QTest::addColumn<int>("stepMs");
+        QTest::newRow("every frame") << 0;
+        QTest::newRow("the page's beat") << 66;
+        QTest::newRow("a beat longer than the animation") << 1000;
+    }
+    void steppedAnimationShowsItsEnds() {
+        QFETCH(int, stepMs);
+        constexpr int kDurationMs = 300;
+        SteppedAnimation<QVariantAnimation> animation;
+        animation.setStep(stepMs);
+        animation.setStartValue(0.0);
+        animation.setEndValue(1.0);
+        animation.setDuration(kDurationMs);
+        QList<double> shown;
+        connect(&animation, &QVariantAnimation::valueChanged, this,
+                [&shown](const QVariant& value) { shown << value.toDouble(); });
+        QSignalSpy finished(&animation, &QAbstractAnimation::finished);
+        animation.start();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last(), 1.0);
+        QCOMPARE(animation.currentValue().toDouble(), 1.0);
+        // Inner values only on new beats.
+        if (stepMs > 0) QVERIFY2(shown.size() <= kDurationMs / stepMs + 3, qPrintable(QString::number(shown.size())));
+    }
+
+    // Left alone, the page plays its entrances and pulses out and then stands still, every
+    // part drawn in its place.
+    void motionEndsWithThePageAtRest() {
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QVERIFY(home->isAnimating());
+        QVERIFY(test::waitUntil([home] { return !home->isAnimating(); }, 20000));
+        QVERIFY(test::waitUntil([home] { return !hasEntranceLeft(home); }));
+        for (QWidget* card : home->quickLinkCards()) QVERIFY(card->isVisible());
+    }
+
+    static bool hasEntranceLeft(HomeScreen* home) {
+        for (QWidget* part : home->findChildren<QWidget*>())
+            if (part->graphicsEffect() && part->graphicsEffect()->inherits("zoda::EntranceEffect"))
+                return true;
+        return false;
     }
 
     // A picture of the home page of a user with some history, for a look at its layout.

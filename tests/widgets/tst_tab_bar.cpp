@@ -140,6 +140,37 @@ private slots:
         QVERIFY(f.browser->tabs().first().isBlank());
     }
 
+    // A chip is as wide as its title needs, within 100..180, and shows a title that fits
+    // whole; a longer one is cut with an ellipsis at the chip's width.
+    void chipWidthFollowsTheTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("new tab") << QString();
+        QTest::newRow("short") << QStringLiteral("one");
+        QTest::newRow("a few words") << QStringLiteral("Index page");
+        QTest::newRow("wide letters") << QStringLiteral("WWW MMM");
+        QTest::newRow("longer than a chip") << QStringLiteral("A page whose title is long");
+    }
+    void chipWidthFollowsTheTitle() {
+        QFETCH(QString, title);
+        ChromeFixture f;
+        auto* bar = f.place(new TabBarWidget());
+        f.browser->updateCurrentTab({.title = title});
+        QWidget* chip = bar->chips().first();
+        const QString shown = chip->accessibleName();
+        QCOMPARE(chip->width(), TabBarWidget::chipWidth(shown, true));
+        for (const bool current : {true, false}) {
+            const int width = TabBarWidget::chipWidth(shown, current);
+            QVERIFY(width >= 100 && width <= 180);
+            const QString painted = TabBarWidget::shownTitle(shown, width, current);
+            if (width < 180) {
+                QCOMPARE(painted, shown);
+            } else {
+                QVERIFY2(painted.endsWith(QChar(0x2026)) && painted.size() < shown.size(),
+                         qPrintable(painted));
+            }
+        }
+    }
+
     void titlesAndLoading_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("shown");

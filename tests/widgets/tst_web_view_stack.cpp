@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>
@@ -477,14 +479,18 @@ private slots:
         const TabModel tab = *browser->createNewTab(server_.url("/account").toString(), true);
         auto shown = showStack(forTab(tab));
         QVERIFY(shown->waitForLoadStops(1));
-        shown->controller()->loadUrl(server_.url("/file"));
         auto* downloads = AppScope::read<DownloadManager>();
+        QCoro::waitFor(downloads->whenReady());
+        // The records of earlier cases (the store keeps them) are not this one.
+        QSet<QString> earlier;
+        for (const DownloadItem& each : downloads->downloads()) earlier.insert(each.id);
+        shown->controller()->loadUrl(server_.url("/file"));
         // Found by its address: an earlier case's download may carry the same start time.
         const QString fileUrl = server_.url("/file").toString();
         auto fileItem = [&]() -> std::optional<DownloadItem> {
             const QList<DownloadItem> items = downloads->downloads();
             for (const DownloadItem& each : items) {
-                if (each.url == fileUrl) return each;
+                if (each.url == fileUrl && !earlier.contains(each.id)) return each;
             }
             return std::nullopt;
         };
@@ -495,7 +501,10 @@ private slots:
             },
             30000));
         const DownloadItem item = *fileItem();
-        QCOMPARE(item.filename, QStringLiteral("report.pdf"));
+        // Under its own name, or beside an earlier case's file of that name.
+        QVERIFY2(item.filename == u"report.pdf"_qs ||
+                     (item.filename.startsWith(u"report ("_qs) && item.filename.endsWith(u").pdf"_qs)),
+                 qPrintable(item.filename));
         QFile file(item.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 report"));
@@ -613,6 +622,61 @@ private slots:
             QVERIFY2(visited.contains(url), qPrintable(url));
             QCOMPARE(row.value(QStringLiteral("visit_count")).toInt(), 1);
         }
+    }
+
+    // A load that ends in the engine's error page is no visit: neither the history nor the
+    // speed dial gets it. The page loaded next in the same view is recorded.
+    void failedLoadIsNoVisit_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("secure scheme to a plain server") << "tls";
+        QTest::newRow("closed port") << "closed";
+    }
+    void failedLoadIsNoVisit() {
+        QFETCH(QString, failure);
+        // A plain web server that answers anything, the hello of a secure connection too, with
+        // a plain refusal; or nothing listening at all.
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+            while (QTcpSocket* socket = plain.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        QString address;
+        if (failure == u"tls") {
+            // What a bare "127.0.0.1:port/..." typed becomes.
+            address = QStringLiteral("https://127.0.0.1:%1/one").arg(plain.serverPort());
+        } else {
+            address = QStringLiteral("http://127.0.0.1:%1/one").arg(plain.serverPort());
+            plain.close();
+        }
+        BrowserProvider* browser = scope_->initialized();
+        const QString userId = browser->_currentUserId();
+        const QString tabId = browser->currentTab()->id;
+        test::await(browser->navigateTo(address));
+        auto shown = showStack(forTab(*tabById(browser, tabId)));
+        QVERIFY(shown->waitForLoadStops(1));
+        QCOMPARE(tabById(browser, tabId)->url, address);
+
+        Clock::setNow(QDateTime::currentDateTime().addSecs(60));
+        const QString good = server_.url("/two").toString();
+        test::await(browser->navigateTo(good));
+        QVERIFY(waitForVisits(1));
+        QVERIFY(shown->waitForLoadStops(2));
+        QStringList visits;
+        for (const HistoryModel& visit : test::await(scope_->database.getAllHistory(100, userId)))
+            visits << visit.url;
+        QCOMPARE(visits, QStringList{good});
+        QStringList dial;
+        for (const QVariantMap& entry : test::await(scope_->database.getSpeedDial(userId)))
+            dial << entry.value(QStringLiteral("url")).toString();
+        QCOMPARE(dial, QStringList{good});
     }
 
     // A kept-alive page whose stack is gone: its navigations are cancelled, its new windows
