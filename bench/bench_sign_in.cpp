@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         test::signOutUser();
     }
 
-    const int runs = 3;
+    const int runs = 5;
     QList<qint64> times;
     for (int run = 0; run < runs; ++run) {
         // A fresh local profile each time: its own main store, the cloud copy restored into it.
@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::sort(times.begin(), times.end());
     std::printf("sign-in to /browser with restore and upload of 500 history, 100 bookmarks, 12 speed dial: "
-                "median %lld ms over %d runs\n",
-                static_cast<long long>(times.at(times.size() / 2)), runs);
+                "median %lld ms over %d runs (min %lld, max %lld)\n",
+                static_cast<long long>(times.at(times.size() / 2)), runs, static_cast<long long>(times.first()),
+                static_cast<long long>(times.last()));
     emulators.stop();
     return 0;
 }

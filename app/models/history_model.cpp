@@ -16,8 +16,10 @@ HistoryModel HistoryModel::fromJson(const QVariantMap& json) {
     model.screenshotPath = json::optionalText(json, QStringLiteral("screenshot_path"));
     model.workspaceId = json::text(json, QStringLiteral("workspace_id"), QStringLiteral("default"));
     const auto visitedAt = json::optionalText(json, QStringLiteral("visited_at"));
-    const auto parsed = visitedAt ? parseIsoLenient(*visitedAt) : std::nullopt;
+    int micros = 0;
+    const auto parsed = visitedAt ? parseIsoLenient(*visitedAt, &micros) : std::nullopt;
     model.visitedAt = parsed ? *parsed : Clock::now();
+    model.visitedAtMicros = parsed ? micros : 0;
     return model;
 }
 
@@ -30,7 +32,7 @@ QVariantMap HistoryModel::toJson() const {
     map.insert(QStringLiteral("favicon_url"), json::nullable(faviconUrl));
     map.insert(QStringLiteral("screenshot_path"), json::nullable(screenshotPath));
     map.insert(QStringLiteral("workspace_id"), workspaceId);
-    map.insert(QStringLiteral("visited_at"), toIsoString(visitedAt));
+    map.insert(QStringLiteral("visited_at"), toIsoString(visitedAt, visitedAtMicros));
     return map;
 }
 

@@ -20,6 +20,9 @@ struct HistoryModel {
     std::optional<QString> screenshotPath{};  // the visit's JPEG screenshot
     QString workspaceId{};
     QDateTime visitedAt = Clock::now();
+    // The microseconds past visitedAt's millisecond (0..999) that a time written elsewhere
+    // carried; kept so that its text comes back the same.
+    int visitedAtMicros = 0;
 
     // Reads a stored row: "url" and "title" "" when missing, "workspace_id" "default",
     // "visited_at" now when missing or unparsable. A value of the wrong kind throws

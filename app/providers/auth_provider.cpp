@@ -1,10 +1,46 @@
 #include "auth_provider.h"
 
+#include <qcoro/qcorosignal.h>
+
+#include <QTimer>
+#include <memory>
+
 #include "app/platform/async.h"
 #include "app/platform/debug_log.h"
 #include "app/services/firestore_sync_service.h"
 
 namespace zoda {
+
+namespace {
+
+// How long a sign-out waits for its upload: the time-out of one cloud call. A slower upload
+// goes on by itself; the sign-out does not wait for it.
+constexpr int kSignOutUploadWaitMs = 10000;
+
+// Waits for task or for ms to pass, whichever comes first; the task runs on either way.
+// Says whether it finished.
+QCoro::Task<bool> finishedWithin(QCoro::Task<> task, int ms) {
+    auto timer = std::make_shared<QTimer>();
+    timer->setSingleShot(true);
+    auto finished = std::make_shared<bool>(false);
+    auto runToEnd = [](QCoro::Task<> work, std::shared_ptr<QTimer> wake,
+                       std::shared_ptr<bool> done) -> QCoro::Task<> {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            reportUnhandledError(std::current_exception());
+        }
+        *done = true;
+        wake->start(0);
+    };
+    timer->start(ms);
+    auto running = runToEnd(std::move(task), timer, finished);  // eager; runs on when dropped
+    Q_UNUSED(running);
+    if (!*finished) co_await qCoro(timer.get(), &QTimer::timeout);
+    co_return *finished;
+}
+
+}  // namespace
 
 AuthProvider::AuthProvider() : AuthProvider(AuthService::instance(), FirestoreSyncService::instance()) {}
 
@@ -83,7 +119,7 @@ QCoro::Task<> AuthProvider::_restoreAndSyncData() {
 }
 
 QCoro::Task<> AuthProvider::signOut() {
-    co_await sync_.syncAllToCloud();
+    co_await finishedWithin(sync_.syncAllToCloud(), kSignOutUploadWaitMs);
     co_await auth_.signOut();
 }
 

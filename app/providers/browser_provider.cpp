@@ -1,5 +1,6 @@
 #include "browser_provider.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
 
@@ -181,7 +182,9 @@ QCoro::Task<> BrowserProvider::initializeDeviceId() {
     deviceId_ = id;
 }
 
-QCoro::Task<> BrowserProvider::initialize() {
+QCoro::Task<> BrowserProvider::initialize() { co_await initializeWith(std::nullopt); }
+
+QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried) {
     // The user id is read afresh at each step: a sign-in completing meanwhile counts for the
     // steps after it.
     QPointer<BrowserProvider> self(this);
@@ -207,17 +210,43 @@ QCoro::Task<> BrowserProvider::initialize() {
     co_await services_.scripts->initialize();
     if (!self) co_return;
 
-    const std::optional<QJsonObject> session =
-        co_await sessionManager_.restoreSession(_currentUserId());
+    const QString userId = _currentUserId();
+    const std::optional<QJsonObject> session = co_await sessionManager_.restoreSession(userId);
     if (!self) co_return;
+    const bool carriedIn = !session && carried;
     if (session) {
         _restoreSessionData(*session);
+    } else if (carriedIn) {
+        _restoreSessionData(*carried);
     } else {
         fillEmptyWorkspaces();
     }
     sessionLoaded_ = true;
+    sessionUserId_ = userId;
     savedSession_ = session ? *session : QJsonObject();
     notify();
+    // Stored at once: the carried tabs are the account's now, also after a crash.
+    if (carriedIn) co_await saveSession();
+}
+
+std::optional<QJsonObject> BrowserProvider::guestSessionToCarry() const {
+    if (!sessionLoaded_ || sessionUserId_ != deviceId_ || sessionUserId_ == _currentUserId())
+        return std::nullopt;
+    QJsonObject session = buildSession();
+    QJsonObject workspaces = session.value(QStringLiteral("workspaces")).toObject();
+    for (auto it = workspaces.begin(); it != workspaces.end(); ++it) {
+        QJsonObject member = it.value().toObject();
+        QJsonArray tabs = member.value(QStringLiteral("tabs")).toArray();
+        for (QJsonValueRef tab : tabs) {
+            QJsonObject entry = tab.toObject();
+            entry.remove(QStringLiteral("id"));
+            tab = entry;
+        }
+        member.insert(QStringLiteral("tabs"), tabs);
+        it.value() = member;
+    }
+    session.insert(QStringLiteral("workspaces"), workspaces);
+    return session;
 }
 
 QString BrowserProvider::storePath() const {
@@ -230,9 +259,10 @@ QString BrowserProvider::storeNotice() const {
 
 QCoro::Task<> BrowserProvider::reinitializeForNewUser() {
     QPointer<BrowserProvider> self(this);
+    std::optional<QJsonObject> carried = guestSessionToCarry();
     co_await clearUserSession();
     if (!self) co_return;
-    co_await initialize();
+    co_await initializeWith(std::move(carried));
 }
 
 QCoro::Task<> BrowserProvider::clearUserSession() {

@@ -115,7 +115,9 @@ public:
     // was moved aside); empty when there is nothing to tell.
     QString storePath() const;
     QString storeNotice() const;
-    // clearUserSession, then initialize (after a sign-in or sign-up).
+    // clearUserSession, then initialize (after a sign-in or sign-up). When the guest's tabs
+    // were open and the account has no session stored here, the guest's tabs become the
+    // account's session (as new tabs, so every view is built afresh for the new user).
     QCoro::Task<> reinitializeForNewUser();
     // Back to the guest defaults: default workspaces, one blank tab in "default", split view
     // off, the guest's stored session removed. Errors are logged; it always notifies.
@@ -214,6 +216,11 @@ private:
     QJsonObject buildSession() const;
     void restoreWorkspaces(const QJsonObject& session);
     void restoreCurrentWorkspace(const QJsonObject& session);
+    // initialize; carried (the guest's tabs) stands in for a session the user has not stored.
+    QCoro::Task<> initializeWith(std::optional<QJsonObject> carried);
+    // The open guest session as a session to carry into a new account: none when the tabs
+    // open are not the guest's. Its tabs have no ids, so they come back as new tabs.
+    std::optional<QJsonObject> guestSessionToCarry() const;
 
     Services services_;
     SessionManager sessionManager_;
@@ -233,6 +240,9 @@ private:
     // Set once the user's session has been restored (or found absent): until then a save
     // would replace the stored tabs with the placeholder ones.
     bool sessionLoaded_ = false;
+    // Whose session the tabs are: a save goes under this id, never under a user who signed
+    // in since and whose own session is yet to be loaded.
+    QString sessionUserId_;
     // Saves the tabs a second after a change, so that a crash loses at most that second.
     QTimer* sessionSaveTimer_ = nullptr;
     QJsonObject savedSession_;

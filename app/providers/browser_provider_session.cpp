@@ -83,7 +83,7 @@ QCoro::Task<> BrowserProvider::saveSession() {
     QPointer<BrowserProvider> self(this);
     sessionSaveTimer_->stop();
     const QJsonObject session = buildSession();
-    co_await sessionManager_.saveSession(session, _currentUserId());
+    co_await sessionManager_.saveSession(session, sessionUserId_);
     if (self) savedSession_ = session;
 }
 

@@ -462,22 +462,30 @@ QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
 QCoro::Task<bool> DatabaseService::restoreSpeedDial(QString url, QString title,
                                                    std::optional<QString> iconUrl, QString userId,
                                                    qint64 visitCount) {
+    QList<RestoredSpeedDial> entries;
+    entries.append(RestoredSpeedDial{url, title, iconUrl, visitCount});
+    const int added = co_await restoreSpeedDials(std::move(entries), userId);
+    co_return added > 0;
+}
+
+QCoro::Task<int> DatabaseService::restoreSpeedDials(QList<RestoredSpeedDial> entries,
+                                                    QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    auto restore = [url, title, iconUrl, userId, visitCount](DatabaseExecutor& txn) -> QCoro::Task<bool> {
-        const Rows existing = co_await txn.rawQuery(
-            QStringLiteral("SELECT id FROM speed_dial WHERE user_id = ? AND url = ? LIMIT 1"),
-            args(userId, url));
-        if (!existing.isEmpty()) co_return false;
-        QVariantMap row;
-        row.insert(QStringLiteral("user_id"), userId);
-        row.insert(QStringLiteral("url"), url);
-        row.insert(QStringLiteral("title"), title);
-        row.insert(QStringLiteral("icon_url"), json::nullable(iconUrl));
-        row.insert(QStringLiteral("position"), 0);
-        row.insert(QStringLiteral("visit_count"), std::max<qint64>(1, visitCount));
-        row.insert(QStringLiteral("last_visited"), now());
-        co_await txn.insert(QStringLiteral("speed_dial"), row);
-        co_return true;
+    auto restore = [entries, userId](DatabaseExecutor& txn) -> QCoro::Task<int> {
+        const QString restoredAt = now();
+        int added = 0;
+        for (const RestoredSpeedDial& entry : entries) {
+            // An entry already there keeps its own count.
+            const qint64 id = co_await txn.rawInsert(
+                QStringLiteral("INSERT INTO speed_dial "
+                               "(user_id, url, title, icon_url, position, visit_count, last_visited) "
+                               "SELECT ?, ?, ?, ?, 0, ?, ? WHERE NOT EXISTS "
+                               "(SELECT 1 FROM speed_dial WHERE user_id = ? AND url = ?)"),
+                args(userId, entry.url, entry.title, json::nullable(entry.iconUrl),
+                     std::max<qint64>(1, entry.visitCount), restoredAt, userId, entry.url));
+            if (id > 0) ++added;
+        }
+        co_return added;
     };
     co_return co_await db->transaction(restore);
 }
@@ -492,23 +500,38 @@ QCoro::Task<Rows> DatabaseService::getBookmarks(QString userId, QString workspac
 
 QCoro::Task<qint64> DatabaseService::addBookmark(std::optional<QString> faviconUrl, QString title,
                                                  QString url, QString userId, QString workspaceId) {
+    QList<NewBookmark> bookmarks;
+    bookmarks.append(NewBookmark{faviconUrl, title, url, workspaceId});
+    const QList<qint64> ids = co_await addBookmarks(std::move(bookmarks), userId);
+    co_return ids.first();
+}
+
+QCoro::Task<QList<qint64>> DatabaseService::addBookmarks(QList<NewBookmark> bookmarks,
+                                                         QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    auto add = [faviconUrl, title, url, userId,
-                workspaceId](DatabaseExecutor& txn) -> QCoro::Task<qint64> {
-        const Rows existing = co_await txn.rawQuery(
-            QStringLiteral("SELECT id FROM bookmarks "
-                           "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
-            args(userId, url, workspaceId));
-        if (!existing.isEmpty())
-            co_return existing.first().value(QStringLiteral("id")).toLongLong();
-        QVariantMap row;
-        row.insert(QStringLiteral("user_id"), userId);
-        row.insert(QStringLiteral("url"), url);
-        row.insert(QStringLiteral("title"), title);
-        row.insert(QStringLiteral("favicon_url"), json::nullable(faviconUrl));
-        row.insert(QStringLiteral("workspace_id"), workspaceId);
-        row.insert(QStringLiteral("created_at"), now());
-        co_return co_await txn.insert(QStringLiteral("bookmarks"), row);
+    auto add = [bookmarks, userId](DatabaseExecutor& txn) -> QCoro::Task<QList<qint64>> {
+        const QString createdAt = now();
+        QList<qint64> ids;
+        for (const NewBookmark& bookmark : bookmarks) {
+            // One bookmark per user, URL and workspace: the one there is kept.
+            const Rows existing = co_await txn.rawQuery(
+                QStringLiteral("SELECT id FROM bookmarks "
+                               "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
+                args(userId, bookmark.url, bookmark.workspaceId));
+            if (!existing.isEmpty()) {
+                ids.append(existing.first().value(QStringLiteral("id")).toLongLong());
+                continue;
+            }
+            QVariantMap row;
+            row.insert(QStringLiteral("user_id"), userId);
+            row.insert(QStringLiteral("url"), bookmark.url);
+            row.insert(QStringLiteral("title"), bookmark.title);
+            row.insert(QStringLiteral("favicon_url"), json::nullable(bookmark.faviconUrl));
+            row.insert(QStringLiteral("workspace_id"), bookmark.workspaceId);
+            row.insert(QStringLiteral("created_at"), createdAt);
+            ids.append(co_await txn.insert(QStringLiteral("bookmarks"), row));
+        }
+        co_return ids;
     };
     co_return co_await db->transaction(add);
 }
@@ -555,16 +578,33 @@ QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString user
 }
 
 QCoro::Task<bool> DatabaseService::addHistoryIfNew(HistoryModel model, QString userId) {
+    QList<HistoryModel> models;
+    models.append(std::move(model));
+    const int added = co_await addHistoryBatchIfNew(std::move(models), userId);
+    co_return added > 0;
+}
+
+QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> models,
+                                                       QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    QVariantMap row = model.toJson();
-    row.insert(QStringLiteral("user_id"), userId);
-    auto add = [row, userId](DatabaseExecutor& txn) -> QCoro::Task<bool> {
-        const Rows existing = co_await txn.rawQuery(
-            QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND url = ? AND visited_at = ? LIMIT 1"),
-            args(userId, row.value(QStringLiteral("url")), row.value(QStringLiteral("visited_at"))));
-        if (!existing.isEmpty()) co_return false;
-        co_await txn.insert(QStringLiteral("history"), row);
-        co_return true;
+    QList<QVariantMap> rows;
+    rows.reserve(models.size());
+    for (const HistoryModel& model : std::as_const(models)) {
+        QVariantMap row = model.toJson();
+        row.insert(QStringLiteral("user_id"), userId);
+        rows.append(row);
+    }
+    auto add = [rows, userId](DatabaseExecutor& txn) -> QCoro::Task<int> {
+        int added = 0;
+        for (const QVariantMap& row : rows) {
+            const Rows existing = co_await txn.rawQuery(
+                QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND url = ? AND visited_at = ? LIMIT 1"),
+                args(userId, row.value(QStringLiteral("url")), row.value(QStringLiteral("visited_at"))));
+            if (!existing.isEmpty()) continue;
+            co_await txn.insert(QStringLiteral("history"), row);
+            ++added;
+        }
+        co_return added;
     };
     co_return co_await db->transaction(add);
 }

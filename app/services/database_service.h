@@ -62,6 +62,14 @@ public:
     // url is not there yet; an entry already there keeps its own count. Says whether it added.
     QCoro::Task<bool> restoreSpeedDial(QString url, QString title, std::optional<QString> iconUrl,
                                        QString userId, qint64 visitCount);
+    struct RestoredSpeedDial {
+        QString url;
+        QString title;
+        std::optional<QString> iconUrl;
+        qint64 visitCount = 0;
+    };
+    // restoreSpeedDial for each entry, all in one transaction; how many it added.
+    QCoro::Task<int> restoreSpeedDials(QList<RestoredSpeedDial> entries, QString userId);
 
     // Bookmarks of a workspace, newest first.
     QCoro::Task<sql::Rows> getBookmarks(QString userId,
@@ -69,6 +77,14 @@ public:
     // The id of the bookmark of url in that workspace; added when there is none.
     QCoro::Task<qint64> addBookmark(std::optional<QString> faviconUrl, QString title, QString url,
                                     QString userId, QString workspaceId);
+    struct NewBookmark {
+        std::optional<QString> faviconUrl;
+        QString title;
+        QString url;
+        QString workspaceId;
+    };
+    // addBookmark for each, all in one transaction; the ids in the same order.
+    QCoro::Task<QList<qint64>> addBookmarks(QList<NewBookmark> bookmarks, QString userId);
     QCoro::Task<bool> isBookmarked(QString url, QString userId, QString workspaceId);
     QCoro::Task<int> deleteBookmark(qint64 id, QString userId);
 
@@ -81,6 +97,8 @@ public:
     // Adds the visit unless the user has one of the same URL at the same time; says whether
     // it added (so a restore run twice stores each visit once).
     QCoro::Task<bool> addHistoryIfNew(HistoryModel model, QString userId);
+    // addHistoryIfNew for each visit, all in one transaction; how many it added.
+    QCoro::Task<int> addHistoryBatchIfNew(QList<HistoryModel> models, QString userId);
     QCoro::Task<int> deleteHistory(qint64 id, QString userId);
     QCoro::Task<int> clearHistory(QString userId);
     // Deletes every history row of the user in one step and gives the screenshot paths those

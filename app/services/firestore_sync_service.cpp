@@ -1,6 +1,7 @@
 #include "firestore_sync_service.h"
 
 #include <QMetaType>
+#include <exception>
 #include <stdexcept>
 
 #include "app/models/iso_time.h"
@@ -37,9 +38,32 @@ bool absent(const QVariant& value) {
     return !value.isValid() || value.typeId() == QMetaType::Nullptr || value.isNull();
 }
 
+// What a log line calls the kind of a value a document holds.
+QString kindOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QStringLiteral("text");
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QStringLiteral("number");
+    case QMetaType::Bool:
+        return QStringLiteral("boolean");
+    case QMetaType::QDateTime:
+        return QStringLiteral("time stamp");
+    case QMetaType::QVariantMap:
+        return QStringLiteral("map");
+    case QMetaType::QVariantList:
+        return QStringLiteral("list");
+    case QMetaType::QByteArray:
+        return QStringLiteral("byte string");
+    default:
+        return QStringLiteral("value of another kind");
+    }
+}
+
 [[noreturn]] void wrongType(const QString& field, const QVariant& value) {
     throw std::runtime_error(QStringLiteral("field %1 holds a %2 where a %3 belongs")
-                                 .arg(field, QString::fromLatin1(value.typeName()),
+                                 .arg(field, kindOf(value),
                                       field == QLatin1String("visitCount") ? QStringLiteral("number")
                                                                            : QStringLiteral("text"))
                                  .toStdString());
@@ -78,7 +102,7 @@ QVariantMap historyFields(const HistoryModel& row) {
             {QStringLiteral("title"), row.title},
             {QStringLiteral("faviconUrl"), nullableText(row.faviconUrl)},
             {QStringLiteral("workspaceId"), row.workspaceId},
-            {QStringLiteral("visitedAt"), toIsoString(row.visitedAt)},
+            {QStringLiteral("visitedAt"), toIsoString(row.visitedAt, row.visitedAtMicros)},
             {QStringLiteral("syncedAt"), serverTime()}};
 }
 
@@ -121,13 +145,33 @@ QVariantMap speedDialFields(const QVariantMap& row) {
 
 HistoryModel restoredVisit(const FirestoreDocument& document) {
     const QString visited = textField(document, QStringLiteral("visitedAt"), QString());
+    int micros = 0;
+    const std::optional<QDateTime> parsed = parseIsoLenient(visited, &micros);
     return HistoryModel{
         .url = textField(document, QStringLiteral("url"), QString()),
         .title = textField(document, QStringLiteral("title"), QString()),
         .faviconUrl = optionalTextField(document, QStringLiteral("faviconUrl")),
         .workspaceId = textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")),
-        .visitedAt = parseIsoLenient(visited).value_or(Clock::now()),
+        .visitedAt = parsed.value_or(Clock::now()),
+        .visitedAtMicros = parsed ? micros : 0,
     };
+}
+
+// A bookmark or speed-dial document without a URL is skipped.
+std::optional<DatabaseService::NewBookmark> restoredBookmark(const FirestoreDocument& document) {
+    const QString url = textField(document, QStringLiteral("url"), QString());
+    if (url.isEmpty()) return std::nullopt;
+    return DatabaseService::NewBookmark{optionalTextField(document, QStringLiteral("faviconUrl")),
+                                        textField(document, QStringLiteral("title"), QStringLiteral("Untitled")), url,
+                                        textField(document, QStringLiteral("workspaceId"), QStringLiteral("default"))};
+}
+
+std::optional<DatabaseService::RestoredSpeedDial> restoredSpeedDial(const FirestoreDocument& document) {
+    const QString url = textField(document, QStringLiteral("url"), QString());
+    if (url.isEmpty()) return std::nullopt;
+    return DatabaseService::RestoredSpeedDial{url, textField(document, QStringLiteral("title"), QString()),
+                                              optionalTextField(document, QStringLiteral("iconUrl")),
+                                              countField(document, QStringLiteral("visitCount"))};
 }
 
 // The writes of rows kept under the hash of their URL; a row without a URL is left out.
@@ -140,6 +184,20 @@ QList<FirestoreWrite> writesByUrl(const QString& collection, const sql::Rows& ro
             batch.append(mergeWrite(collection + FirestoreSyncService::_generateDocId(url), fields(row)));
     }
     return batch;
+}
+
+// The values read from documents in order, up to the first one that cannot be read, whose
+// failure goes to *unreadable. read gives none for a document that is skipped.
+template <typename T, typename Read>
+QList<T> readUntilUnreadable(const QList<FirestoreDocument>& documents, Read read, std::exception_ptr* unreadable) {
+    QList<T> values;
+    try {
+        for (const FirestoreDocument& document : documents)
+            if (std::optional<T> value = read(document)) values.append(std::move(*value));
+    } catch (...) {
+        *unreadable = std::current_exception();
+    }
+    return values;
 }
 
 void logFailure(const char* what) {
@@ -250,16 +308,20 @@ QCoro::Task<> FirestoreSyncService::restoreFromCloud() {
     co_await std::move(speedDial);
 }
 
+// Each restore reads its documents in the order the store gives them up to the first one that
+// cannot be read, stores those in one transaction, and only then reports that one's failure:
+// what came before a bad document stays, as it would one row at a time.
 QCoro::Task<> FirestoreSyncService::restoreHistoryFromCloud() {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
         const QList<FirestoreDocument> documents = co_await store().query(
             QStringLiteral("users/%1/history").arg(*uid), QStringLiteral("visitedAt"), true, 500);
-        for (const FirestoreDocument& document : documents) {
-            const HistoryModel visit = restoredVisit(document);
-            co_await database_.addHistoryIfNew(visit, requireUserId());
-        }
+        std::exception_ptr unreadable;
+        QList<HistoryModel> visits = readUntilUnreadable<HistoryModel>(
+            documents, [](const FirestoreDocument& d) { return std::optional(restoredVisit(d)); }, &unreadable);
+        co_await database_.addHistoryBatchIfNew(std::move(visits), requireUserId());
+        if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("History restore failed: ");
     }
@@ -271,14 +333,11 @@ QCoro::Task<> FirestoreSyncService::restoreBookmarksFromCloud() {
     try {
         const QList<FirestoreDocument> documents =
             co_await store().getCollection(QStringLiteral("users/%1/bookmarks").arg(*uid));
-        for (const FirestoreDocument& document : documents) {
-            const QString url = textField(document, QStringLiteral("url"), QString());
-            if (url.isEmpty()) continue;
-            co_await database_.addBookmark(optionalTextField(document, QStringLiteral("faviconUrl")),
-                                           textField(document, QStringLiteral("title"), QStringLiteral("Untitled")),
-                                           url, requireUserId(),
-                                           textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")));
-        }
+        std::exception_ptr unreadable;
+        QList<DatabaseService::NewBookmark> bookmarks = readUntilUnreadable<DatabaseService::NewBookmark>(
+            documents, restoredBookmark, &unreadable);
+        co_await database_.addBookmarks(std::move(bookmarks), requireUserId());
+        if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("Bookmarks restore failed: ");
     }
@@ -290,13 +349,11 @@ QCoro::Task<> FirestoreSyncService::restoreSpeedDialFromCloud() {
     try {
         const QList<FirestoreDocument> documents =
             co_await store().getCollection(QStringLiteral("users/%1/speed_dial").arg(*uid));
-        for (const FirestoreDocument& document : documents) {
-            const QString url = textField(document, QStringLiteral("url"), QString());
-            if (url.isEmpty()) continue;
-            co_await database_.restoreSpeedDial(url, textField(document, QStringLiteral("title"), QString()),
-                                                optionalTextField(document, QStringLiteral("iconUrl")),
-                                                requireUserId(), countField(document, QStringLiteral("visitCount")));
-        }
+        std::exception_ptr unreadable;
+        QList<DatabaseService::RestoredSpeedDial> entries = readUntilUnreadable<DatabaseService::RestoredSpeedDial>(
+            documents, restoredSpeedDial, &unreadable);
+        co_await database_.restoreSpeedDials(std::move(entries), requireUserId());
+        if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("Speed dial restore failed: ");
     }

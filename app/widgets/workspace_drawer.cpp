@@ -27,6 +27,7 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/async.h"
 #include "app/platform/box_shadow.h"
+#include "app/platform/circular_progress_indicator.h"
 #include "app/platform/entrance_effect.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlays.h"
@@ -511,10 +512,11 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
     const QString key = user ? QStringLiteral("user:") + user->uid + u'\n' + AuthProvider::displayNameOf(user) +
                                    u'\n' + user->email.value_or(QString())
                              : QStringLiteral("guest");
+    const QString shownKey = signingOut_ ? key + QStringLiteral("\nsigning out") : key;
     // The browser state notifies often (progress); the header changes only with the user or
     // the language.
-    if (headerBuilt_ && !textsChanged && key == shownUserKey_) return;
-    shownUserKey_ = key;
+    if (headerBuilt_ && !textsChanged && shownKey == shownUserKey_) return;
+    shownUserKey_ = shownKey;
     headerBuilt_ = true;
     delete signInPrompt_;
     delete profileCard_;
@@ -563,6 +565,17 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
                                          ZODATheme::secondaryText, card));
         row->addLayout(lines, 1);
 
+        if (signingOut_) {
+            auto* working = new CircularProgressIndicator(card);
+            working->setObjectName(QStringLiteral("signingOut"));
+            working->setStrokeWidth(2);
+            working->setFixedSize(20, 20);
+            working->setAccessibleName(t.signOut());
+            row->addWidget(working);
+            profileCard_ = card;
+            headerLayout_->addWidget(card);
+            return;
+        }
         auto* menuButton = new QToolButton(card);
         menuButton->setObjectName(QStringLiteral("profileMenu"));
         menuButton->setToolTip(t.signOut());
@@ -673,11 +686,25 @@ QCoro::Task<> WorkspaceDrawer::signOut() {
     QPointer<WorkspaceDrawer> self(this);
     BrowserProvider* browser = browser_;
     AuthProvider* auth = auth_;
-    // Back to the guest defaults first; it handles its own errors.
-    co_await browser->clearUserSession();
-    // Then the local store is uploaded and the client signed out.
-    co_await auth->signOut();
-    if (self && self->stillShown()) emit self->closeRequested();
+    // The card shows a spinner in place of its menu while the upload runs.
+    signingOut_ = true;
+    rebuildHeader(false);
+    try {
+        // Back to the guest defaults first; it handles its own errors.
+        co_await browser->clearUserSession();
+        // Then the local store is uploaded and the client signed out.
+        co_await auth->signOut();
+    } catch (...) {
+        if (self) {
+            self->signingOut_ = false;
+            self->rebuildHeader(false);
+        }
+        throw;
+    }
+    if (!self) co_return;
+    signingOut_ = false;
+    rebuildHeader(false);
+    if (self->stillShown()) emit self->closeRequested();
 }
 
 }  // namespace zoda

@@ -87,6 +87,7 @@ private:
     QWidget* profileCard_ = nullptr;
     QString shownUserKey_;  // who the header shows; rebuilt when it changes
     bool headerBuilt_ = false;
+    bool signingOut_ = false;  // the upload before a sign-out runs: the card shows it
 
     QLabel* heading_ = nullptr;
     QScrollArea* listArea_ = nullptr;

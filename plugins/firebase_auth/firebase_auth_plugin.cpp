@@ -4,8 +4,10 @@
 #include <qt6keychain/keychain.h>
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "engine/plugin_registrar.h"
@@ -59,6 +61,25 @@ QByteArray storedUser(const FirebaseUser& user, const QString& refreshToken) {
     return QJsonDocument(stored).toJson(QJsonDocument::Compact);
 }
 
+// The service's error code of an answer ("EMAIL_EXISTS", "WEAK_PASSWORD : Password should
+// be ..."); none when the answer carries none, as a gateway's "The service is currently
+// unavailable." does.
+std::optional<QString> serviceCodeOf(const std::optional<QJsonObject>& json) {
+    if (!json) return std::nullopt;
+    const QString message = json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+    static const QRegularExpression code(QStringLiteral("^[A-Z][A-Z0-9_]*( : .*)?$"));
+    if (!code.match(message).hasMatch()) return std::nullopt;
+    return message;
+}
+
+QString statusText(const char* service, const rest::Reply& reply, const std::optional<QJsonObject>& json) {
+    QString text = QStringLiteral("the %1 answered HTTP %2").arg(QLatin1String(service)).arg(reply.status);
+    const QString message =
+        json ? json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString() : QString();
+    if (!message.isEmpty()) text += QStringLiteral(": ") + message.left(200);
+    return text;
+}
+
 template <typename Job>
 QCoro::Task<QKeychain::Error> runJob(Job* job) {
     job->setAutoDelete(false);
@@ -99,12 +120,9 @@ QCoro::Task<QJsonObject> FirebaseAuthPlugin::callAccounts(QString operation, QJs
                                                   QJsonDocument(body).toJson(QJsonDocument::Compact));
     const std::optional<QJsonObject> json = reply.json();
     if (reply.status == 200 && json) co_return *json;
-    if (json) {
-        const QString message = json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
-        if (!message.isEmpty()) throw FirebaseAuthError(codeForServiceError(message), message);
-    }
-    throw std::runtime_error(
-        QStringLiteral("the authentication service answered HTTP %1 without an error code").arg(reply.status).toStdString());
+    if (const std::optional<QString> message = serviceCodeOf(json))
+        throw FirebaseAuthError(codeForServiceError(*message), *message);
+    throw std::runtime_error(statusText("authentication service", reply, json).toStdString());
 }
 
 void FirebaseAuthPlugin::applyProfile(const QJsonObject& profile) {
@@ -121,17 +139,22 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
     const QString refreshToken = answer.value(QStringLiteral("refreshToken")).toString();
     if (answer.value(QStringLiteral("localId")).toString().isEmpty() || refreshToken.isEmpty())
         throw std::runtime_error("the authentication service answered without a user");
-    applyProfile(answer);
-    refreshToken_ = refreshToken;
-    idToken_ = answer.value(QStringLiteral("idToken")).toString();
-    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(answer.value(QStringLiteral("expiresIn")).toString().toLongLong());
+    const QString idToken = answer.value(QStringLiteral("idToken")).toString();
+    QJsonObject profile = answer;
     // A password sign-in may answer without the profile (the emulator leaves out the name), so
     // the account's own record fills it in: a named user is never taken for a nameless one.
+    // Nobody is signed in until that has come back too, so a failure leaves no user behind.
     if (operation == u"signInWithPassword") {
-        const QJsonObject record = co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken_));
+        const QJsonObject record = co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken));
         const QJsonArray users = record.value(QStringLiteral("users")).toArray();
-        if (!users.isEmpty()) applyProfile(users.first().toObject());
+        if (!users.isEmpty()) profile = users.first().toObject();
+        if (profile.value(QStringLiteral("localId")).toString().isEmpty())
+            profile.insert(QStringLiteral("localId"), answer.value(QStringLiteral("localId")));
     }
+    applyProfile(profile);
+    refreshToken_ = refreshToken;
+    idToken_ = idToken;
+    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(answer.value(QStringLiteral("expiresIn")).toString().toLongLong());
     co_await persist();
     emit authStateChanged();
     FirebaseUser user = *user_;
@@ -148,6 +171,16 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWithEmailAndPassword(QString
     co_return user;
 }
 
+bool FirebaseAuthPlugin::refusalEndsSignIn(const QString& message) {
+    // The secure-token service's answers about the refresh token or its account.
+    static const QSet<QString> ending = {
+        QStringLiteral("TOKEN_EXPIRED"),         QStringLiteral("INVALID_REFRESH_TOKEN"),
+        QStringLiteral("USER_DISABLED"),         QStringLiteral("USER_NOT_FOUND"),
+        QStringLiteral("MISSING_REFRESH_TOKEN"), QStringLiteral("PROJECT_NUMBER_MISMATCH"),
+    };
+    return ending.contains(message.section(QStringLiteral(" : "), 0, 0).trimmed());
+}
+
 QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
     QUrl url(rest::origin("ZODA_FIREBASE_TOKEN_URL") + QStringLiteral("/v1/token"));
     url.setQuery(QStringLiteral("key=") + QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
@@ -155,23 +188,21 @@ QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken_);
     const QString signedInUid = user_ ? user_->uid : QString();
+    const QString sentToken = refreshToken_;
     const rest::Reply reply = co_await rest::send(network_, request, "POST", form);
     const std::optional<QJsonObject> json = reply.json();
     if (reply.status != 200 || !json) {
-        const QString message =
-            json ? json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString() : QString();
-        if (message.isEmpty())
-            throw std::runtime_error(
-                QStringLiteral("the token service answered HTTP %1").arg(reply.status).toStdString());
-        const QString code = codeForServiceError(message);
-        // A refresh token the service no longer honours ends the sign-in, as it would on
-        // any other device.
-        if (user_ && user_->uid == signedInUid) {
+        const std::optional<QString> code = serviceCodeOf(json);
+        if (!code) throw std::runtime_error(statusText("token service", reply, json).toStdString());
+        const QString message = *code;
+        // Only a refresh token the service no longer honours ends the sign-in, as it would on
+        // any other device; an outage or throttling fails this call and the next one tries again.
+        if (refusalEndsSignIn(message) && user_ && user_->uid == signedInUid && refreshToken_ == sentToken) {
             clearSession();
             co_await persist();
             emit authStateChanged();
         }
-        throw FirebaseAuthError(code, message);
+        throw FirebaseAuthError(codeForServiceError(message), message);
     }
     if (!user_ || user_->uid != signedInUid) co_return;  // signed out meanwhile
     idToken_ = json->value(QStringLiteral("id_token")).toString();
@@ -183,11 +214,35 @@ QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
     }
 }
 
+QCoro::Task<> FirebaseAuthPlugin::runRefresh(std::shared_ptr<RefreshRun> run) {
+    try {
+        co_await refreshIdToken();
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    run->ended = true;
+    if (refresh_ == run) refresh_.reset();
+    emit refreshEnded();
+}
+
+QCoro::Task<> FirebaseAuthPlugin::sharedRefresh() {
+    std::shared_ptr<RefreshRun> run = refresh_;
+    if (!run) {
+        run = std::make_shared<RefreshRun>();
+        refresh_ = run;
+        // Eager: it runs on after the handle is dropped, and it never throws.
+        auto started = runRefresh(run);
+        Q_UNUSED(started);
+    }
+    while (!run->ended) co_await qCoro(this, &FirebaseAuthPlugin::refreshEnded);
+    if (run->error) std::rethrow_exception(run->error);
+}
+
 QCoro::Task<QString> FirebaseAuthPlugin::idToken(bool forceRefresh) {
     if (!user_) co_return QString();
     // Refreshed five minutes early, so a request never leaves with a token about to lapse.
     const bool stale = idToken_.isEmpty() || QDateTime::currentDateTimeUtc().secsTo(idTokenExpiry_) < 300;
-    if (forceRefresh || stale) co_await refreshIdToken();
+    if (forceRefresh || stale) co_await sharedRefresh();
     QString token;
     if (user_) token = idToken_;
     co_return token;

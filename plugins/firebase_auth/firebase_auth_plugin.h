@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <exception>
+#include <memory>
 
 #include "plugins/firebase_auth/firebase_auth_channel.h"
 
@@ -32,8 +34,23 @@ public:
     // The service's error text ("WEAK_PASSWORD : Password should be ...") in the client's
     // code form ("weak-password").
     static QString codeForServiceError(const QString& message);
+    // Whether a refusal of the token service says the refresh token itself is no longer good
+    // (only then does the sign-in end); outages, throttling and the like leave it standing.
+    static bool refusalEndsSignIn(const QString& message);
+
+signals:
+    // The refresh in flight has ended, well or not.
+    void refreshEnded();
 
 private:
+    // One refresh at a time: callers that need a fresh token meanwhile wait for the same one.
+    struct RefreshRun {
+        bool ended = false;
+        std::exception_ptr error;
+    };
+    QCoro::Task<> sharedRefresh();
+    QCoro::Task<> runRefresh(std::shared_ptr<RefreshRun> run);
+
     QCoro::Task<QJsonObject> callAccounts(QString operation, QJsonObject body);
     QCoro::Task<FirebaseUser> signInWith(QString operation, QString email, QString password);
     QCoro::Task<> refreshIdToken();
@@ -47,6 +64,7 @@ private:
     QString idToken_;
     QDateTime idTokenExpiry_;
     bool storeWarned_ = false;
+    std::shared_ptr<RefreshRun> refresh_;
 };
 
 }  // namespace zoda::plugins

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -494,6 +495,106 @@ private slots:
             // The new profile kept the English of its first start.
             QVERIFY(!readJson(browser.preferencesFile()).contains(QStringLiteral("app_locale")));
         }
+    }
+
+    // A guest with tabs open in two workspaces creates an account from the drawer: the same
+    // tabs are the account's, also after the program starts again.
+    void guestTabsBecomeTheAccounts() {
+        XDisplay display;
+        const QString problem = display.start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        zoda::test::LocalHttpServer server;
+        QVERIFY(server.listen());
+        for (const char* page : {"/a.html", "/b.html", "/c.html"})
+            server.route(page, HttpResponse::text(QByteArray("<!doctype html><title>") + page +
+                                                      "</title><body style=\"background:#fff\">" + page,
+                                                  "text/html; charset=utf-8"));
+        server.route("/favicon.ico", HttpResponse::withStatus(404));
+        const QString a = server.origin() + QStringLiteral("/a.html");
+        const QString b = server.origin() + QStringLiteral("/b.html");
+        const QString c = server.origin() + QStringLiteral("/c.html");
+
+        // A guest of an earlier start: two tabs in "default", one in "study", which is shown.
+        QTemporaryDir home;
+        Browser browser(display, home.path());
+        const QString deviceId = QStringLiteral("device_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString guestSession =
+            QStringLiteral(R"({"currentWorkspace":"study","workspaces":{)"
+                           R"("default":{"currentIndex":1,"tabs":[{"id":"g1","url":"%1","title":"A"},{"id":"g2","url":"%2","title":"B"}]},)"
+                           R"("study":{"currentIndex":0,"tabs":[{"id":"g3","url":"%3","title":"C"}]}}})")
+                .arg(a, b, c);
+        QDir().mkpath(browser.dataFolder());
+        QFile prefs(browser.preferencesFile());
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write(QJsonDocument(QJsonObject{{QStringLiteral("first_launch_completed"), true},
+                                              {QStringLiteral("welcome_popup_seen_anonymous"), true},
+                                              {QStringLiteral("zoda_device_id"), deviceId},
+                                              {QStringLiteral("browser_session_") + deviceId, guestSession}})
+                        .toJson());
+        prefs.close();
+        // The tabs of a stored session, workspace by workspace: "workspace url", the selected
+        // workspace first.
+        auto sessionOf = [&](const QString& userId) {
+            const QJsonObject session = QJsonDocument::fromJson(readJson(browser.preferencesFile())
+                                                                    .value(QStringLiteral("browser_session_") + userId)
+                                                                    .toString()
+                                                                    .toUtf8())
+                                            .object();
+            QStringList tabs{session.value(QStringLiteral("currentWorkspace")).toString()};
+            const QJsonObject workspaces = session.value(QStringLiteral("workspaces")).toObject();
+            for (const QString& workspace : {QStringLiteral("default"), QStringLiteral("study")})
+                for (const QJsonValue& tab : workspaces.value(workspace).toObject().value(QStringLiteral("tabs")).toArray())
+                    tabs << workspace + u' ' + tab.toObject().value(QStringLiteral("url")).toString();
+            return tabs;
+        };
+        const QStringList expected{QStringLiteral("study"), QStringLiteral("default ") + a,
+                                   QStringLiteral("default ") + b, QStringLiteral("study ") + c};
+
+        QVERIFY2(browser.start(), qPrintable(browser.errors()));
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 0; }, kStepTimeoutMs),
+                 qPrintable(browser.errors()));
+        QVERIFY(browser.waitForScreen(QPoint(985, 780), isTeal, "21-guest-tabs"));
+
+        // The drawer's sign-in prompt, then sign-up mode, name, e-mail and password.
+        browser.click(149, 769);
+        QVERIFY(browser.waitForScreen(QPoint(40, 120), isGold, "22-drawer"));
+        browser.click(255, 120);
+        // This window is wider than the first start's: the form stands at x 640 (its button's
+        // colour is looked at left of its text).
+        QVERIFY2(browser.waitForScreen(QPoint(560, 523), isGold, "23-sign-in"), qPrintable(browser.errors()));
+        browser.click(718, 578);
+        QVERIFY(browser.waitForScreen(QPoint(560, 557), isGold, "24-sign-up"));
+        display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab"));
+        display.type(QStringLiteral("Tab Keeper"));
+        display.key(QStringLiteral("Tab"));
+        display.type(zoda::test::uniqueEmail());
+        display.key(QStringLiteral("Tab"));
+        display.type(kPassword);
+        browser.screenshot("24-sign-up-filled");
+        browser.click(560, 557);
+        QString uid;
+        QVERIFY2(zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); }, kStepTimeoutMs),
+                 qPrintable(browser.errors()));
+        QVERIFY2(zoda::test::waitUntil([&] { return sessionOf(uid) == expected; }, kStepTimeoutMs),
+                 qPrintable(sessionOf(uid).join(u'\n')));
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 1; }, kStepTimeoutMs),
+                 qPrintable(browser.errors()));
+        browser.screenshot("25-account-browser");
+        browser.stop();
+
+        // The next start: signed in from the credential store, the same tabs, "study" shown.
+        const int shownBefore = server.requestCount("/c.html");
+        QVERIFY2(browser.start(), qPrintable(browser.errors()));
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > shownBefore; }, kStepTimeoutMs),
+                 qPrintable(browser.errors()));
+        browser.screenshot("26-after-restart");
+        browser.stop();
+        QCOMPARE(sessionOf(uid), expected);
+        QCOMPARE(storedUid(), uid);
+        // Signed out for the next test of this program.
+        zoda::plugins::FirebaseAuthPlugin client;
+        zoda::test::await(client.loadPersistedUser());
+        zoda::test::await(client.signOut());
     }
 };
 

@@ -435,6 +435,25 @@ private slots:
         }
     }
 
+    // A visit time written elsewhere with microseconds comes back as the same text.
+    void visitTimeKeepsMicroseconds_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("microseconds") << "2024-03-05T14:07:09.123456" << "2024-03-05T14:07:09.123456";
+        QTest::newRow("milliseconds only") << "2024-03-05T14:07:09.123" << "2024-03-05T14:07:09.123";
+        QTest::newRow("one microsecond") << "2024-03-05T14:07:09.000001" << "2024-03-05T14:07:09.000001";
+        QTest::newRow("zero microseconds") << "2024-03-05T14:07:09.123000" << "2024-03-05T14:07:09.123";
+        QTest::newRow("four digits") << "2024-03-05T14:07:09.1234" << "2024-03-05T14:07:09.123400";
+        QTest::newRow("nanoseconds") << "2024-03-05T14:07:09.123456789" << "2024-03-05T14:07:09.123456";
+    }
+    void visitTimeKeepsMicroseconds() {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        const HistoryModel visit = HistoryModel::fromJson(map({{QStringLiteral("visited_at"), stored}}));
+        QCOMPARE(visit.toJson().value(QStringLiteral("visited_at")).toString(), written);
+        QCOMPARE(visit.visitedAt, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, stored.mid(20, 3).toInt()), Qt::LocalTime));
+    }
+
     void extensionFromJson_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("id");

@@ -1,8 +1,11 @@
 #include <QAbstractButton>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QAction>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -20,8 +23,12 @@
 #include "app/screens/setup_profile_screen.h"
 #include "app/services/feedback_service.h"
 #include "app/widgets/welcome_popup.h"
+#include "app/widgets/workspace_drawer.h"
+#include "app/platform/circular_progress_indicator.h"
 #include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/fault_proxy.h"
 #include "tests/support/firebase_emulators.h"
+#include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -77,6 +84,29 @@ void fill(QLineEdit* field, const QString& text) {
     field->clear();
     QTest::keyClicks(field, text);
 }
+
+// The tabs of every workspace: workspace, place and URL of each, the selected one marked,
+// workspace by workspace in the order of their ids; and the selected workspace. (Titles follow
+// the pages, which load again in the new views.)
+QStringList tabsShown(const BrowserProvider& browser) {
+    QStringList shown{QStringLiteral("current ") + browser.currentWorkspace().id};
+    for (const auto& [workspaceId, tabs] : browser.tabsByWorkspace()) {
+        const int selected = browser.currentIndexByWorkspace().value(workspaceId, 0);
+        for (int i = 0; i < tabs.size(); ++i)
+            shown << QStringLiteral("%1 %2 %3%4").arg(workspaceId).arg(i).arg(tabs[i].url,
+                                                                          i == selected ? QStringLiteral(" *") : QString());
+    }
+    std::sort(shown.begin() + 1, shown.end());
+    return shown;
+}
+
+// Points one setting at another origin for the length of a scope.
+struct ScopedSetting {
+    QByteArray name;
+    QByteArray saved;
+    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
+    ~ScopedSetting() { qputenv(name.constData(), saved); }
+};
 
 }  // namespace
 
@@ -150,6 +180,125 @@ private slots:
         QCOMPARE(shown.snackText(), QStringLiteral("No account found with this email"));
         QVERIFY(!AppScope::read<AuthProvider>()->errorMessage());
         QCOMPARE(screen->passwordField()->text(), QStringLiteral("12345"));
+    }
+
+    // The password is accepted but the look-up that follows fails: the screen says the sign-in
+    // failed, nobody is signed in, and a visit made afterwards is the guest's.
+    void failedLookupSignsNobodyIn() {
+        const QString email = test::uniqueEmail();
+        const QString uid = test::signInNewUser(email).uid;
+        test::signOutUser();
+        test::FaultProxy proxy(test::FirebaseEmulators::shared().authOrigin());
+        QVERIFY(proxy.listen());
+        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL", proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
+        proxy.setFault(test::FaultProxy::Fault::unavailable, "/v1/accounts:lookup");
+        Shown shown;
+        BrowserProvider* browser = shown.scope.initialized();
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        fill(screen->emailField(), email);
+        fill(screen->passwordField(), QStringLiteral("secret-123"));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !screen->isLoading(); }, 30000));
+        QCOMPARE(shown.snackText(), QStringLiteral("Sign in failed: the authentication service answered HTTP 503: "
+                                                   "The service is currently unavailable."));
+        QCOMPARE(proxy.requestCount("/v1/accounts:lookup"), 1);
+        QVERIFY(!AuthService::instance().currentUser());
+        QVERIFY(!AppScope::read<AuthProvider>()->user());
+        QCOMPARE(browser->_currentUserId(), browser->deviceId());
+        test::await(shown.scope.database.addHistory(HistoryModel{.url = QStringLiteral("http://after.test/")},
+                                                    browser->_currentUserId()));
+        QVERIFY(test::await(shown.scope.database.getAllHistory(10, uid)).isEmpty());
+    }
+
+    // Signing in keeps the guest's tabs when the account has no session stored here: they
+    // become the account's session and are there after a restart too. An account with its own
+    // stored session gets its own tabs.
+    void signInKeepsTheGuestsTabs_data() {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<bool>("accountHasSession");
+        QTest::newRow("sign-up") << true << false;
+        QTest::newRow("first sign-in on this device") << false << false;
+        QTest::newRow("sign-in with a session stored here") << false << true;
+    }
+    void signInKeepsTheGuestsTabs() {
+        QFETCH(bool, signUp);
+        QFETCH(bool, accountHasSession);
+        test::LocalHttpServer server;
+        QVERIFY(server.listen());
+        for (const char* page : {"/a.html", "/b.html", "/c.html", "/mine.html"})
+            server.route(page, test::HttpResponse::text(QByteArray("<title>") + page + "</title>", "text/html"));
+        const QString email = test::uniqueEmail();
+        QString uid;
+        if (!signUp) {
+            uid = test::signInNewUser(email).uid;
+            test::await(AuthService::instance().updateDisplayName(QStringLiteral("Keeper")));
+            test::signOutUser();
+        }
+        Shown shown;
+        if (accountHasSession) {
+            const QJsonObject own = QJsonDocument::fromJson(
+                QStringLiteral(R"({"currentWorkspace":"default","workspaces":{"default":{"currentIndex":0,
+                    "tabs":[{"id":"t-own","url":"%1","title":"Mine"}]}}})").arg(server.origin() + "/mine.html").toUtf8()).object();
+            test::await(SessionManager().saveSession(own, uid));
+        }
+        BrowserProvider* browser = shown.scope.initialized();
+        shown.navigator->pushNamed(QStringLiteral("/browser"));
+        // The guest's tabs: two in "default", one in the second workspace, which stays selected.
+        browser->createNewTab(server.origin() + QStringLiteral("/a.html"), true);
+        browser->createNewTab(server.origin() + QStringLiteral("/b.html"), true);
+        test::await(browser->switchWorkspace(browser->workspaces().at(1)));
+        browser->createNewTab(server.origin() + QStringLiteral("/c.html"), true);
+        const QStringList guests = tabsShown(*browser);
+
+        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
+        if (signUp) {
+            QTest::mouseClick(screen->modeButton(), Qt::LeftButton);
+            fill(screen->nameField(), QStringLiteral("Keeper"));
+        }
+        fill(screen->emailField(), email);
+        fill(screen->passwordField(), QStringLiteral("secret-123"));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
+                          60000));
+        uid = AuthService::instance().currentUser()->uid;
+        QCOMPARE(browser->_currentUserId(), uid);
+        if (accountHasSession) {
+            QCOMPARE(browser->tabs().size(), 1);
+            QCOMPARE(browser->currentTab()->id, QStringLiteral("t-own"));
+            return;
+        }
+        QCOMPARE(tabsShown(*browser), guests);
+        // As after a restart: a new browser state for the same account opens the same tabs.
+        BrowserProvider restarted(browser->services());
+        test::await(restarted.initialize());
+        QCOMPARE(tabsShown(restarted), guests);
+    }
+
+    // Signing out from the drawer shows that it is working while the upload runs, and ends
+    // within the upload's time-out even when the document store never answers.
+    void signOutShowsItIsWorking() {
+        test::signInNewUser();
+        test::FaultProxy store(test::FirebaseEmulators::shared().firestoreOrigin());
+        QVERIFY(store.listen());
+        store.setFault(test::FaultProxy::Fault::silent, "");
+        ScopedSetting documents("ZODA_FIRESTORE_URL", store.origin());
+        Shown shown;
+        shown.scope.initialized();
+        auto* drawer = new WorkspaceDrawer(&shown.root);
+        drawer->show();
+        QSignalSpy closing(drawer, &WorkspaceDrawer::closeRequested);
+        QVERIFY(drawer->profileCard());
+        auto* entry = drawer->findChild<QAction*>(QStringLiteral("signout"));
+        QVERIFY(entry);
+        entry->trigger();
+        QVERIFY(waitUntil([&] { return store.requestCount(":commit") > 0; }, 30000));
+        QVERIFY(drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")));
+        QVERIFY(!drawer->findChild<QToolButton*>(QStringLiteral("profileMenu")));
+        QVERIFY(AuthService::instance().currentUser());
+        QVERIFY(closing.wait(30000));
+        QVERIFY(!AuthService::instance().currentUser());
+        QVERIFY(drawer->signInPrompt());
+        QVERIFY(!drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")));
     }
 
     // Built before they join the window, the sign-in and feedback screens still speak its language

@@ -417,12 +417,16 @@ private slots:
         // Back and Forward within the second tab.
         Clock::advance(1000);
         s.submit(server_.url("/one").toString());
+        // The page itself, not only the address the submit gave the tab.
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
         QVERIFY(starIs("/one", true));
         QVERIFY(waitUntil([&] { return s.bottomBar()->backButton()->isActive(); }));
         QTest::mouseClick(s.bottomBar()->backButton(), Qt::LeftButton);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
         QVERIFY(starIs("/two", false));
         QVERIFY(waitUntil([&] { return s.bottomBar()->forwardButton()->isActive(); }));
         QTest::mouseClick(s.bottomBar()->forwardButton(), Qt::LeftButton);
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
         QVERIFY(starIs("/one", true));
 
         // Bookmarks belong to their workspace: the same page in Study has none, and General's

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <vector>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -6,6 +7,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "app/services/firestore_sync_service.h"
+#include "tests/support/fault_proxy.h"
 #include "tests/support/firebase_emulators.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/stderr_capture.h"
@@ -16,6 +18,7 @@ using zoda::AuthProvider;
 using zoda::AuthService;
 using zoda::AuthUser;
 using zoda::test::await;
+using zoda::test::FaultProxy;
 
 namespace {
 
@@ -36,6 +39,41 @@ struct ScopedSetting {
     ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
     ~ScopedSetting() { qputenv(name.constData(), saved); }
 };
+
+// Another authentication client over the same credential store, as after a restart: it holds
+// the kept user and no ID token yet. While it lives the cloud calls use it.
+struct RestartedClient {
+    zoda::plugins::FirebaseAuthPlugin client;
+    RestartedClient() {
+        await(client.loadPersistedUser());
+        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kFirebaseAuthChannel, &client);
+    }
+    ~RestartedClient() {
+        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kFirebaseAuthChannel,
+                                                          &zoda::test::cloudPlugins().auth);
+    }
+};
+
+// The user the credential store holds now, read as the next start would.
+std::optional<zoda::plugins::FirebaseUser> storedUser() {
+    zoda::plugins::FirebaseAuthPlugin next;
+    await(next.loadPersistedUser());
+    return next.currentUser();
+}
+
+// What each of the tasks that failed threw, each awaited to its end; they were started together.
+template <typename T>
+QCoro::Task<QStringList> failuresOf(std::vector<QCoro::Task<T>> tasks) {
+    QStringList failures;
+    for (QCoro::Task<T>& task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            failures << QString::fromUtf8(error.what());
+        }
+    }
+    co_return failures;
+}
 
 constexpr char kNoStoreChild[] = "ZODA_TEST_NO_STORE_CHILD";
 const QString kNoStoreLine =
@@ -62,6 +100,8 @@ int runWithoutCredentialStore(int argc, char** argv) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(zoda::test::FaultProxy::Fault)
 
 // Sign-in, sign-up and the signed-in user against the real Auth emulator.
 class AuthServiceTest : public QObject {
@@ -208,6 +248,127 @@ private slots:
         const QString refreshed = await(client.idToken(true));
         QVERIFY(!refreshed.isEmpty());
         QVERIFY(auth().currentUser());
+    }
+
+    // After a restart the first cloud call refreshes the ID token. A passing outage of the token
+    // service fails that call and keeps the user, in memory and in the credential store, and
+    // the next call after it recovers succeeds; only an answer that the refresh token itself
+    // is no longer good signs out.
+    void tokenServiceBadDay_data() {
+        QTest::addColumn<FaultProxy::Fault>("fault");
+        QTest::addColumn<bool>("disableAccount");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("503 unavailable") << FaultProxy::Fault::unavailable << false << false;
+        QTest::newRow("429 too many attempts") << FaultProxy::Fault::tooMany << false << false;
+        QTest::newRow("dropped connection") << FaultProxy::Fault::drop << false << false;
+        QTest::newRow("time-out") << FaultProxy::Fault::silent << false << false;
+        QTest::newRow("token expired") << FaultProxy::Fault::tokenExpired << false << true;
+        QTest::newRow("account disabled at the service") << FaultProxy::Fault::none << true << true;
+    }
+    void tokenServiceBadDay() {
+        QFETCH(FaultProxy::Fault, fault);
+        QFETCH(bool, disableAccount);
+        QFETCH(bool, signsOut);
+        auto& emulators = zoda::test::FirebaseEmulators::shared();
+        const AuthUser user = zoda::test::signInNewUser();
+        FaultProxy proxy(emulators.authOrigin());
+        QVERIFY(proxy.listen());
+        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL", proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
+        proxy.setFault(fault, "/v1/token");
+        if (disableAccount)
+            emulators.ownerAuthRequest("accounts:update", QJsonObject{{QStringLiteral("localId"), user.uid},
+                                                                      {QStringLiteral("disableUser"), true}});
+        RestartedClient restarted;
+        QVERIFY(restarted.client.currentUser());
+        QSignalSpy states(&restarted.client, &zoda::plugins::FirebaseAuthChannel::authStateChanged);
+
+        zoda::DatabaseService database(QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
+        zoda::FirestoreSyncService sync(auth(), database);
+        zoda::test::StderrCapture capture;
+        await(sync.syncWorkspacesToCloud());
+        QVERIFY2(capture.contains(QStringLiteral("[FirestoreSyncService] Workspaces sync failed: ")),
+                 qPrintable(capture.text()));
+        // The network layer itself sends a request again once when the connection drops.
+        const int tried = proxy.requestCount("/v1/token");
+        QVERIFY(tried >= 1);
+
+        if (signsOut) {
+            QVERIFY(!restarted.client.currentUser());
+            QCOMPARE(states.count(), 1);
+            QVERIFY(!storedUser());
+            return;
+        }
+        QCOMPARE(restarted.client.currentUser()->uid, user.uid);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(storedUser()->uid, user.uid);
+        // The service is back: the next call refreshes and goes through.
+        proxy.setFault(FaultProxy::Fault::none, "/v1/token");
+        QVERIFY(!await(restarted.client.idToken()).isEmpty());
+        QCOMPARE(proxy.requestCount("/v1/token"), tried + 1);
+        QVERIFY(restarted.client.currentUser());
+    }
+
+    // Four cloud calls that need a fresh token at once wait for one refresh, and share its
+    // outcome, good or bad.
+    void concurrentCallsShareOneRefresh_data() {
+        QTest::addColumn<FaultProxy::Fault>("fault");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("token service up") << FaultProxy::Fault::none << 0;
+        QTest::newRow("token service down") << FaultProxy::Fault::unavailable << 4;
+    }
+    void concurrentCallsShareOneRefresh() {
+        QFETCH(FaultProxy::Fault, fault);
+        QFETCH(int, failures);
+        const AuthUser user = zoda::test::signInNewUser();
+        auto& store = zoda::test::cloudPlugins().firestore;
+        // A cold document store on a busy machine may miss a call's time-out with its first
+        // answer; it is woken first, whatever it answers.
+        try {
+            await(store.getCollection(QStringLiteral("users/%1/history").arg(user.uid)));
+        } catch (const std::exception&) {
+        }
+        FaultProxy proxy(zoda::test::FirebaseEmulators::shared().authOrigin());
+        QVERIFY(proxy.listen());
+        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL", proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
+        proxy.setFault(fault, "/v1/token");
+        RestartedClient restarted;
+        std::vector<QCoro::Task<QList<zoda::plugins::FirestoreDocument>>> calls;
+        for (const char* collection : {"history", "bookmarks", "speed_dial", "workspaces"})
+            calls.push_back(store.getCollection(QStringLiteral("users/%1/%2").arg(user.uid, QLatin1String(collection))));
+        const QStringList failed = await(failuresOf(std::move(calls)));
+        QVERIFY2(failed.size() == failures, qPrintable(failed.join(u'\n')));
+        QCOMPARE(proxy.requestCount("/v1/token"), 1);
+        QCOMPARE(restarted.client.currentUser()->uid, user.uid);
+    }
+
+    // The password is accepted but the look-up of the account that follows fails: nobody is
+    // signed in, in memory or in the credential store, and the failure says so.
+    void lookupFailureSignsNobodyIn_data() {
+        QTest::addColumn<FaultProxy::Fault>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("503") << FaultProxy::Fault::unavailable
+                             << "Sign in failed: the authentication service answered HTTP 503: "
+                                "The service is currently unavailable.";
+        QTest::newRow("dropped connection") << FaultProxy::Fault::drop << "Sign in failed: Network error: ";
+    }
+    void lookupFailureSignsNobodyIn() {
+        QFETCH(FaultProxy::Fault, fault);
+        QFETCH(QString, message);
+        const QString email = zoda::test::uniqueEmail();
+        zoda::test::signInNewUser(email);
+        zoda::test::signOutUser();
+        FaultProxy proxy(zoda::test::FirebaseEmulators::shared().authOrigin());
+        QVERIFY(proxy.listen());
+        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL", proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
+        proxy.setFault(fault, "/v1/accounts:lookup");
+        QSignalSpy states(&auth(), &AuthService::authStateChanges);
+        const QString got = failureOf(auth().signIn(email, QStringLiteral("secret-123")));
+        QVERIFY2(got.startsWith(message), qPrintable(got));
+        QCOMPARE(proxy.requestCount("/v1/accounts:signInWithPassword"), 1);
+        QVERIFY(proxy.requestCount("/v1/accounts:lookup") >= 1);
+        QVERIFY(!auth().currentUser());
+        QCOMPARE(states.count(), 0);
+        QVERIFY(!storedUser());
     }
 
     // The user lasts across a restart of the authentication layer; sign-out removes it.

@@ -207,6 +207,36 @@ private slots:
         QCOMPARE(visits.first().visitedAt, QDateTime(QDate(2026, 3, 1), QTime(10, 2)));
     }
 
+    // Visit times another client wrote with microseconds come back exactly, in the local store
+    // and, after the next upload, in the cloud; restoring again doubles nothing.
+    void restoreKeepsMicroseconds() {
+        Profile profile;
+        const AuthUser user = zoda::test::signInNewUser();
+        const QString history = QStringLiteral("users/%1/history").arg(user.uid);
+        const QStringList times = {QStringLiteral("2026-03-01T10:00:00.123456"), QStringLiteral("2026-03-01T10:00:01.000001"),
+                                   QStringLiteral("2026-03-01T10:00:02.250"), QStringLiteral("2026-03-01T10:00:03.999999")};
+        for (int i = 0; i < times.size(); ++i)
+            await(store().set(history + u'/' + FirestoreSyncService::_generateDocId(QStringLiteral("http://micro%1.test/").arg(i)),
+                              {{QStringLiteral("url"), QStringLiteral("http://micro%1.test/").arg(i)},
+                               {QStringLiteral("visitedAt"), times.at(i)}}));
+        await(profile.sync.restoreFromCloud());
+        await(profile.sync.restoreFromCloud());
+        QCOMPARE(profile.historyRows(user.uid), times.size());
+        for (const QString& time : times)
+            QCOMPARE(profile.count(QStringLiteral("SELECT COUNT(*) AS n FROM history WHERE user_id = ? AND visited_at = ?"),
+                                   {user.uid, time}),
+                     1);
+        await(profile.sync.syncHistoryToCloud());
+        // The upload writes the same documents again, with the same times.
+        QStringList uploaded;
+        for (const QJsonObject& d : emulators().ownerDocuments(history)) {
+            QVERIFY(d.value(QStringLiteral("fields")).toObject().contains(QStringLiteral("syncedAt")));
+            uploaded << stringField(d, "visitedAt");
+        }
+        uploaded.sort();
+        QCOMPARE(uploaded, times);
+    }
+
     // A value of the wrong type ends that collection's restore with its line; the others go on.
     void wrongTypeEndsOneCollection() {
         Profile profile;
@@ -223,7 +253,9 @@ private slots:
                           {{QStringLiteral("url"), QStringLiteral("http://kept.test/")}}));
         zoda::test::StderrCapture capture;
         await(profile.sync.restoreFromCloud());
-        QVERIFY(capture.contains(QStringLiteral("[FirestoreSyncService] History restore failed: ")));
+        QVERIFY2(capture.contains(QStringLiteral("[FirestoreSyncService] History restore failed: "
+                                                 "field url holds a number where a text belongs")),
+                 qPrintable(capture.text()));
         // The documents before the bad one stay; the unparsable time became the restore's.
         QCOMPARE(profile.historyRows(user.uid), 2);
         const QList<HistoryModel> visits = await(profile.database.getAllHistory(10, user.uid));

@@ -142,6 +142,7 @@ private:
         }
     }
 
+public:
     // A complete request in buffer, or false to wait for more.
     static bool parse(const QByteArray& buffer, HttpRequest* request) {
         const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -166,6 +167,7 @@ private:
         return true;
     }
 
+private:
     HttpResponse answer(const HttpRequest& request) const {
         auto it = routes_.constFind(request.target);
         if (it == routes_.constEnd()) it = routes_.constFind(request.path);
@@ -204,6 +206,8 @@ private:
         }
     }
 
+public:
+    // Writes the answer and closes the connection.
     static void respond(QTcpSocket* socket, const HttpResponse& response) {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                           reason(response.status) + "\r\n";
@@ -219,6 +223,7 @@ private:
         socket->disconnectFromHost();  // after the pending bytes are written
     }
 
+private:
     std::unique_ptr<QTcpServer> server_;
     QHash<QByteArray, Handler> routes_;
     QList<HttpRequest> requests_;
