@@ -27,7 +27,14 @@ QString iconText(char32_t codePoint);
 // font package ships; 0 when the name is unknown.
 char32_t codePoint(QStringView name);
 // The icon of codePoint drawn in color, square, pixelSize wide; for buttons and actions.
+// An arrow or chevron that points along the reading way is drawn mirrored while the
+// program reads right to left (see forDirection).
 QIcon icon(char32_t codePoint, const QColor& color, int pixelSize = 24);
+
+// The symbol to draw for codePoint in direction: the arrows and chevrons that point back or
+// forward along a line swap with their mirror images right to left; every other symbol
+// stands as it is.
+char32_t forDirection(char32_t codePoint, Qt::LayoutDirection direction);
 
 // A font for emoji at a pixel size.
 QFont emojiFont(int pixelSize);

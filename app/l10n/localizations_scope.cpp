@@ -1,5 +1,6 @@
 #include "localizations_scope.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include "app_localizations_delegate.h"
@@ -21,6 +22,13 @@ const AppLocalizations* LocalizationsScope::find(const QWidget* place) {
     return nullptr;
 }
 
+bool LocalizationsScope::isOutermost() const {
+    for (const QWidget* w = place_->parentWidget(); w; w = w->parentWidget()) {
+        if (w->findChild<LocalizationsScope*>(QString(), Qt::FindDirectChildrenOnly)) return false;
+    }
+    return true;
+}
+
 LocalizationsScope::LocalizationsScope(QWidget* place)
     : QObject(place), place_(place), locale_(place->locale()) {}
 
@@ -40,7 +48,11 @@ void LocalizationsScope::setLocale(const QLocale& locale) {
     current_ = next;
     locale_ = locale;
     place_->setLocale(locale);
-    place_->setLayoutDirection(next ? next->textDirection() : locale.textDirection());
+    const Qt::LayoutDirection direction = next ? next->textDirection() : locale.textDirection();
+    place_->setLayoutDirection(direction);
+    // The outermost scope speaks for the whole program: windows, menus and tooltips outside
+    // it, and the symbols drawn for its direction, follow it too.
+    if (isOutermost()) QGuiApplication::setLayoutDirection(direction);
     if (tableChanged) emit localizationsChanged();
 }
 

@@ -42,6 +42,8 @@ signals:
     void localizationsChanged();
 
 private:
+    bool isOutermost() const;
+
     QWidget* place_;
     QLocale locale_;
     const AppLocalizations* current_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/platform/shown_text.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "overlays.h"
@@ -105,7 +106,7 @@ void AlertDialog::setContent(QWidget* content) {
 
 QPushButton* AlertDialog::addAction(const QString& label, const QVariant& result,
                                     const QColor& textColor) {
-    auto* button = new QPushButton(label, actionRow_);
+    auto* button = new QPushButton(buttonText(label), actionRow_);
     button->setFlat(true);
     ZODATheme::setRole(button, ThemeRole::textButton);
     if (textColor.isValid()) {
@@ -115,7 +116,7 @@ QPushButton* AlertDialog::addAction(const QString& label, const QVariant& result
 }
 
 QPushButton* AlertDialog::addPrimaryAction(const QString& label, const QVariant& result) {
-    return addButton(new QPushButton(label, actionRow_), result);
+    return addButton(new QPushButton(buttonText(label), actionRow_), result);
 }
 
 QPushButton* AlertDialog::addButton(QPushButton* button, const QVariant& result) {

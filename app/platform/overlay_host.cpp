@@ -105,7 +105,9 @@ void OverlayHost::showNextSnackBar() {
         if (!next || next->isClosed()) continue;
         current_ = next;
         next->present();
-        restack();
+        // Above the dialogs and sheets open now: a message told from under a sheet (the
+        // answer to a choice in it) reads in full, not dimmed by its barrier.
+        if (current_->view()) current_->view()->raise();
     }
 }
 

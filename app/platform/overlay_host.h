@@ -15,7 +15,8 @@ class OverlayRoute;
 
 // The dialogs, sheets and transient messages of one window, drawn inside it: the host widget
 // is the nearest ancestor marked with markAsOverlayHost (the application's root), else the
-// top-level window. Messages lie below the dialogs and sheets, so a barrier covers them.
+// top-level window. A message stands above the dialogs and sheets open when it appears; one
+// opened after it covers it with its barrier.
 class OverlayHost : public QObject {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QGuiApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -102,11 +103,14 @@ PollinationsTextModel pollinationsModelFor(AiModelType model) {
     }
 }
 
-QToolButton* iconButton(const char16_t* icon, const QString& tooltip, QWidget* parent) {
+// purpose: what a screen reader announces when there is no tooltip to say it.
+QToolButton* iconButton(const char16_t* icon, const QString& tooltip, QWidget* parent,
+                        const QString& purpose = QString()) {
     auto* button = new QToolButton(parent);
     button->setFont(icons::iconFont(22));
-    button->setText(icons::iconText(icons::codePoint(icon)));
+    button->setText(icons::iconText(icons::forDirection(icons::codePoint(icon), QGuiApplication::layoutDirection())));
     button->setToolTip(tooltip);
+    button->setAccessibleName(purpose.isEmpty() ? tooltip : purpose);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 6px; }"
@@ -186,7 +190,7 @@ QWidget* AiAgentScreen::_buildSignInPrompt() {
     page->setObjectName(QStringLiteral("aiSignInPrompt"));
     auto* column = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout();
-    auto* back = iconButton(u"arrow_back", QString(), page);
+    auto* back = iconButton(u"arrow_back", QString(), page, QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this)) navigator->pop();
     });
@@ -245,7 +249,7 @@ QWidget* AiAgentScreen::_buildChat() {
                            .arg(ZODATheme::brandNavy.name(), ZODATheme::deepNavy.name()));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 8, 8);
-    auto* back = iconButton(u"arrow_back", QString(), bar);
+    auto* back = iconButton(u"arrow_back", QString(), bar, QStringLiteral("Back"));
     back->setObjectName(QStringLiteral("aiBack"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this)) navigator->pop();
@@ -372,7 +376,7 @@ QWidget* AiAgentScreen::_buildChat() {
                                     QStringLiteral("color: %1;").arg(ZODATheme::primaryText.name()),
                                     attachStrip_));
     stripRow->addStretch(1);
-    auto* dropButton = iconButton(u"close", QString(), attachStrip_);
+    auto* dropButton = iconButton(u"close", QString(), attachStrip_, QStringLiteral("Remove attachment"));
     dropButton->setObjectName(QStringLiteral("aiDropAttachment"));
     connect(dropButton, &QToolButton::clicked, this, [this] { dropAttachment(); });
     stripRow->addWidget(dropButton);
@@ -382,7 +386,7 @@ QWidget* AiAgentScreen::_buildChat() {
     // The input row.
     auto* inputRow = new QHBoxLayout();
     inputRow->setContentsMargins(12, 8, 12, 12);
-    attach_ = iconButton(u"attach_file", QString(), content_);
+    attach_ = iconButton(u"attach_file", QString(), content_, QStringLiteral("Attach file"));
     attach_->setObjectName(QStringLiteral("aiAttach"));
     connect(attach_, &QToolButton::clicked, this, [this] { startWithoutWaiting(_pickImage()); });
     inputRow->addWidget(attach_);
@@ -394,7 +398,7 @@ QWidget* AiAgentScreen::_buildChat() {
                                    ZODATheme::hairline.name(QColor::HexArgb)));
     connect(input_, &QLineEdit::returnPressed, this, [this] { submitInput(); });
     inputRow->addWidget(input_, 1);
-    send_ = iconButton(u"send", QString(), content_);
+    send_ = iconButton(u"send", QString(), content_, QStringLiteral("Send"));
     send_->setObjectName(QStringLiteral("aiSend"));
     connect(send_, &QToolButton::clicked, this, [this] { submitInput(); });
     inputRow->addWidget(send_);

@@ -28,6 +28,7 @@
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
+#include "app/platform/shown_text.h"
 #include "app/widgets/screen_parts.h"
 
 namespace zoda {
@@ -217,15 +218,19 @@ void AuthScreen::retranslate() {
     const AppLocalizations& t = texts();
     title_->setText(_isSignUp ? t.createAccount() : t.welcomeBack());
     subtitle_->setText(_isSignUp ? t.joinCommunity() : t.signInToContinue());
-    name_->setPlaceholderText(t.fullName());
-    email_->setPlaceholderText(t.emailAddress());
-    password_->setPlaceholderText(t.password());
+    // A field is announced by what it asks for, as its placeholder shows it.
+    for (auto [field, text] : {std::pair{name_, t.fullName()}, std::pair{email_, t.emailAddress()},
+                               std::pair{password_, t.password()}}) {
+        field->setPlaceholderText(text);
+        field->setAccessibleName(text);
+    }
     eye_->setText(icons::iconText(icons::codePoint(_obscurePassword ? u"visibility_off" : u"visibility")));
     submit_->setText(_isSignUp ? t.createAccount() : t.signIn());
     modeLine_->setText(_isSignUp ? t.alreadyHaveAccount() : t.dontHaveAccount());
     mode_->setText(_isSignUp ? t.signIn() : t.signUp());
-    continue_->setText(icons::iconText(icons::codePoint(u"arrow_back")) + QStringLiteral("  ") +
-                       t.continueWithoutAccount());
+    continue_->setText(icons::iconText(icons::forDirection(icons::codePoint(u"arrow_back"), layoutDirection())) +
+                       QStringLiteral("  ") + buttonText(t.continueWithoutAccount()));
+    continue_->setAccessibleName(t.continueWithoutAccount());
     overlayTitle_->setText(_isSignUp ? t.creatingAccount() : t.signingIn());
     overlayWait_->setText(t.pleaseWait());
 }

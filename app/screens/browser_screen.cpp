@@ -1,5 +1,7 @@
 #include "browser_screen.h"
 
+#include <QStyle>
+
 #include "app/widgets/bottom_bar.h"
 #include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/workspace_drawer.h"
@@ -856,6 +858,7 @@ void BrowserScreen::openDrawer() {
     drawerBarrier_->raise();
     drawer_->show();
     drawer_->raise();
+    drawer_->setFocus(Qt::PopupFocusReason);
 }
 
 void BrowserScreen::closeDrawer() {
@@ -868,7 +871,10 @@ void BrowserScreen::closeDrawer() {
 
 void BrowserScreen::layoutDrawer() {
     if (drawerBarrier_) drawerBarrier_->setGeometry(rect());
-    if (drawer_) drawer_->setGeometry(0, 0, std::min(int(WorkspaceDrawer::drawerWidth), width()), height());
+    if (!drawer_) return;
+    // It opens from the side of its button: the leading edge in the reading direction.
+    const QRect leading(0, 0, std::min(int(WorkspaceDrawer::drawerWidth), width()), height());
+    drawer_->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leading));
 }
 
 void BrowserScreen::resizeEvent(QResizeEvent* event) {

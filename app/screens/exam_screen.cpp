@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/platform/shown_text.h"
 #include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -237,8 +238,8 @@ void ExamScreen::rebuild() {
         QStringLiteral("#examQuestionTimer { background: %1; border: 1px solid %2; border-radius: 10px; }")
             .arg(colorText(withAlpha(timer, 30)), timer.name()));
     totalTimer_->setText(exam.formattedTimeRemaining());
-    submit_->setText(exam.currentIndex < exam.questions.size() - 1 ? QStringLiteral("Submit & Next →")
-                                                                   : QStringLiteral("Submit & Finish"));
+    setButtonText(submit_, exam.currentIndex < exam.questions.size() - 1 ? QStringLiteral("Submit & Next →")
+                                                                         : QStringLiteral("Submit & Finish"));
     submit_->setEnabled(!selectedAnswers_.isEmpty());
     rebuildQuestion();
 }

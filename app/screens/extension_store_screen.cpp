@@ -670,6 +670,7 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
             header->addWidget(name, 1);
             auto* close = new QToolButton;
             close->setObjectName(QStringLiteral("close"));
+            close->setToolTip(QStringLiteral("Close"));
             close->setIcon(icons::icon(icons::codePoint(u"close"), ZODATheme::primaryText));
             close->setAutoRaise(true);
             QObject::connect(close, &QToolButton::clicked, box, [box] { closeOverlay(box); });

@@ -33,8 +33,10 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     bar->setStyleSheet(QStringLiteral("background: #141D35;"));
     auto* barRow = new QHBoxLayout(bar);
     auto* back = new QToolButton(bar);
-    back->setFont(icons::iconFont(24));
-    back->setText(icons::iconText(icons::codePoint(u"arrow_back")));
+    back->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
+    back->setIconSize(QSize(24, 24));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
     back->setStyleSheet(QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
     back_ = back;
     auto* barTitle = new QLabel(t.sendFeedback(), bar);
@@ -132,8 +134,10 @@ const AppLocalizations& FeedbackScreen::texts() const {
 
 void FeedbackScreen::setRating(int rating) {
     _rating = rating;
-    for (int n = 1; n <= stars_.size(); ++n)
+    for (int n = 1; n <= stars_.size(); ++n) {
         stars_[n - 1]->setText(icons::iconText(icons::codePoint(n <= rating ? u"star" : u"star_border")));
+        stars_[n - 1]->setAccessibleName(n == 1 ? QStringLiteral("1 star") : QStringLiteral("%1 stars").arg(n));
+    }
 }
 
 void FeedbackScreen::setSubmitting(bool submitting) {
@@ -141,6 +145,7 @@ void FeedbackScreen::setSubmitting(bool submitting) {
     submit_->setEnabled(!submitting);
     submit_->setText(submitting ? QStringLiteral("…")
                                 : icons::iconText(icons::codePoint(u"send")) + QStringLiteral("  ") + texts().submitFeedback());
+    submit_->setAccessibleName(texts().submitFeedback());
 }
 
 QCoro::Task<> FeedbackScreen::_submitFeedback() {

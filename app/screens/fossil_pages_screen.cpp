@@ -36,6 +36,7 @@
 #include "app/widgets/empty_state_view.h"
 #include "app/widgets/list_screen_body.h"
 #include "app/widgets/screen_app_bar.h"
+#include "app/widgets/screen_parts.h"
 #include "app/widgets/scrolling_list.h"
 #include "app/widgets/tap_card.h"
 #include "app/widgets/thumbnail_image.h"
@@ -135,7 +136,8 @@ FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     auto* bar = new ScreenAppBar(QStringLiteral("🦴"), ZODATheme::primaryText,
                                  QStringLiteral("Fossil Pages"), this);
-    clearAll_ = bar->addAction(QStringLiteral("delete_sweep"), ZODATheme::errorRed, QString());
+    clearAll_ = bar->addAction(QStringLiteral("delete_sweep"), ZODATheme::errorRed, QString(),
+                               QStringLiteral("Delete all saved pages"));
     clearAll_->setObjectName(QStringLiteral("clearAllFossils"));
     clearAll_->hide();
     connect(clearAll_, &QToolButton::clicked, this,
@@ -303,8 +305,9 @@ TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
     texts->addWidget(when);
     line->addLayout(texts, 1);
 
-    auto* chevron = new QLabel(icons::iconText(icons::codePoint(u"chevron_right")), card->front());
+    auto* chevron = new QLabel(card->front());
     chevron->setFont(icons::iconFont(24));
+    showGlyph(chevron, icons::codePoint(u"chevron_right"));
     chevron->setStyleSheet(textColorRule(ZODATheme::mutedText));
     line->addWidget(chevron);
 

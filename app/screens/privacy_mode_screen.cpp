@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "app/platform/shown_text.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/theme_helpers.h"
 #include "app/l10n/app_localizations.h"
@@ -44,6 +45,8 @@ plugins::WebViewSettings privateViewSettings() {
     settings.useOnDownloadStart = false;
     settings.supportMultipleWindows = false;
     settings.preferredContentMode = plugins::WebViewContentMode::recommended;
+    // A new private tab stands on the screen's own colour until it loads a page.
+    settings.blankColor = kBackground;
     return settings;
 }
 
@@ -192,6 +195,7 @@ void PrivacyModeScreen::updateTexts() {
     title_->setText(t.privacyMode().toUpper());
     badgeText_->setText(t.private_());
     address_->setPlaceholderText(t.searchOrEnterUrl());
+    address_->setAccessibleName(t.searchOrEnterUrl());
     rebuildChips();
 }
 
@@ -281,7 +285,7 @@ void PrivacyModeScreen::rebuildChips() {
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setIcon(icons::icon(icons::codePoint(u"public"), ink, 16));
         chip->setIconSize(QSize(16, 16));
-        chip->setText(tab.url == kBlankUrl ? t.newPrivacyTab() : tab.displayTitle());
+        setButtonText(chip, tab.url == kBlankUrl ? t.newPrivacyTab() : tab.displayTitle());
         chip->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
                 .arg(ink.name(QColor::HexArgb)));

@@ -64,6 +64,9 @@ public:
         title_->setObjectName(QStringLiteral("tileTitle"));
         subtitle_ = coloredLabel(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, this);
         subtitle_->setObjectName(QStringLiteral("tileSubtitle"));
+        // The English subtitles stand under a title in any language, on the same side.
+        alignToReadingSide(title_);
+        alignToReadingSide(subtitle_);
         texts->addWidget(title_);
         texts->addWidget(subtitle_);
         row->addLayout(texts, 1);
@@ -75,6 +78,8 @@ public:
     void setTexts(const QString& title, const QString& subtitle) {
         title_->setText(title);
         subtitle_->setText(subtitle);
+        setAccessibleName(title);
+        setAccessibleDescription(subtitle);
     }
     QString title() const { return title_->text(); }
     QString subtitle() const { return subtitle_->text(); }
@@ -204,6 +209,7 @@ QWidget* SettingsScreen::buildAppBar() {
     back->setObjectName(QStringLiteral("back"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
     back->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
     back->setIconSize(QSize(24, 24));
     back->setVisible(false);
@@ -381,9 +387,13 @@ void SettingsScreen::_showLanguageSelector() {
                                        selected ? ZODATheme::brandNavy : ZODATheme::primaryText,
                                        entry);
             native->setObjectName(QStringLiteral("nativeName"));
-            names->addWidget(native);
-            names->addWidget(
-                coloredLabel(info.englishName, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, entry));
+            QLabel* english =
+                coloredLabel(info.englishName, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, entry);
+            for (QLabel* name : {native, english}) {
+                alignToReadingSide(name);
+                names->addWidget(name);
+            }
+            entry->setAccessibleName(info.nativeName + QStringLiteral(", ") + info.englishName);
             line->addLayout(names, 1);
             if (selected) line->addWidget(iconLabel(u"check", ZODATheme::brandNavy, 22, entry));
             const QLocale locale = info.locale;
@@ -434,8 +444,11 @@ void SettingsScreen::_showPrivacySettings() {
             layout->setContentsMargins(0, 4, 0, 4);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(coloredLabel(row.title, themeTextFont(15, QFont::Medium), ZODATheme::primaryText, line));
-            texts->addWidget(coloredLabel(row.subtitle, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, line));
+            for (QLabel* text : {coloredLabel(row.title, themeTextFont(15, QFont::Medium), ZODATheme::primaryText, line),
+                                 coloredLabel(row.subtitle, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, line)}) {
+                alignToReadingSide(text);
+                texts->addWidget(text);
+            }
             layout->addLayout(texts, 1);
             auto* toggle = new ToggleSwitch(ZODATheme::brandNavy, line);
             toggle->setObjectName(QString::fromLatin1(row.name));
@@ -470,6 +483,7 @@ QWidget* SettingsScreen::buildAppearanceCards(QWidget* sheet) {
         const bool selected = _theme == card.theme;
         auto* button = new QPushButton(cards);
         button->setObjectName(QString::fromLatin1(card.name));
+        button->setAccessibleName(card.label);
         button->setCheckable(true);
         button->setChecked(selected);
         button->setMinimumHeight(96);
@@ -536,6 +550,8 @@ void SettingsScreen::_showAboutDialog() {
     const QPointer<SettingsScreen> self(this);
     openDialog(this, [self]() -> QWidget* {
         QWidget* dialog = filledBox(QStringLiteral("aboutDialog"), ZODATheme::firstSurface, nullptr, 16);
+        // Wide enough for the licence lines; a narrow window still bounds it.
+        dialog->setMinimumWidth(400);
         dialog->setMaximumWidth(420);
         auto* column = new QVBoxLayout(dialog);
         column->setContentsMargins(24, 24, 24, 16);
@@ -571,16 +587,27 @@ void SettingsScreen::_showAboutDialog() {
             line->setWordWrap(true);
             licenceRows->addWidget(line);
         }
-        licenceList->hide();
-        column->addWidget(licenceList);
+        // The whole list scrolls inside the dialog when the window is short.
+        auto* licenceArea = new QScrollArea(dialog);
+        licenceArea->setObjectName(QStringLiteral("licenceArea"));
+        licenceArea->setFrameShape(QFrame::NoFrame);
+        licenceArea->setWidgetResizable(true);
+        licenceArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        licenceArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        licenceArea->setWidget(licenceList);
+        licenceArea->viewport()->setAutoFillBackground(false);
+        licenceArea->hide();
+        column->addWidget(licenceArea, 1);
 
         auto* buttons = new QHBoxLayout();
         buttons->addStretch(1);
         auto* showLicences = new QPushButton(QStringLiteral("View licenses"), dialog);
         showLicences->setObjectName(QStringLiteral("viewLicenses"));
         showLicences->setFlat(true);
-        QObject::connect(showLicences, &QPushButton::clicked, licenceList, [licenceList, showLicences] {
-            licenceList->show();
+        QObject::connect(showLicences, &QPushButton::clicked, licenceArea, [licenceArea, licenceList, showLicences] {
+            // As tall as the whole list, as far as the window lets it.
+            licenceArea->setMinimumHeight(qMin(licenceList->sizeHint().height(), 360));
+            licenceArea->show();
             showLicences->hide();
         });
         buttons->addWidget(showLicences);

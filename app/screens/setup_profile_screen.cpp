@@ -165,8 +165,10 @@ void SetupProfileScreen::setSaving(bool saving) {
     _isSaving = saving;
     save_->setEnabled(!saving);
     skip_->setEnabled(!saving);
-    save_->setText(saving ? QStringLiteral("…") : QStringLiteral("Let's Explore!  ") +
-                                                      icons::iconText(icons::codePoint(u"arrow_forward")));
+    save_->setText(saving ? QStringLiteral("…")
+                          : QStringLiteral("Let's Explore!  ") +
+                                icons::iconText(icons::forDirection(icons::codePoint(u"arrow_forward"), layoutDirection())));
+    save_->setAccessibleName(QStringLiteral("Let's Explore!"));
 }
 
 bool SetupProfileScreen::isShown() const {

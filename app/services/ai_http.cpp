@@ -84,7 +84,8 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
         if (r->bytesAvailable() > kMaxReplyBytes ||
             (declared.isValid() && declared.toLongLong() > kMaxReplyBytes)) {
             tooLarge = true;
-            r->abort();
+            // Not inside the reply's own signal: the network layer goes on with it afterwards.
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     };
     QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), refuseWhenLarge);

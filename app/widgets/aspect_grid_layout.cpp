@@ -1,5 +1,7 @@
 #include "aspect_grid_layout.h"
 
+#include <QGuiApplication>
+#include <QStyle>
 #include <QWidget>
 #include <cmath>
 
@@ -68,8 +70,13 @@ QSize AspectGridLayout::minimumSize() const {
 
 void AspectGridLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    for (int i = 0; i < items_.size(); ++i)
-        items_[i]->setGeometry(cellRect(i, rect.width()).translated(rect.topLeft()));
+    // Rows fill from the start of the line: from the right when the host reads right to left.
+    const QWidget* host = parentWidget();
+    const Qt::LayoutDirection direction = host ? host->layoutDirection() : QGuiApplication::layoutDirection();
+    for (int i = 0; i < items_.size(); ++i) {
+        const QRect cell = cellRect(i, rect.width()).translated(rect.topLeft());
+        items_[i]->setGeometry(QStyle::visualRect(direction, rect, cell));
+    }
 }
 
 }  // namespace zoda

@@ -1,5 +1,7 @@
 #include "choice_tile.h"
 
+#include "app/widgets/elided_label.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,21 +48,19 @@ ChoiceTile::ChoiceTile(QWidget* leading, const QString& title, const QString& su
     texts->setSpacing(2);
     const ThemeData theme = ZODATheme::darkTheme();
 
-    title_ = new QLabel(title, this);
+    title_ = new ElidedLabel(title, this);
     title_->setObjectName(QStringLiteral("choiceTileTitle"));
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(theme.textTheme.bodyLarge.font());
     title_->setStyleSheet(colorRule(ZODATheme::primaryText));
-    // Long titles are cut by the dialog's width instead of widening it.
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Long titles end in an ellipsis at the dialog's width instead of widening it.
     texts->addWidget(title_);
 
-    subtitle_ = new QLabel(subtitle, this);
+    subtitle_ = new ElidedLabel(subtitle, this);
     subtitle_->setObjectName(QStringLiteral("choiceTileSubtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setFont(theme.textTheme.bodySmall.font());
     subtitle_->setStyleSheet(colorRule(ZODATheme::mutedText));
-    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle_->setVisible(!subtitle.isEmpty());
     texts->addWidget(subtitle_);
 

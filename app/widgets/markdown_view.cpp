@@ -14,10 +14,8 @@
 #include <QTextFragment>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "app/config/zoda_theme.h"
@@ -55,9 +53,11 @@ QNetworkReply* get(const QUrl& url) {
 }
 
 void bound(QNetworkReply* reply, std::shared_ptr<bool> refused) {
+    // Aborted from the event loop, not inside the reply's own signal: the network layer goes on
+    // with the reply (and its cache file) after the signal returns.
     const auto refuse = [reply, refused] {
         *refused = true;
-        reply->abort();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto check = [reply, refused, refuse] {
         if (*refused) return;
@@ -84,20 +84,18 @@ QCoro::Task<QImage> fetch(QUrl url, QSize box) {
     reply->deleteLater();
     if (*refused || reply->error() != QNetworkReply::NoError) co_return QImage();
     const QByteArray data = reply->readAll();
-    // Decoding a large picture takes a while: not on the UI thread.
-    co_return co_await QtConcurrent::run([data, box] {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-            reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-        QImage image = reader.read();
-        if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-            image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image;
-    });
+    // At most kMaxBytes, scaled down while it is read.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    co_return image;
 }
 
 }  // namespace webimage
@@ -192,7 +190,6 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; }"));
     QPalette p = palette();
     p.setColor(QPalette::Text, ZODATheme::primaryText);
     p.setColor(QPalette::Link, ZODATheme::aiGradientEnd);
@@ -266,7 +263,8 @@ int MarkdownPart::heightForWidth(int width) const {
     QTextDocument* doc = document();
     // Left at this width: the layout gives it to the widget next. Painting puts back the
     // widget's own width if it differs.
-    doc->setTextWidth(width);
+    // Setting the same width again would lay the whole text out again.
+    if (doc->textWidth() != width) doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
     if (heights_.size() > 8) heights_.clear();
     heights_.insert(width, height);

@@ -39,7 +39,7 @@ QNetworkReply* get(const QUrl& url);
 // Aborts reply when it says or shows that it is larger than kMaxBytes, or when it is not done
 // within kTimeoutMs; *refused is set then.
 void bound(QNetworkReply* reply, std::shared_ptr<bool> refused);
-// The picture at url, decoded off the UI thread and scaled to fit within box; a null image
+// The picture at url, scaled to fit within box as it is decoded; a null image
 // when it is not a web address, cannot be had in bounds, or is no picture.
 QCoro::Task<QImage> fetch(QUrl url, QSize box);
 

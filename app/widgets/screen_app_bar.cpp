@@ -63,11 +63,12 @@ QPushButton* ScreenAppBar::makeBackButton(const QColor& color, QWidget* parent) 
 }
 
 QToolButton* ScreenAppBar::addAction(const QString& icon, const QColor& color,
-                                     const QString& tooltip) {
+                                     const QString& tooltip, const QString& purpose) {
     auto* action = new QToolButton(this);
     action->setAutoRaise(true);
     action->setToolTip(tooltip);
-    action->setAccessibleName(tooltip.isEmpty() ? icon : tooltip);
+    // Announced by what it does; the icon's name means nothing to a listener.
+    action->setAccessibleName(purpose.isEmpty() ? tooltip : purpose);
     action->setIcon(icons::icon(icons::codePoint(icon), color, 24));
     action->setIconSize(QSize(24, 24));
     action->setCursor(Qt::PointingHandCursor);

@@ -20,8 +20,10 @@ public:
     ScreenAppBar(const QString& icon, const QColor& iconColor, const QString& title,
                  QWidget* parent = nullptr);
 
-    // An icon action at the end of the bar; tooltip may be empty.
-    QToolButton* addAction(const QString& icon, const QColor& color, const QString& tooltip);
+    // An icon action at the end of the bar; tooltip may be empty. A screen reader announces
+    // it by purpose, or by its tooltip when purpose is empty.
+    QToolButton* addAction(const QString& icon, const QColor& color, const QString& tooltip,
+                           const QString& purpose = QString());
 
     QLabel* titleLabel() const { return title_; }
     QPushButton* backButton() const { return back_; }

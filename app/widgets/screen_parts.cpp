@@ -1,5 +1,6 @@
 #include "screen_parts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -47,10 +48,51 @@ QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color
     return label;
 }
 
+namespace {
+
+// Runs an action now and again whenever its widget's reading direction changes.
+class DirectionFollower : public QObject {
+public:
+    DirectionFollower(QWidget* widget, std::function<void()> apply)
+        : QObject(widget), apply_(std::move(apply)) {
+        widget->installEventFilter(this);
+        apply_();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) apply_();
+        return false;
+    }
+
+private:
+    std::function<void()> apply_;
+};
+
+}  // namespace
+
+void followDirection(QWidget* widget, std::function<void()> apply) {
+    new DirectionFollower(widget, std::move(apply));
+}
+
+void showGlyph(QLabel* label, char32_t codePoint) {
+    followDirection(label, [label, codePoint] {
+        label->setText(icons::iconText(icons::forDirection(codePoint, label->layoutDirection())));
+    });
+}
+
+void alignToReadingSide(QLabel* label) {
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    followDirection(label, [label, vertical] {
+        label->setAlignment(vertical | Qt::AlignAbsolute |
+                            (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    });
+}
+
 QLabel* iconLabel(QStringView iconName, const QColor& color, int pixelSize, QWidget* parent) {
-    QLabel* label = coloredLabel(icons::iconText(icons::codePoint(iconName)),
-                                 icons::iconFont(pixelSize), color, parent);
+    QLabel* label = coloredLabel(QString(), icons::iconFont(pixelSize), color, parent);
     label->setAlignment(Qt::AlignCenter);
+    showGlyph(label, icons::codePoint(iconName));
     return label;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -30,7 +32,17 @@ QWidget* hairlineDivider(QWidget* parent);
 QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
                      QWidget* parent);
 
-// A label showing the named icon of the icon font, centred.
+// Runs apply now and whenever widget's reading direction changes (the language changed).
+void followDirection(QWidget* widget, std::function<void()> apply);
+
+// Shows the icon font's codePoint in label, an arrow or chevron mirrored right to left.
+void showGlyph(QLabel* label, char32_t codePoint);
+
+// Aligns label's text to the start of the line in the reading direction, whatever the
+// direction of the text itself (an English text under an Arabic title stands at the right).
+void alignToReadingSide(QLabel* label);
+
+// A label showing the named icon of the icon font, centred; arrows point the reading way.
 QLabel* iconLabel(QStringView iconName, const QColor& color, int pixelSize, QWidget* parent);
 
 }  // namespace zoda

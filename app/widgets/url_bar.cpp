@@ -74,6 +74,7 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
 
     field_->setObjectName(QStringLiteral("urlBarField"));
     field_->setPlaceholderText(QStringLiteral("Search or enter URL"));
+    field_->setAccessibleName(field_->placeholderText());
     field_->setFrame(false);
     // Editing starts when the user picks the field, not when the window hands out its first
     // focus: the bar opens showing the address with its buttons.

@@ -5,11 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -33,6 +35,7 @@
 #include "app/providers/browser_provider.h"
 #include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -58,10 +61,10 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
 }
 
 QLabel* iconLabel(const QString& name, int size, const QColor& color, QWidget* parent) {
-    QLabel* label =
-        makeLabel(icons::iconText(icons::codePoint(name)), icons::iconFont(size), color, parent);
+    QLabel* label = makeLabel(QString(), icons::iconFont(size), color, parent);
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
+    showGlyph(label, icons::codePoint(name));
     return label;
 }
 
@@ -81,20 +84,60 @@ protected:
         painter.setPen(color_);
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // At the start of the line in the drawer's direction, whatever the text's own.
+        painter.drawText(rect(), Qt::AlignVCenter | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft),
+                         shown);
     }
 
 private:
     QColor color_;
 };
 
-// A frame that runs an action when clicked.
+// A frame that runs an action when clicked, or from the keyboard when it holds the focus.
 class TappableFrame : public QFrame {
 public:
-    explicit TappableFrame(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
+    explicit TappableFrame(QWidget* parent) : QFrame(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     std::function<void()> onTap;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onTap &&
+            !event->isAutoRepeat()) {
+            event->accept();
+            const std::function<void()> action = onTap;
+            action();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QFrame::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QFrame::focusOutEvent(event);
+        update();
+    }
+    // A thin ring shows where the keyboard is.
+    void paintFocusRing(QPainter& painter) const {
+        if (!hasFocus()) return;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(ZODATheme::gold, 160), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4.75, 1.75, -4.75, -1.75), 12, 12);
+        painter.restore();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        paintFocusRing(painter);
+    }
+
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
@@ -158,13 +201,19 @@ protected:
             painter.drawPath(path);
         }
 
+        // Laid out from the left, then mirrored whole when the drawer reads right to left.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        auto placed = [this, rtl](const QRectF& r) {
+            return rtl ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r;
+        };
         const QRectF tile(box.left() + 8, (height() - kTileSize) / 2.0, kTileSize, kTileSize);
         QPainterPath tilePath;
         tilePath.addRoundedRect(tile, 12, 12);
-        painter.fillPath(tilePath, withOpacity(color, 0.15 + 0.15 * level_));
+        painter.fillPath(tilePath.translated(placed(tile).topLeft() - tile.topLeft()),
+                         withOpacity(color, 0.15 + 0.15 * level_));
         painter.setPen(color);
         painter.setFont(icons::iconFont(22));
-        painter.drawText(tile, Qt::AlignCenter, workspace_.icon.text());
+        painter.drawText(placed(tile), Qt::AlignCenter, workspace_.icon.text());
 
         const qreal dotRoom = 24;
         const QRectF text(tile.right() + 14, 0, box.right() - dotRoom - tile.right() - 14,
@@ -172,16 +221,17 @@ protected:
         const QFont font = themeTextFont(15, level_ >= 0.5 ? 600 : 400);
         painter.setFont(font);
         painter.setPen(mixColors(kGreyLabel, ZODATheme::primaryText, level_));
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(placed(text), Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                          QFontMetrics(font).elidedText(label_, Qt::ElideRight, int(text.width())));
 
         if (level_ > 0) {
-            const QRectF dot(box.right() - 18, height() / 2.0 - 4, 8, 8);
+            const QRectF dot = placed(QRectF(box.right() - 18, height() / 2.0 - 4, 8, 8));
             paintBoxShadow(&painter, dot, 4, BoxShadow{withOpacity(color, 0.6 * level_), 8, 1, {}});
             painter.setPen(Qt::NoPen);
             painter.setBrush(withOpacity(color, level_));
             painter.drawEllipse(dot);
         }
+        paintFocusRing(painter);
     }
 
 private:
@@ -327,10 +377,12 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget* parent)
     auto* words = new QVBoxLayout();
     words->setSpacing(0);
     words->addStretch(1);
-    words->addWidget(
-        makeLabel(QStringLiteral("ZODA"), themeTextFont(20, 800, 4), ZODATheme::gold, header));
-    words->addWidget(
-        makeLabel(QStringLiteral("BROWSER"), themeTextFont(10, 500, 2), ZODATheme::mutedText, header));
+    for (QLabel* word : {makeLabel(QStringLiteral("ZODA"), themeTextFont(20, 800, 4), ZODATheme::gold, header),
+                         makeLabel(QStringLiteral("BROWSER"), themeTextFont(10, 500, 2), ZODATheme::mutedText,
+                                   header)}) {
+        alignToReadingSide(word);
+        words->addWidget(word);
+    }
     words->addStretch(1);
     brand->addLayout(words, 1);
     headerLayout_->addLayout(brand);
@@ -426,6 +478,16 @@ QList<QWidget*> WorkspaceDrawer::actionRows() const {
     return list;
 }
 
+void WorkspaceDrawer::keyPressEvent(QKeyEvent* event) {
+    // Escape closes it, as a tap beside it does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (stillShown()) emit closeRequested();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 void WorkspaceDrawer::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     // Another language, or a place under another scope of texts.
@@ -480,10 +542,13 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         row->addLayout(lines, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow_forward"), 20, ZODATheme::gold, card));
         card->onTap = [this] { closeAndOpen(QStringLiteral("/auth")); };
+        card->setAccessibleName(t.signIn() + QStringLiteral(", ") + t.unlockPremiumFeatures());
         signInPrompt_ = card;
     } else {
         card->setObjectName(QStringLiteral("profileCard"));
         card->setCursor(Qt::ArrowCursor);
+        // Nothing to press: its menu button takes the keyboard.
+        card->setFocusPolicy(Qt::NoFocus);
         const QString name = AuthProvider::displayNameOf(user);
         const QString initial = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
         QLabel* avatar = makeLabel(initial, themeTextFont(18, 700), ZODATheme::deepNavy, card);
@@ -513,6 +578,7 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         }
         auto* menuButton = new QToolButton(card);
         menuButton->setObjectName(QStringLiteral("profileMenu"));
+        menuButton->setToolTip(t.signOut());
         menuButton->setAutoRaise(true);
         menuButton->setPopupMode(QToolButton::InstantPopup);
         menuButton->setIcon(

@@ -152,8 +152,17 @@ void ZODAIconButton::paintEvent(QPaintEvent*) {
     if (icon_ != 0) {
         painter.setPen(look.icon);
         painter.setFont(icons::iconFont(iconSize));
-        painter.drawText(box, Qt::AlignCenter, icons::iconText(icon_));
+        painter.drawText(box, Qt::AlignCenter, icons::iconText(shownIcon()));
     }
+}
+
+char32_t ZODAIconButton::shownIcon() const {
+    return icons::forDirection(icon_, layoutDirection());
+}
+
+bool ZODAIconButton::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) update();
+    return QAbstractButton::event(event);
 }
 
 void ZODAIconButton::enterEvent(QEnterEvent* event) {

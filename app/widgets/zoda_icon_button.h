@@ -40,6 +40,8 @@ public:
                    QWidget* parent = nullptr);
 
     char32_t icon() const { return icon_; }
+    // The symbol drawn: an arrow or chevron points the reading way.
+    char32_t shownIcon() const;
     void setIcon(char32_t codePoint);
 
     bool hasOnTap() const { return bool(onTap_); }
@@ -71,6 +73,7 @@ signals:
     void lookSettled();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

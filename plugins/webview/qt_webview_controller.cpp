@@ -139,6 +139,7 @@ void QtWebViewController::applySettings() {
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent,
                     settings_.mixedContentAlwaysAllowed);
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, settings_.javaScriptEnabled);
+    if (settings_.blankColor.isValid()) page_->setBackgroundColor(settings_.blankColor);
     if (!settings_.networkAccess) {
         // Owned by the controller, which deletes the page first: the page never outlives it.
         offline_ = new OfflineRequestInterceptor(this);
@@ -259,6 +260,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         }
         cancelledLoads_.clear();
         loadCommitted_ = false;
+        if (settings_.blankColor.isValid() && page_->backgroundColor() == settings_.blankColor)
+            page_->setBackgroundColor(Qt::white);
         emit loadStarted(url);
         return;
     }

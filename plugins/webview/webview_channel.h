@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QColor>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -108,6 +109,9 @@ struct WebViewSettings {
     // Set: runs in the main frame of every document of this view before the page's own
     // scripts, so they can use what it defines.
     QString documentStartScript;
+    // Set: what the view shows until its first load starts (a new tab on a dark screen);
+    // pages are then drawn on the engine's white, as they expect.
+    QColor blankColor;
 
     bool operator==(const WebViewSettings&) const = default;
 };

@@ -464,6 +464,20 @@ private slots:
         route->pop();
         message->close(zoda::SnackBarClosedReason::remove);
     }
+
+    // A message told while a sheet is open (the answer to a choice in it) stands above the
+    // sheet's barrier, undimmed.
+    void messagesToldUnderASheetStandAboveIt() {
+        OverlayRoute* route = zoda::openBottomSheet(field, [] { return new TallContent(100); });
+        QVERIFY(waitOpened(route));
+        auto* message = zoda::showSnackBar(field, QStringLiteral("Light Mode coming soon!"));
+        QSignalSpy shown(message, &zoda::SnackBarController::shown);
+        QVERIFY(shown.wait(3000));
+        const QList<QObject*> order = window->children();
+        QVERIFY(order.indexOf(message->view()) > order.indexOf(route));
+        message->close(zoda::SnackBarClosedReason::remove);
+        QVERIFY(zoda::closeOverlay(route->content(), true));
+    }
 };
 
 ZODA_TEST_MAIN(OverlaysTest)

@@ -15,6 +15,7 @@
 #include "app/providers/exam_provider.h"
 #include "app/screens/exam_screen.h"
 #include "tests/support/await.h"
+#include "tests/support/button_text.h"
 #include "tests/support/shown_page.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
@@ -108,7 +109,7 @@ private slots:
         QCOMPARE(s.screen->questionTimerLabel()->text(), QStringLiteral("00:00"));
         QVERIFY(s.screen->questionTimerLabel()->styleSheet().contains(ZODATheme::errorRed.name()));
         QCOMPARE(s.screen->totalTimerLabel()->text(), QStringLiteral("00:00:00"));
-        QCOMPARE(s.screen->submitButton()->text(), QStringLiteral("Submit & Finish"));
+        QCOMPARE(test::shownText(s.screen->submitButton()), QStringLiteral("Submit & Finish"));
         QVERIFY(!s.screen->submitButton()->isEnabled());
         QCOMPARE(SystemChrome::enabledSystemUIMode(), SystemUiMode::immersiveSticky);
         delete s.screen.data();
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(s.screen->choiceButtons().size(), 3);
         QVERIFY(!s.screen->choiceButton(QStringLiteral("D")));
         QVERIFY(!s.screen->multiAnswerNotice()->isVisibleTo(s.screen));
-        QCOMPARE(s.screen->submitButton()->text(), QStringLiteral("Submit & Next →"));
+        QCOMPARE(test::shownText(s.screen->submitButton()), QStringLiteral("Submit & Next →"));
         QVERIFY(!s.screen->submitButton()->isEnabled());
         QTest::mouseClick(s.screen->choiceButton(QStringLiteral("A")), Qt::LeftButton);
         QTest::mouseClick(s.screen->choiceButton(QStringLiteral("C")), Qt::LeftButton);
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(exam->answers.value(2), QStringLiteral("A,C"));
         QCOMPARE(s.screen->answeredLabel()->text(), QStringLiteral("Answered: 1"));
         QCOMPARE(s.screen->counterLabel()->text(), QStringLiteral("Question 3 / 3"));
-        QCOMPARE(s.screen->submitButton()->text(), QStringLiteral("Submit & Finish"));
+        QCOMPARE(test::shownText(s.screen->submitButton()), QStringLiteral("Submit & Finish"));
         exam->dispose();
     }
 

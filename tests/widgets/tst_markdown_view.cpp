@@ -88,7 +88,10 @@ private slots:
         QVERIFY(QDir::setCurrent(dir_.path()));
         QVERIFY(server_.listen());
         server_.route("/small.png", HttpResponse::text(pngBytes(QSize(64, 32), Qt::blue), "image/png"));
-        server_.route("/huge.png", HttpResponse::text(QByteArray(50 * 1024 * 1024, 'x'), "image/png"));
+        // It says it has 50 MB; the client must stop at that.
+        HttpResponse huge = HttpResponse::text(QByteArray(64 * 1024, 'x'), "image/png");
+        huge.headers << qMakePair(QByteArray("Content-Length"), QByteArray::number(50 * 1024 * 1024));
+        server_.route("/huge.png", huge);
         server_.route("/missing.png", HttpResponse::withStatus(404));
     }
 
