@@ -518,8 +518,14 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
     if (headerBuilt_ && !textsChanged && shownKey == shownUserKey_) return;
     shownUserKey_ = shownKey;
     headerBuilt_ = true;
-    delete signInPrompt_;
-    delete profileCard_;
+    // The old card can be the sender of what rebuilds it (its menu's sign-out entry):
+    // it goes once control is back in the event loop.
+    for (QWidget* old : {static_cast<QWidget*>(signInPrompt_), static_cast<QWidget*>(profileCard_)}) {
+        if (!old) continue;
+        headerLayout_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     signInPrompt_ = nullptr;
     profileCard_ = nullptr;
 

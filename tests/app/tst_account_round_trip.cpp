@@ -500,6 +500,14 @@ private slots:
     // A guest with tabs open in two workspaces creates an account from the drawer: the same
     // tabs are the account's, also after the program starts again.
     void guestTabsBecomeTheAccounts() {
+        // The credential store is shared by the test functions: an earlier one may end signed
+        // in, and this one starts as a guest.
+        {
+            zoda::plugins::FirebaseAuthPlugin client;
+            zoda::test::await(client.loadPersistedUser());
+            if (client.currentUser()) zoda::test::await(client.signOut());
+            QVERIFY(storedUid().isEmpty());
+        }
         XDisplay display;
         const QString problem = display.start();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));

@@ -298,7 +298,8 @@ private slots:
         QVERIFY(closing.wait(30000));
         QVERIFY(!AuthService::instance().currentUser());
         QVERIFY(drawer->signInPrompt());
-        QVERIFY(!drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")));
+        // The card with the spinner is hidden at once and goes when the event loop runs.
+        QVERIFY(waitUntil([&] { return !drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")); }, 5000));
     }
 
     // Built before they join the window, the sign-in and feedback screens still speak its language
