@@ -40,6 +40,7 @@
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "app/widgets/welcome_popup.h"
+#include "engine/channel_registry.h"
 #include "engine/engine.h"
 #include "settings/build_settings.h"
 
@@ -54,6 +55,8 @@ constexpr int kBackgroundLoads = 3;
 constexpr int kBackgroundSlotMs = 5000;
 // The other tabs wait at most this long for the shown tab's page.
 constexpr int kShownPageWaitMs = 8000;
+// The longest a typed address keeps the window from redrawing while its request leaves.
+constexpr int kRequestHoldMs = 100;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -385,7 +388,8 @@ QWidget* BrowserScreen::buildHomeView(std::function<void(const QString& url)> on
     return new HomeScreen(std::move(onNavigate));
 }
 
-WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadStop) {
+WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadStop,
+                                           QWidget* parent) {
     const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     const QString tabId = tab.id;
@@ -405,7 +409,9 @@ WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadSto
             self->scheduleHeapTrim();
         };
     }
-    return new WebViewStack(std::move(options));
+    // Built inside the window: a page view taken out of it, even for a moment, loses its
+    // drawing set-up, and setting that up again holds the page's first request back.
+    return new WebViewStack(std::move(options), parent);
 }
 
 void BrowserScreen::scheduleHeapTrim() {
@@ -424,7 +430,7 @@ void BrowserScreen::scheduleHeapTrim() {
 void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
     tab.url = url;
     if (!tabKeys_.contains(tab.id)) tabKeys_.insert(tab.id, QStringLiteral("tab_") + tab.id);
-    WebViewStack* stack = buildTabStack(tab, true);
+    WebViewStack* stack = buildTabStack(tab, true, singleView_);
     singleView_->addWidget(stack);
     singleView_->setCurrentWidget(stack);
     // The other tabs' pages keep waiting for this one.
@@ -507,7 +513,7 @@ void BrowserScreen::_buildSingleWebView() {
         const bool background = !blank && tab.id != currentId;
         if (background && !mayStartBackgroundView()) continue;
         QWidget* view = blank ? buildHomeView([this](const QString& url) { _navigateToUrl(url); })
-                              : static_cast<QWidget*>(buildTabStack(tab, true));
+                              : static_cast<QWidget*>(buildTabStack(tab, true, singleView_));
         singleView_->addWidget(view);
         webViewCache_.insert(tab.id, CachedView{view, blank, true});
         if (background) {
@@ -614,7 +620,7 @@ void BrowserScreen::_buildSplitScreen() {
     } else {
         const bool blank = current->isBlank();
         QWidget* view = blank ? buildHomeView([this](const QString& url) { _navigateToUrl(url); })
-                              : static_cast<QWidget*>(buildTabStack(*current, false));
+                              : static_cast<QWidget*>(buildTabStack(*current, false, primaryPane_));
         webViewCache_.insert(current->id, CachedView{view, blank, false});
         placeInPrimaryPane(view);
     }
@@ -652,7 +658,7 @@ void BrowserScreen::_buildSplitScreen() {
         options.onCreated = [browser](plugins::WebViewController* controller) {
             if (browser) browser->setSecondaryController(controller);
         };
-        secondaryView_ = new WebViewStack(std::move(options));
+        secondaryView_ = new WebViewStack(std::move(options), secondaryPane_);
         secondaryView_->setObjectName(QStringLiteral("secondaryWebView"));
         secondaryViewTabId_ = secondary->id;
         placeSecondary(secondaryView_);
@@ -690,6 +696,10 @@ void BrowserScreen::_navigateToUrl(const QString& input) {
 
     const QString url = browser_->_processInput(input);
     if (const std::optional<TabModel> current = browser_->currentTab()) {
+        // What the submit changes on screen is drawn once the page's request has left.
+        if (url.startsWith(QLatin1String("http")))
+            if (auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel))
+                factory->holdWindowUntilNextRequest(window(), kRequestHoldMs);
         const bool wasBlank = current->isBlank();
         bool built = false;
         if (wasBlank) {

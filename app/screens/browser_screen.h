@@ -110,7 +110,7 @@ private:
     void _showQuickSummarize();
 
     QWidget* buildHomeView(std::function<void(const QString& url)> onNavigate);
-    WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop);
+    WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop, QWidget* parent);
     // Builds the single view's web view for tab, loading url, and shows it.
     void showNewTabStack(TabModel tab, const QString& url);
     // Hands the heap's free pages back to the system a while after a finished load.

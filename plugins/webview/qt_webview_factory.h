@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <memory>
 
 #include <vector>
@@ -42,6 +43,7 @@ public:
     void endPrivateSession() override;
     void prepareView(QWidget* parking) override;
     bool hasPreparedView() const override;
+    void holdWindowUntilNextRequest(QWidget* window, int maxMs) override;
 
     // The cookies of profile as a jar the application's own requests can read; the engine's
     // store only reports its changes, so the jar follows them. nullptr for a foreign profile.
@@ -59,6 +61,7 @@ private:
     void discardIfUnused(QtWebViewController* controller);
     // Deletes the off-the-record profiles of ended private sessions that no page uses any more.
     void dropRetiredProfiles();
+    void releaseHeldWindow();
 
     QString profileDirectory_;
     std::unique_ptr<QLockFile> lock_;
@@ -75,6 +78,9 @@ private:
     QPointer<QtWebViewController> prepared_;
     QPointer<QWidget> preparedHost_;
     bool preparedLoaded_ = false;
+    // The window whose redraws wait for the next page request, and the bound of that wait.
+    QPointer<QWidget> heldWindow_;
+    QTimer holdTimer_;
 };
 
 }  // namespace zoda::plugins

@@ -11,6 +11,7 @@ void RequestHeaderInterceptor::setHeader(const QByteArray& name, const QByteArra
 
 void RequestHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
     for (const auto& [name, value] : std::as_const(headers_)) info.setHttpHeader(name, value);
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) emit pageRequested();
 }
 
 }  // namespace zoda::plugins

@@ -20,6 +20,10 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
+signals:
+    // A page's own request (not a sub-resource's) is about to go to the network.
+    void pageRequested();
+
 private:
     QList<QPair<QByteArray, QByteArray>> headers_;
 };

@@ -276,6 +276,13 @@ public:
     virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }
     // Whether a prepared view is waiting to be taken.
     virtual bool hasPreparedView() const { return false; }
+    // Keeps window from redrawing until the next page request of the persistent profile has
+    // been handed to the network, or for maxMs at most. The engine hands every request over
+    // on the UI thread, and a redraw of the window in between holds the page's request back.
+    virtual void holdWindowUntilNextRequest(QWidget* window, int maxMs) {
+        Q_UNUSED(window);
+        Q_UNUSED(maxMs);
+    }
 };
 
 }  // namespace zoda::plugins

@@ -228,6 +228,33 @@ private slots:
 
     // A navigation the decider cancels never starts for the application; a load that ends as
     // a download stops on the page still shown.
+    // A hold keeps the window from drawing until a page's own request has been handed to the
+    // network (not for its bound, which is far off here), or for its bound when none comes;
+    // a window someone else keeps from drawing is left as it is.
+    void windowHeldUntilPageRequest() {
+        auto view = zoda::test::makeWebView(*factory_, server_.url("/plain"));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QWidget* window = view.window.get();
+
+        factory_->holdWindowUntilNextRequest(window, 600000);
+        QVERIFY(!window->updatesEnabled());
+        view.controller()->loadUrl(server_.url("/next"));
+        QVERIFY(waitUntil([&] { return window->updatesEnabled(); }));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QCOMPARE(view.controller()->getUrl(), server_.url("/next"));
+
+        factory_->holdWindowUntilNextRequest(window, 50);
+        QVERIFY(!window->updatesEnabled());
+        QVERIFY(waitUntil([&] { return window->updatesEnabled(); }));
+
+        window->setUpdatesEnabled(false);
+        factory_->holdWindowUntilNextRequest(window, 50);
+        view.controller()->loadUrl(server_.url("/plain"));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QVERIFY(!window->updatesEnabled());
+        window->setUpdatesEnabled(true);
+    }
+
     void loadEventsOfLoadsThatShowNothing() {
         auto view = zoda::test::makeWebView(*factory_, server_.url("/plain"));
         WebViewController* controller = view.controller();

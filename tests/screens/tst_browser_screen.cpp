@@ -82,6 +82,23 @@ test::HttpRequest lastRequest(const test::LocalHttpServer& server, const QByteAr
     return found;
 }
 
+// The top-level widget of watched after each change of its parent.
+class WindowWatch : public QObject {
+public:
+    explicit WindowWatch(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+    QList<QWidget*> windows;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::ParentChange)
+            windows << watched_->window();
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
 OverlayRoute* topRoute(QWidget* root) {
     OverlayHost* host = OverlayHost::of(root);
     return host ? host->topRoute() : nullptr;
@@ -142,8 +159,28 @@ private slots:
         connect(browser, &ChangeNotifier::changed, this, [&] {
             if (browser->isLoading()) sawLoading = true;
         });
+        // The view made ahead for this tab goes from where it waits straight into the
+        // window: out of it, even for a moment, it must set its drawing up again, and that
+        // holds the page's request back.
+        QVERIFY(waitUntil([&] { return factory_->hasPreparedView(); }));
+        auto* prepared = s.screen->window()->findChild<QWidget*>(QStringLiteral("preparedWebView"));
+        QWidget* waitingIn = prepared ? prepared->window() : nullptr;
+        if (!prepared) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("preparedWebView")) prepared = top;
+            waitingIn = prepared;
+        }
+        QVERIFY(prepared);
+        auto* preparedView = prepared->findChild<QWebEngineView*>();
+        QVERIFY(preparedView);
+        WindowWatch watch(preparedView);
+
         const QString road = server_.url("/road").toString();
         s.submit(QStringLiteral("  ") + road + QStringLiteral(" "));
+        QVERIFY(!watch.windows.isEmpty());
+        for (QWidget* window : std::as_const(watch.windows))
+            QVERIFY(window == waitingIn || window == s.screen->window());
+        QCOMPARE(preparedView->window(), s.screen->window());
         // The web view stands in the home view's place when the submit returns: its request
         // does not wait for the next build.
         QVERIFY(s.currentStack());
