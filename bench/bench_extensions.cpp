@@ -2,7 +2,10 @@
 //  1. install of a 10-MB CRX3 package with 500 files (read, unpack, manifest, script texts);
 //  2. with 20 enabled extensions, each in its own isolated world: the time from a page's load
 //     stop to the last injected script having run (hasExtensionsForUrl + injectIntoWebView),
-//     on reloads of one page and on the first page of a fresh view.
+//     on reloads of one page and on the first page of a fresh view. As in a tab, each load is
+//     prepared as it starts (prepareLoad), so the engine runs the scripts as the DOM is ready
+//     and the load stop only checks; the figures say how many pages ran them that way, and
+//     how long the loads themselves took.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/platform/shared_preferences.h"
 #include "app/services/extension_manager.h"
@@ -70,7 +74,7 @@ QByteArray smallPackage(int n) {
                                 {"js", QJsonArray{"c.js"}},
                                 {"css", QJsonArray{"s.css"}}}}}};
     return test::zipArchive({{"manifest.json", QJsonDocument(manifest).toJson()},
-                             {"c.js", QStringLiteral("document.body.dataset.e%1 = '1';").arg(n).toUtf8()},
+                             {"c.js", QStringLiteral("document.body.dataset.e%1 = document.readyState;").arg(n).toUtf8()},
                              {"s.css", QStringLiteral(".e%1 { color: red; }").arg(n).toUtf8()}});
 }
 
@@ -130,16 +134,42 @@ int main(int argc, char** argv) {
 
     // From the load stop the browser sees to the answer of the page's last injected script.
     QElapsedTimer sinceStop;
+    QElapsedTimer sinceStart;
+    QList<double> loadTimes;
     const auto injectAfterLoad = [&](plugins::WebViewController* controller) {
+        const QMetaObject::Connection start =
+            QObject::connect(controller, &plugins::WebViewController::loadStarted, controller, [&](const QUrl& started) {
+                sinceStart.start();
+                manager.prepareLoad(controller, started);
+            });
         const QMetaObject::Connection stamp =
-            QObject::connect(controller, &plugins::WebViewController::loadStopped, controller, [&] { sinceStop.start(); });
+            QObject::connect(controller, &plugins::WebViewController::loadStopped, controller, [&] {
+                sinceStop.start();
+                loadTimes << sinceStart.nsecsElapsed() / 1e6;
+            });
         test::waitForLoadStop(controller);
+        QObject::disconnect(start);
         QObject::disconnect(stamp);
         if (manager.hasExtensionsForUrl(url)) test::await(manager.injectIntoWebView(controller, url));
         return sinceStop.nsecsElapsed() / 1e6;
     };
+    // How many scripts ran in the page, and how many of them before its load ended.
+    struct Applied {
+        int scripts = 0;
+        int atDomReady = 0;
+    };
     const auto applied = [](plugins::WebViewController* controller) {
-        return test::await(controller->evaluateJavascript("Object.keys(document.body.dataset).length")).toInt();
+        const QVariantList states =
+            test::await(controller->evaluateJavascript("Object.values(document.body.dataset)")).toList();
+        Applied seen{int(states.size()), 0};
+        for (const QVariant& state : states) seen.atDomReady += state.toString() == QLatin1String("interactive");
+        return seen;
+    };
+    const auto range = [](const QList<double>& values) {
+        return QStringLiteral("median %1 ms (min %2, max %3)")
+            .arg(median(values), 0, 'f', 1)
+            .arg(*std::min_element(values.begin(), values.end()), 0, 'f', 1)
+            .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 1);
     };
 
     QList<double> checks;
@@ -152,29 +182,39 @@ int main(int argc, char** argv) {
 
     // The first page of each fresh view, whose renderer meets the extensions' worlds anew.
     QList<double> fresh;
-    int freshApplied = 0;
+    int freshAtDomReady = 0;
+    Applied freshApplied;
     for (int round = 0; round < kFreshRounds; ++round) {
+        // As in a tab, the view is watched once made; the engine announces the load later.
         test::ShownWebView view = test::makeWebView(factory, QUrl(url));
         fresh << injectAfterLoad(view.controller());
         freshApplied = applied(view.controller());
+        freshAtDomReady += freshApplied.atDomReady == kExtensions;
     }
+    const QList<double> freshLoads = std::exchange(loadTimes, {});
 
     test::ShownWebView view = test::makeWebView(factory, QUrl(url));
     injectAfterLoad(view.controller());
+    loadTimes.clear();
     QList<double> injections;
+    int reloadAtDomReady = 0;
+    Applied reloadApplied;
     for (int round = 0; round < kInjectRounds; ++round) {
         view.controller()->reload();
         injections << injectAfterLoad(view.controller());
+        reloadApplied = applied(view.controller());
+        reloadAtDomReady += reloadApplied.atDomReady == kExtensions;
     }
-    const int reloadApplied = applied(view.controller());
     std::printf("hasExtensionsForUrl with %d enabled extensions: median %.1f us\n", kExtensions, median(checks));
-    std::printf("load stop to last injected script, %d extensions, page reloads: median %.1f ms "
-                "(min %.1f, max %.1f) over %d loads; %d scripts applied (goal <= 20 ms)\n",
-                kExtensions, median(injections), *std::min_element(injections.begin(), injections.end()),
-                *std::max_element(injections.begin(), injections.end()), kInjectRounds, reloadApplied);
-    std::printf("load stop to last injected script, %d extensions, first page of a fresh view: median %.1f ms "
-                "(min %.1f, max %.1f) over %d views; %d scripts applied\n",
-                kExtensions, median(fresh), *std::min_element(fresh.begin(), fresh.end()),
-                *std::max_element(fresh.begin(), fresh.end()), kFreshRounds, freshApplied);
+    std::printf("load stop to last injected script, %d extensions, page reloads: %s over %d loads; "
+                "%d scripts applied; all ran as the DOM was ready in %d of %d loads (goal <= 20 ms)\n",
+                kExtensions, qPrintable(range(injections)), kInjectRounds, reloadApplied.scripts, reloadAtDomReady,
+                kInjectRounds);
+    std::printf("load stop to last injected script, %d extensions, first page of a fresh view: %s over %d views; "
+                "%d scripts applied; all ran as the DOM was ready in %d of %d views\n",
+                kExtensions, qPrintable(range(fresh)), kFreshRounds, freshApplied.scripts, freshAtDomReady,
+                kFreshRounds);
+    std::printf("load start to load stop, same loads: reloads %s; fresh views %s\n", qPrintable(range(loadTimes)),
+                qPrintable(range(freshLoads)));
     return 0;
 }

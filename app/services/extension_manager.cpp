@@ -28,6 +28,9 @@ QString what(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// Set on a view the extensions have reached: from then on its pages can hold a record.
+constexpr char kReachedProperty[] = "zodaExtensionsReached";
+
 }  // namespace
 
 std::unique_ptr<ExtensionManager> ExtensionManager::_instance;
@@ -302,16 +305,59 @@ QStringList ExtensionManager::injectionFor(const ChromeExtensionModel& extension
     return evaluations;
 }
 
+QString ExtensionManager::recordScript(const QStringList& ids) {
+    QJsonArray list;
+    for (const QString& id : ids) list << id;
+    return QStringLiteral("window.__zodaRan = (window.__zodaRan || []).concat(") +
+           QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
+}
+
+void ExtensionManager::prepareLoad(plugins::WebViewController* controller, const QUrl& url) {
+    if (!controller) return;
+    QList<plugins::WebViewPageScript> scripts;
+    const QString text = url.isEmpty() ? QString() : url.toString();
+    for (const auto& entry : extensions_) {
+        const ChromeExtensionModel& extension = entry.second;
+        if (text.isEmpty()) break;
+        if (!extension.isEnabled) continue;
+        const QStringList evaluations = injectionFor(extension, text);
+        if (evaluations.isEmpty()) continue;
+        const quint32 world = worldFor(extension.id);
+        for (const QString& source : evaluations) scripts << plugins::WebViewPageScript{world, source};
+        // Each extension's entry follows its last file, so the record names only extensions
+        // that ran whole.
+        scripts << plugins::WebViewPageScript{kRecordWorld, recordScript({extension.id})};
+    }
+    if (!scripts.isEmpty()) controller->setProperty(kReachedProperty, true);
+    controller->setDocumentReadyScripts(url, scripts);
+}
+
 QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* controller, QString url) {
     const QPointer<plugins::WebViewController> page(controller);
     co_await initialize();
     if (!page) co_return;
+    // The engine ran what was prepared before the load stopped, or never runs it in this
+    // document: what the record names has run, in order, and what it lacks will not.
+    QStringList ran;
+    if (page->property(kReachedProperty).toBool()) {
+        const QVariant record =
+            co_await page->evaluateJavascriptInWorld(QStringLiteral("window.__zodaRan || []"), kRecordWorld);
+        if (!page) co_return;
+        ran = record.toStringList();
+    }
     std::vector<QCoro::Task<QVariant>> sent;
+    QStringList injected;
     for (const ChromeExtensionModel& extension : enabledExtensions()) {
+        if (ran.contains(extension.id)) continue;
         const QStringList evaluations = injectionFor(extension, url);
         if (evaluations.isEmpty()) continue;
         const quint32 world = worldFor(extension.id);
         for (const QString& source : evaluations) sent.push_back(page->evaluateJavascriptInWorld(source, world));
+        injected << extension.id;
+    }
+    if (!injected.isEmpty()) {
+        page->setProperty(kReachedProperty, true);
+        sent.push_back(page->evaluateJavascriptInWorld(recordScript(injected), kRecordWorld));
     }
     // The page runs them in the order they were sent: when the last has answered, all have run.
     for (QCoro::Task<QVariant>& evaluation : sent) co_await evaluation;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -55,9 +56,16 @@ public:
     bool hasExtensionsForUrl(const QString& url) const;
     // For each enabled extension with a content script that applies to url, in its own
     // isolated world: the polyfill, then each applying content script's styles and then its
-    // scripts. Every evaluation is sent at once, in that order, and the call ends when the page
-    // has run the last one (or went away).
+    // scripts. An extension that already ran in the page shown (prepareLoad had the engine run
+    // it) is not run again; for the others every evaluation is sent at once, in that order,
+    // and the call ends when the page has run the last one (or went away).
     QCoro::Task<> injectIntoWebView(plugins::WebViewController* controller, QString url);
+    // Called as a load of url starts in controller's view: has the engine itself run, in the
+    // document at exactly url once its DOM is ready, what injectIntoWebView would send for url
+    // now, so that at the load stop a single check remains. A redirect, a scheme the engine
+    // leaves out or a change of extensions meanwhile leave the rest to injectIntoWebView. An
+    // empty url (an exam page) runs nothing in the next document.
+    void prepareLoad(plugins::WebViewController* controller, const QUrl& url);
     // The evaluations injectIntoWebView sends into extension's world for url, in order; none
     // when no content script of it applies. Each script file is one evaluation at the top
     // level of the world, so an extension's scripts share their top-level names and each
@@ -70,6 +78,11 @@ public:
     quint32 worldFor(const QString& id);
     // The first world number for extensions; lower ones serve the browser's own scripts.
     static constexpr quint32 kFirstExtensionWorld = 64;
+    // Where a document keeps the ids of the extensions that ran in it: a world of its own,
+    // which neither the page nor an extension can write to.
+    static constexpr quint32 kRecordWorld = kFirstExtensionWorld - 1;
+    // Adds ids to that record.
+    static QString recordScript(const QStringList& ids);
 
     // The polyfill text in use (the built-in stub until the asset was read).
     const std::optional<QString>& polyfill() const { return polyfill_; }

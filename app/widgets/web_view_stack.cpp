@@ -223,6 +223,9 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     homeTimer_.stop();
     progressTimer_.stop();
     updateProgressBar();
+    // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
+    // then only checks that they ran. Exam pages get none.
+    ExtensionManager::instance().prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
     report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -176,6 +177,44 @@ void QtWebViewController::installBridge() {
         start.setRunsOnSubFrames(false);
         page_->scripts().insert(start);
     }
+}
+
+void QtWebViewController::setDocumentReadyScripts(const QUrl& url,
+                                                  const QList<WebViewPageScript>& scripts) {
+    if (!page_) return;
+    // The engine runs page scripts only in these documents; a longer address would be sent
+    // with every script.
+    constexpr qsizetype kMaxAddressBytes = 8 * 1024;
+    const QByteArray address = url.toEncoded();
+    const QString scheme = url.scheme();
+    const bool runnable = !scripts.isEmpty() && address.size() <= kMaxAddressBytes &&
+                          (scheme == u"http" || scheme == u"https" || scheme == u"file");
+    // An unchanged set stays as it is: a document being read at that address sees all of it.
+    if (runnable ? url == readyUrl_ && scripts == readySources_ : readyScripts_.isEmpty()) return;
+    QWebEngineScriptCollection& collection = page_->scripts();
+    for (const QWebEngineScript& script : std::as_const(readyScripts_)) collection.remove(script);
+    readyScripts_.clear();
+    readySources_.clear();
+    readyUrl_ = QUrl();
+    if (!runnable) return;
+    // The engine reads the first metadata block of a script, so this one (ahead of whatever
+    // the script holds) limits it to the document at exactly this address: a case-sensitive
+    // expression over the address as the engine writes it.
+    const QString header = QStringLiteral("// ==UserScript==\n// @include /^(?-i)") +
+                           QRegularExpression::escape(QString::fromUtf8(address)) +
+                           QStringLiteral("$/\n// ==/UserScript==\n");
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("zoda-ready-") + QString::number(i));
+        script.setSourceCode(header + scripts.at(i).source);
+        script.setInjectionPoint(QWebEngineScript::DocumentReady);
+        script.setWorldId(scripts.at(i).world);
+        script.setRunsOnSubFrames(false);
+        readyScripts_ << script;
+    }
+    collection.insert(readyScripts_);
+    readyUrl_ = url;
+    readySources_ = scripts;
 }
 
 void QtWebViewController::attachTo(WebViewHost* host) {

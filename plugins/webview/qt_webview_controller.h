@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "webview_channel.h"
@@ -57,6 +58,7 @@ public:
     bool canGoBack() const override;
     bool canGoForward() const override;
     bool lastLoadShowedNothing() const override { return lastLoadShowedNothing_; }
+    void setDocumentReadyScripts(const QUrl& url, const QList<WebViewPageScript>& scripts) override;
 
     void goBack() override;
     void goForward() override;
@@ -116,6 +118,10 @@ private:
     // Whether the running load has put a page of its own in the view yet.
     bool loadCommitted_ = false;
     bool lastLoadShowedNothing_ = false;
+    // What setDocumentReadyScripts asked for last, and the engine's scripts made from it.
+    QUrl readyUrl_;
+    QList<WebViewPageScript> readySources_;
+    QList<QWebEngineScript> readyScripts_;
     // Since the last click or key that reached the page; invalid before the first.
     QElapsedTimer sinceUserInput_;
 };

@@ -140,6 +140,15 @@ using NewWindowHandler = std::function<bool(const WebViewNewWindowRequest& reque
 using NavigationDecider =
     std::function<WebViewNavigationPolicy(const WebViewNavigationAction& action)>;
 
+// A script the engine itself runs in a page, in the JavaScript world numbered world (0 is the
+// page's own).
+struct WebViewPageScript {
+    quint32 world = 0;
+    QString source;
+
+    bool operator==(const WebViewPageScript&) const = default;
+};
+
 // A JavaScript handler: called with the arguments a page passed to
 // window.zoda.callHandler(name, ...args); its value resolves the page's Promise and an exception
 // rejects it. The value must be convertible to JSON.
@@ -199,6 +208,17 @@ public:
     // would send them: "User-Agent" of the view's profile, "Referer" (the page shown) and
     // "Cookie" (the profile's cookies for url), each only when it has a value.
     virtual QMap<QByteArray, QByteArray> requestHeadersFor(const QUrl& url) const = 0;
+
+    // Has the engine run scripts, in this order and each in its world, in the main frame of
+    // every later document whose address is exactly url, once its DOM is ready (before its
+    // load event), without a round trip to the application. Replaces the scripts given
+    // before; an empty url or list removes them. The engine runs them only in http, https and
+    // file documents; a url it cannot run them at (another scheme, longer than 8 KB) removes
+    // them too.
+    virtual void setDocumentReadyScripts(const QUrl& url, const QList<WebViewPageScript>& scripts) {
+        Q_UNUSED(url);
+        Q_UNUSED(scripts);
+    }
 
     // Set when the view was made with useShouldOverrideUrlLoading; without a decider every
     // navigation proceeds.

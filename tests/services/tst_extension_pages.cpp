@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+#include <tuple>
 
 #include "app/platform/shared_preferences.h"
 #include "app/services/auth_service.h"
@@ -47,13 +49,50 @@ class TstExtensionPages : public QObject {
         return test::await(controller->evaluateJavascriptInWorld(source, manager.worldFor(id)));
     }
 
-    // Injects manager's extensions into the loaded page and gathers what it writes to its console.
-    std::shared_ptr<QStringList> injectListening(ExtensionManager& manager, plugins::WebViewController* c,
-                                                 const QString& url) {
+    // What a view's pages write to their console, from the moment the view is made.
+    std::shared_ptr<QStringList> listen(plugins::WebViewController* c) {
         auto console = std::make_shared<QStringList>();
         connect(c, &plugins::WebViewController::consoleMessage, this, [console](const QString& m) { *console << m; });
-        test::await(manager.injectIntoWebView(c, url));
         return console;
+    }
+
+    // As a tab does, each load that starts in c is prepared by manager, so the engine runs the
+    // extensions' scripts as the DOM is ready; the load stop then only checks.
+    static QMetaObject::Connection prepareEachLoad(ExtensionManager& manager, plugins::WebViewController* c) {
+        return connect(c, &plugins::WebViewController::loadStarted, c,
+                       [&manager, c](const QUrl& url) { manager.prepareLoad(c, url); });
+    }
+
+    // A view on url; with prepared, its loads are prepared by manager from the first on.
+    test::ShownWebView open(ExtensionManager& manager, const QUrl& url, bool prepared) {
+        test::ShownWebView view = test::makeWebView(*factory_, url);
+        if (prepared) prepareEachLoad(manager, view.controller());
+        return view;
+    }
+
+    // Loads url in c and runs the load stop's injection for the address it stopped at; false
+    // when the load did not stop.
+    static bool loadAndInject(ExtensionManager& manager, plugins::WebViewController* c, const QUrl& url) {
+        QUrl stopped;
+        const QMetaObject::Connection stop = connect(c, &plugins::WebViewController::loadStopped, c,
+                                                     [&stopped](const QUrl& at) { stopped = at; });
+        c->loadUrl(url);
+        const bool done = test::waitForLoadStop(c);
+        disconnect(stop);
+        if (done) test::await(manager.injectIntoWebView(c, stopped.toString()));
+        return done;
+    }
+
+    static void addPreparedColumn() {
+        QTest::addColumn<bool>("prepared");
+    }
+
+    // Both roads: the load stop's evaluations, and the engine's own run of what was prepared
+    // as the load started (then the load stop finds it done and runs nothing twice).
+    static void bothRoads() {
+        addPreparedColumn();
+        QTest::newRow("at the load stop") << false;
+        QTest::newRow("prepared at the load start") << true;
     }
 
 private slots:
@@ -107,7 +146,9 @@ private slots:
 
     // Real pages from 127.0.0.1: the polyfill, then each applying script's styles, then its
     // scripts; exclusions and disabled extensions stay out; a restart injects again.
+    void injectsIntoRealPages_data() { bothRoads(); }
     void injectsIntoRealPages() {
+        QFETCH(bool, prepared);
         ExtensionManager manager(parser_);
         const QByteArray painter = scriptPackage(
             "Painter's \"Best\"",
@@ -134,7 +175,7 @@ private slots:
 
         const QString url = server_.url("/docs/page").toString();
         QVERIFY(manager.hasExtensionsForUrl(url));
-        test::ShownWebView view = test::makeWebView(*factory_, QUrl(url));
+        test::ShownWebView view = open(manager, QUrl(url), prepared);
         QVERIFY(test::waitForLoadStop(view.controller()));
         test::await(manager.injectIntoWebView(view.controller(), url));
 
@@ -167,6 +208,10 @@ private slots:
         test::await(test::await(SharedPreferences::getInstance())->reload());
         ExtensionManager restarted(parser_);
         test::await(restarted.initialize());
+        if (prepared) {
+            disconnect(c, &plugins::WebViewController::loadStarted, c, nullptr);
+            prepareEachLoad(restarted, c);
+        }
         c->loadUrl(QUrl(url));
         QVERIFY(test::waitForLoadStop(c));
         test::await(restarted.injectIntoWebView(c, url));
@@ -176,7 +221,9 @@ private slots:
 
     // The page's own script sees no chrome API, no selection hook and no folder path, while the
     // extension's scripts have all three in their world; another extension sees none of them.
+    void pageSeesNothingOfAnExtension_data() { bothRoads(); }
     void pageSeesNothingOfAnExtension() {
+        QFETCH(bool, prepared);
         server_.route("/report", HttpResponse::text(
             "<!doctype html><body>r<script>window.report = function () { return JSON.stringify({"
             " chrome: typeof (window.chrome || {}).runtime + '/' + typeof (window.chrome || {}).storage,"
@@ -199,7 +246,7 @@ private slots:
         const QString peerId = manager.extensions().at(1).id;
 
         const QString url = server_.url("/report").toString();
-        test::ShownWebView view = test::makeWebView(*factory_, QUrl(url));
+        test::ShownWebView view = open(manager, QUrl(url), prepared);
         auto* c = view.controller();
         QVERIFY(test::waitForLoadStop(c));
         test::await(manager.injectIntoWebView(c, url));
@@ -221,31 +268,44 @@ private slots:
     void scriptsOfOneExtensionShareTopLevelNames_data() {
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QByteArray>("second");
-        QTest::newRow("const") << QByteArray("const shared = 'a';") << QByteArray("window.__seen = shared;");
-        QTest::newRow("let") << QByteArray("let shared = 'a';") << QByteArray("window.__seen = shared;");
-        QTest::newRow("class") << QByteArray("class Shared { static v() { return 'a'; } }")
-                               << QByteArray("window.__seen = Shared.v();");
-        QTest::newRow("function") << QByteArray("function shared() { return 'a'; }")
-                                  << QByteArray("window.__seen = shared();");
-        QTest::newRow("use strict")
-            << QByteArray("'use strict';\nvar shared = (function () { return this === undefined ? 'a' : 'sloppy'; })();")
-            << QByteArray("window.__seen = shared;");
-        QTest::newRow("first file throws")
-            << QByteArray("const shared = 'a'; throw new Error('stop');") << QByteArray("window.__seen = shared;");
+        addPreparedColumn();
+        const QList<std::tuple<const char*, QByteArray, QByteArray>> rows{
+            {"const", "const shared = 'a';", "window.__seen = shared;"},
+            {"let", "let shared = 'a';", "window.__seen = shared;"},
+            {"class", "class Shared { static v() { return 'a'; } }", "window.__seen = Shared.v();"},
+            {"function", "function shared() { return 'a'; }", "window.__seen = shared();"},
+            {"use strict", "'use strict';\nvar shared = (function () { return this === undefined ? 'a' : 'sloppy'; })();",
+             "window.__seen = shared;"},
+            {"first file throws", "const shared = 'a'; throw new Error('stop');", "window.__seen = shared;"},
+            // A file that holds a user script's header: it must not move or stop the file.
+            {"own user-script header",
+             "var shared = 'a';\n// ==UserScript==\n// @exclude *\n// @run-at document-start\n// ==/UserScript==\n",
+             "window.__seen = shared;"},
+        };
+        for (const auto& [name, first, second] : rows) {
+            const QByteArray noted = second + " window.__at = document.readyState;";
+            QTest::addRow("%s, at the load stop", name) << first << noted << false;
+            QTest::addRow("%s, prepared", name) << first << noted << true;
+        }
     }
     void scriptsOfOneExtensionShareTopLevelNames() {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
+        QFETCH(bool, prepared);
         ExtensionManager manager(parser_);
         const QByteArray two = scriptPackage("Two Files", {contentScript({"<all_urls>"}, {"a.js", "b.js"})},
                                              {{"a.js", first}, {"b.js", second}});
         QVERIFY(test::await(manager.installFromFile(file("two.zip", two))).success);
         const QString url = server_.url("/page").toString();
-        test::ShownWebView view = test::makeWebView(*factory_, QUrl(url));
+        test::ShownWebView view = open(manager, QUrl(url), prepared);
         auto* c = view.controller();
+        const std::shared_ptr<QStringList> console = listen(c);
         QVERIFY(test::waitForLoadStop(c));
-        const std::shared_ptr<QStringList> console = injectListening(manager, c, url);
+        test::await(manager.injectIntoWebView(c, url));
         QCOMPARE(evalIn(manager, manager.extensions().at(0).id, c, "window.__seen").toString(), QStringLiteral("a"));
+        // A prepared load ran them as the DOM was ready, whatever header the file has.
+        QCOMPARE(evalIn(manager, manager.extensions().at(0).id, c, "window.__at").toString(),
+                 prepared ? QStringLiteral("interactive") : QStringLiteral("complete"));
         // Both files report, each as it ends or throws.
         QVERIFY(test::waitUntil([&] { return console->filter("[zoda] Extension").size() == 2; }));
         const bool throws = first.contains("throw");
@@ -253,9 +313,85 @@ private slots:
         QCOMPARE(console->filter("[zoda] Extension error (Two Files):").size(), throws ? 1 : 0);
     }
 
+    // What the engine runs follows each load: an extension runs once per page, as its DOM is
+    // ready when the load was prepared, and not on a later page it does not match, after it
+    // was disabled, or where a redirect took the load; one enabled meanwhile runs at the stop.
+    void preparedScriptsFollowTheLoad() {
+        server_.route("/jump", HttpResponse{302, {{"Location", "/other"}}, {}});
+        ExtensionManager manager(parser_);
+        // Each script counts its runs in its world and leaves the page's state when it ran.
+        const auto counting = [](const QString& name) {
+            return QStringLiteral("window.__runs = (window.__runs || 0) + 1;"
+                                  "document.documentElement.dataset.%1 = document.readyState;")
+                .arg(name)
+                .toUtf8();
+        };
+        QVERIFY(test::await(manager.installFromFile(file("docs.zip", scriptPackage(
+            "Docs", {contentScript({"*://127.0.0.1/docs/*"}, {"d.js"})}, {{"d.js", counting("docs")}})))).success);
+        QVERIFY(test::await(manager.installFromFile(file("all.zip", scriptPackage(
+            "All", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", counting("all")}})))).success);
+        QVERIFY(test::await(manager.installFromFile(file("jump.zip", scriptPackage(
+            "Jump", {contentScript({"*://127.0.0.1/jump*"}, {"j.js"})}, {{"j.js", counting("jump")}})))).success);
+        QVERIFY(test::await(manager.installFromFile(file("late.zip", scriptPackage(
+            "Late", {contentScript({"<all_urls>"}, {"l.js"})}, {{"l.js", counting("late")}})))).success);
+        const QStringList ids{manager.extensions().at(0).id, manager.extensions().at(1).id,
+                              manager.extensions().at(2).id, manager.extensions().at(3).id};
+        QVERIFY(test::await(manager.disableExtension(ids.at(3))).success);
+
+        test::ShownWebView view = open(manager, QUrl(), true);
+        auto* c = view.controller();
+        // When each extension ran in the page shown ("" for not at all), and how often.
+        const auto states = [&] {
+            QStringList seen;
+            for (const char* name : {"docs", "all", "jump", "late"})
+                seen << eval(c, QStringLiteral("document.documentElement.dataset.%1 || ''").arg(name)).toString();
+            for (const QString& id : ids) seen << QString::number(evalIn(manager, id, c, "window.__runs || 0").toInt());
+            return seen.join(u' ');
+        };
+
+        QVERIFY(loadAndInject(manager, c, server_.url("/docs/page")));
+        QCOMPARE(states(), QStringLiteral("interactive interactive   1 1 0 0"));
+        // The load stop found them done; a second stop on the same page runs nothing either.
+        test::await(manager.injectIntoWebView(c, server_.url("/docs/page").toString()));
+        QCOMPARE(states(), QStringLiteral("interactive interactive   1 1 0 0"));
+
+        // An address with a query and characters that are patterns elsewhere: exactly it.
+        QUrl query = server_.url("/docs/page");
+        query.setQuery(QStringLiteral("q=a*b?&c=%5B1%5D"));
+        QVERIFY(loadAndInject(manager, c, query));
+        QCOMPARE(states(), QStringLiteral("interactive interactive   1 1 0 0"));
+
+        QVERIFY(loadAndInject(manager, c, server_.url("/other")));
+        QCOMPARE(states(), QStringLiteral(" interactive   0 1 0 0"));
+
+        QVERIFY(test::await(manager.disableExtension(ids.at(1))).success);
+        c->reload();
+        QVERIFY(test::waitForLoadStop(c));
+        QVERIFY(!manager.hasExtensionsForUrl(server_.url("/other").toString()));
+        QCOMPARE(states(), QStringLiteral("    0 0 0 0"));
+        QVERIFY(test::await(manager.enableExtension(ids.at(1))).success);
+
+        // Prepared for /jump, shown at /other: Jump stays out, All runs at the stop.
+        QVERIFY(loadAndInject(manager, c, server_.url("/jump")));
+        QCOMPARE(c->getUrl(), server_.url("/other"));
+        QCOMPARE(states(), QStringLiteral(" complete   0 1 0 0"));
+
+        // Enabled once the load was prepared: the load stop runs it, and only it.
+        std::optional<QCoro::Task<ExtensionOperationResult>> enabling;
+        const QMetaObject::Connection enable = connect(c, &plugins::WebViewController::loadStarted, c, [&] {
+            if (!enabling) enabling.emplace(manager.enableExtension(ids.at(3)));
+        });
+        QVERIFY(loadAndInject(manager, c, server_.url("/docs/page")));
+        disconnect(enable);
+        QVERIFY(enabling && test::await(std::move(*enabling)).success);
+        QCOMPARE(states(), QStringLiteral("interactive interactive  complete 1 1 0 1"));
+    }
+
     // A package nobody here wrote: Debian's uBlock Origin, zipped from its folder. Its content
     // scripts name their files from the extension's root ("/js/vapi.js").
+    void realPackageLoadsAndRuns_data() { bothRoads(); }
     void realPackageLoadsAndRuns() {
+        QFETCH(bool, prepared);
         const QString folder = QStringLiteral("/usr/share/chromium/extensions/ublock-origin");
         QVERIFY2(QFileInfo::exists(folder + "/manifest.json"),
                  "webext-ublock-origin-chromium is missing: scripts/install-deps.sh installs it");
@@ -278,10 +414,11 @@ private slots:
         const QString url = server_.url("/page").toString();
         QVERIFY(manager.hasExtensionsForUrl(url));
         const QStringList expected = model.contentScripts.at(0).js;
-        test::ShownWebView view = test::makeWebView(*factory_, QUrl(url));
+        test::ShownWebView view = open(manager, QUrl(url), prepared);
         auto* c = view.controller();
+        const std::shared_ptr<QStringList> console = listen(c);
         QVERIFY(test::waitForLoadStop(c));
-        const std::shared_ptr<QStringList> console = injectListening(manager, c, url);
+        test::await(manager.injectIntoWebView(c, url));
         QVERIFY2(test::waitUntil([&] { return console->filter("[zoda] Extension").size() >= expected.size(); }),
                  qPrintable(console->join(u'\n')));
         QCOMPARE(console->filter("[zoda] Extension injected: uBlock Origin").size(), expected.size());

@@ -21,7 +21,7 @@ using namespace zoda;
 using test::HttpResponse;
 
 // The load-stop sequence of a tab's view: catalogue scripts on every page, exam pages too;
-// Chrome-extension scripts on every other page only.
+// Chrome-extension scripts on every other page only, prepared as the load starts.
 class TstExtensionInjection : public QObject {
     Q_OBJECT
 
@@ -50,7 +50,8 @@ private slots:
             {"manifest.json", R"({"name": "Chrome One", "manifest_version": 3,
                 "content_scripts": [{"matches": ["<all_urls>"], "js": ["c.js"]}]})"},
             // In its own world: the page sees what it does to the document only.
-            {"c.js", "document.body.dataset.chrome = Number(document.body.dataset.chrome || 0) + 1;"}}));
+            {"c.js", "document.body.dataset.chrome = Number(document.body.dataset.chrome || 0) + 1;"
+                     "document.body.dataset.state = document.readyState;"}}));
         QVERIFY(test::await(ExtensionManager::instance().installFromFile(file)).success);
     }
 
@@ -84,6 +85,10 @@ private slots:
         auto* controller = stack->controller();
         QCOMPARE(test::await(controller->evaluateJavascript("window.__catalogue || 0")).toInt(), 1);
         QCOMPARE(test::await(controller->evaluateJavascript("Number(document.body.dataset.chrome || 0)")).toInt(), chrome);
+        // The tab prepared the load as it started: the engine ran the script as the DOM was
+        // ready, and the load stop ran it no second time.
+        QCOMPARE(test::await(controller->evaluateJavascript("document.body.dataset.state || ''")).toString(),
+                 chrome ? QStringLiteral("interactive") : QString());
         if (browser->isExamMode()) test::await(browser->exitExamMode());
     }
 };
