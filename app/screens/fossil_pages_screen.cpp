@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,19 +62,21 @@ void removeSavedFile(const std::optional<QString>& path) {
     QFile::remove(file);
 }
 
-// A card that can be swiped away towards the start side; a red panel with a delete icon
-// shows behind it while it moves.
+// A card that can be swiped away towards the start side (leftwards when reading left to right);
+// a red panel with a delete icon shows in the room the card leaves. The card stands across the
+// list's side margins with its surface inset by them: a swiped surface slides on over the margin
+// to the list's edge, as one piece, instead of being cut at its own resting edge.
 class FossilCard : public TapCard {
 public:
+    static constexpr int kInset = 16;
     std::function<void()> onSwiped;
 
     explicit FossilCard(QWidget* parent) : TapCard(parent) {
         behind_ = new QLabel(icons::iconText(icons::codePoint(u"delete")), this);
         behind_->setObjectName(QStringLiteral("swipeBackground"));
         behind_->setFont(icons::iconFont(24));
-        behind_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         behind_->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px;"
-                                              " padding-right: 20px;")
+                                              " padding: 0px 20px;")
                                    .arg(ZODATheme::errorRed.name()));
         behind_->hide();
         front_ = new QFrame(this);
@@ -82,15 +85,21 @@ public:
         front_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QFrame* front() const { return front_; }
-    QSize sizeHint() const override { return front_->sizeHint(); }
-    QSize minimumSizeHint() const override { return front_->minimumSizeHint(); }
+    QSize sizeHint() const override { return front_->sizeHint() + QSize(2 * kInset, 0); }
+    QSize minimumSizeHint() const override { return front_->minimumSizeHint() + QSize(2 * kInset, 0); }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        behind_->setGeometry(rect());
-        front_->setGeometry(QRect(QPoint(offset_, 0), size()));
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool event(QEvent* event) override {
+        // The margins are the list's, not the card's: no pointing hand there, no press.
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove) {
+            const QPoint at = static_cast<QHoverEvent*>(event)->position().toPoint();
+            setCursor(resting().contains(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+        return TapCard::event(event);
     }
     void mousePressEvent(QMouseEvent* event) override {
+        if (!resting().contains(event->position().toPoint())) return event->ignore();
         startX_ = event->position().x();
         dragging_ = false;
         TapCard::mousePressEvent(event);
@@ -98,30 +107,47 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton)) return;
         const int dx = int(event->position().x() - startX_);
-        if (!dragging_ && dx < -12) {
+        const int towardsStart = isRightToLeft() ? dx : -dx;
+        if (!dragging_ && towardsStart > 12) {
             dragging_ = true;
             cancelPress();
+            // The icon stands at the end side, in the room the card leaves.
+            behind_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                                  (isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight));
             behind_->show();
         }
         if (!dragging_) return;
-        offset_ = qMin(0, dx);
-        front_->move(offset_, 0);
+        travel_ = qMax(0, towardsStart);
+        place();
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (!dragging_) return TapCard::mouseReleaseEvent(event);
         dragging_ = false;
-        const bool completed = -offset_ > width() * 0.4;
-        offset_ = 0;
-        front_->move(0, 0);
+        const bool completed = travel_ > resting().width() * 0.4;
+        travel_ = 0;
         behind_->hide();
+        place();
         if (completed && onSwiped) onSwiped();
     }
 
 private:
+    QRect resting() const { return rect().adjusted(kInset, 0, -kInset, 0); }
+    // The surface moved by the swipe; red only in the room it left (and under its rounded
+    // corners), so no red rim shows around it.
+    void place() {
+        const QRect rest = resting();
+        const QRect surface = rest.translated(isRightToLeft() ? travel_ : -travel_, 0);
+        front_->setGeometry(surface);
+        constexpr int kUnderCorner = 12;
+        const int room = qMin(rest.width(), travel_ + kUnderCorner);
+        behind_->setGeometry(isRightToLeft() ? QRect(rest.left(), 0, room, height())
+                                             : QRect(rest.right() + 1 - room, 0, room, height()));
+    }
+
     QLabel* behind_ = nullptr;
     QFrame* front_ = nullptr;
     qreal startX_ = 0;
-    int offset_ = 0;
+    int travel_ = 0;
     bool dragging_ = false;
 };
 
@@ -148,6 +174,8 @@ FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
                                QStringLiteral("Save pages for offline reading\nusing the fossil button"),
                                16, 12, this);
     column->addWidget(body_, 1);
+    // The cards take the side margins themselves, so a swiped one slides on to the list's edge.
+    body_->list()->column()->setContentsMargins(0, 16, 0, 16);
 
     // Refreshing: F5, or scrolling further up at the top of the list.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -302,10 +330,13 @@ TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
                             card->front());
     when->setObjectName(QStringLiteral("savedAt"));
     when->setStyleSheet(textColorRule(ZODATheme::mutedText));
+    // On the title's side, whatever the direction of the time's own text.
+    alignToReadingSide(when);
     texts->addWidget(when);
     line->addLayout(texts, 1);
 
     auto* chevron = new QLabel(card->front());
+    chevron->setObjectName(QStringLiteral("chevron"));
     chevron->setFont(icons::iconFont(24));
     showGlyph(chevron, icons::codePoint(u"chevron_right"));
     chevron->setStyleSheet(textColorRule(ZODATheme::mutedText));

@@ -1,6 +1,7 @@
 #include "welcome_popup.h"
 
 #include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <coroutine>
+#include <utility>
 
 #include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
@@ -22,6 +27,7 @@
 #include "app/platform/overlay_route.h"
 #include "app/platform/overlays.h"
 #include "app/platform/shared_preferences.h"
+#include "app/platform/shown_text.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/screen_parts.h"
 
@@ -78,6 +84,75 @@ private:
     QPixmap logo_;
 };
 
+// A button whose icon and text stand together in its middle, the icon first in the reading
+// direction; the style sheet's own drawing sets them far apart when reading right to left.
+class CentredIconButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QIcon shownIcon = option.icon;
+        const QString shownText = option.text;
+        option.icon = QIcon();
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        constexpr int kGap = 8;
+        const int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        const int textWidth = fontMetrics().size(flags, shownText).width();
+        const QSize iconSize = option.iconSize;
+        const int left = (width() - iconSize.width() - kGap - textWidth) / 2;
+        const bool rtl = isRightToLeft();
+        const QRect iconRect(rtl ? left + textWidth + kGap : left, (height() - iconSize.height()) / 2,
+                             iconSize.width(), iconSize.height());
+        const QRect textRect(rtl ? left : left + iconSize.width() + kGap, 0, textWidth, height());
+        shownIcon.paint(&painter, iconRect);
+        painter.setPen(Qt::black);
+        painter.drawText(textRect, flags, shownText);
+    }
+};
+
+// From the event loop, never inside the event or the destructor that woke it.
+void resumeLater(std::coroutine_handle<> waiter) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+// Wakes its waiter once the widget is shown, or when the widget goes away.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* widget, std::coroutine_handle<> waiter) : QObject(widget), waiter_(waiter) {
+        widget->installEventFilter(this);
+    }
+    ~ShowWatcher() override {
+        if (waiter_) resumeLater(waiter_);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && waiter_) {
+            resumeLater(std::exchange(waiter_, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::coroutine_handle<> waiter_;
+};
+
+// Awaited as a named value: ends once the widget is visible or gone. It holds a plain pointer;
+// the caller keeps the widget's guard and asks it again after the wait.
+struct UntilShown {
+    QWidget* widget;
+    bool await_ready() const noexcept { return widget->isVisible(); }
+    void await_suspend(std::coroutine_handle<> waiter) const { new ShowWatcher(widget, waiter); }
+    void await_resume() const noexcept {}
+};
+
 }  // namespace
 
 QString WelcomePopup::currentUserId() {
@@ -95,8 +170,15 @@ QCoro::Task<> WelcomePopup::markAsSeen(QString userId) {
 }
 
 QCoro::Task<> WelcomePopup::showIfNeeded(QPointer<QWidget> context) {
+    // The browser screen built for a new account is placed in the window after it asks, and a
+    // screen may be covered by another when it asks: it waits until it is in view.
+    while (context && !context->isVisible()) {
+        const UntilShown untilShown{context.data()};
+        co_await untilShown;
+    }
+    if (!context) co_return;
     const bool seen = co_await hasSeenPopup(currentUserId());
-    if (seen || !context || !context->isVisible()) co_return;
+    if (seen || !context) co_return;
     co_await show(context);
 }
 
@@ -122,7 +204,6 @@ QCoro::Task<> WelcomePopup::show(QPointer<QWidget> context) {
 WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeDialog"));
     setMaximumWidth(kMaxWidth);
-    const AppLocalizations& t = AppLocalizations::ofOrEnglish(parent);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -142,12 +223,12 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* logo = new LogoBadge(body);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
-    QLabel* title = label(t.welcomeToZODA(), themeTextFont(24, QFont::Bold), ZODATheme::gold, body);
+    QLabel* title = label(QString(), themeTextFont(24, QFont::Bold), ZODATheme::gold, body);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    QLabel* badge = label(t.earlyAccessVersion(), themeTextFont(12, QFont::Bold, 1), ZODATheme::gold, body);
+    QLabel* badge = label(QString(), themeTextFont(12, QFont::Bold, 1), ZODATheme::gold, body);
     badge->setObjectName(QStringLiteral("welcomeBadge"));
     badge->setWordWrap(false);
     badge->setAlignment(Qt::AlignCenter);
@@ -161,9 +242,8 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* paragraphColumn = new QVBoxLayout(paragraphs);
     paragraphColumn->setContentsMargins(0, 0, 0, 0);
     paragraphColumn->setSpacing(12);
-    for (const QString& text : {t.thankYouEarlyAdopter(), t.feedbackInvaluable()}) {
-        QLabel* paragraph = label(QStringLiteral("<p style='line-height: 150%'>%1</p>").arg(text.toHtmlEscaped()),
-                                  themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, paragraphs);
+    for (QLabel*& paragraph : paragraphs_) {
+        paragraph = label(QString(), themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, paragraphs);
         paragraph->setObjectName(QStringLiteral("welcomeParagraph"));
         paragraph->setTextFormat(Qt::RichText);
         paragraph->setAlignment(Qt::AlignCenter);
@@ -174,7 +254,6 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* tip = new QPushButton(body);
     tip->setObjectName(QStringLiteral("welcomeFeedbackTip"));
     tip->setCursor(Qt::PointingHandCursor);
-    tip->setAccessibleName(t.shareYourThoughts());
     tip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; "
                                       "text-align: left; }")
                            .arg(colorText(withAlpha(ZODATheme::gold, 26))));
@@ -184,16 +263,17 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     tipRow->addWidget(iconLabel(u"lightbulb", ZODATheme::gold, 24, tip));
     auto* tipTexts = new QVBoxLayout();
     tipTexts->setSpacing(2);
-    tipTexts->addWidget(label(t.shareYourThoughts(), themeTextFont(14, QFont::Medium), ZODATheme::primaryText, tip));
-    tipTexts->addWidget(label(t.settingsArrowFeedback(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip));
+    tipLines_[0] = label(QString(), themeTextFont(14, QFont::Medium), ZODATheme::primaryText, tip);
+    tipLines_[1] = label(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip);
+    tipTexts->addWidget(tipLines_[0]);
+    tipTexts->addWidget(tipLines_[1]);
     tipRow->addLayout(tipTexts, 1);
-    tip->setMinimumHeight(tipRow->sizeHint().height());
     connect(tip, &QPushButton::clicked, this, [this] { closeOverlay(this, QVariant(kOpenFeedback)); });
     feedback_ = tip;
     column->addWidget(tip);
 
-    auto* explore = new QPushButton(icons::icon(icons::codePoint(u"rocket_launch"), Qt::black, 20),
-                                    t.letsExplore(), body);
+    auto* explore = new CentredIconButton(icons::icon(icons::codePoint(u"rocket_launch"), Qt::black, 20),
+                                          QString(), body);
     explore->setObjectName(QStringLiteral("letsExplore"));
     explore->setCursor(Qt::PointingHandCursor);
     explore->setFixedHeight(52);
@@ -209,6 +289,30 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
     parts_ = {logo, title, badge, paragraphs, tip, explore};
+    title_ = title;
+    badge_ = badge;
+    retranslate();
+}
+
+// Built before the route places it in the window, the dialog learns its language there.
+bool WelcomeDialog::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
+    return QWidget::event(event);
+}
+
+void WelcomeDialog::retranslate() {
+    const AppLocalizations& t = AppLocalizations::ofOrEnglish(this);
+    title_->setText(t.welcomeToZODA());
+    badge_->setText(t.earlyAccessVersion());
+    const QString paragraphs[2] = {t.thankYouEarlyAdopter(), t.feedbackInvaluable()};
+    for (int i = 0; i < 2; ++i)
+        paragraphs_[i]->setText(
+            QStringLiteral("<p style='line-height: 150%'>%1</p>").arg(paragraphs[i].toHtmlEscaped()));
+    tipLines_[0]->setText(t.shareYourThoughts());
+    tipLines_[1]->setText(t.settingsArrowFeedback());
+    feedback_->setAccessibleName(t.shareYourThoughts() + QLatin1Char(' ') + t.settingsArrowFeedback());
+    feedback_->setMinimumHeight(feedback_->layout()->sizeHint().height());
+    setButtonText(explore_, t.letsExplore());
 }
 
 QSize WelcomeDialog::sizeHint() const {

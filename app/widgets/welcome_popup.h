@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 class QScrollArea;
 
 namespace zoda {
@@ -19,7 +20,8 @@ class WelcomePopup {
 public:
     static inline const QString seenKeyPrefix = QStringLiteral("welcome_popup_seen_");
 
-    // Shows the dialog when the current user has not seen it and context is still there.
+    // Shows the dialog when the current user has not seen it, once context stands in the
+    // window (a screen pushed a moment ago may not yet); nothing when context goes first.
     static QCoro::Task<> showIfNeeded(QPointer<QWidget> context);
     // Shows the dialog, waits for it to close and marks it as seen.
     static QCoro::Task<> show(QPointer<QWidget> context);
@@ -46,14 +48,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void retranslate();
     void fitToWindow();
     void startEntrances();
 
     QAbstractButton* explore_ = nullptr;
     QAbstractButton* feedback_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* paragraphs_[2] = {};
+    QLabel* tipLines_[2] = {};
     QList<QWidget*> parts_;
     bool entered_ = false;
     QElapsedTimer shown_;

@@ -20,7 +20,10 @@
 #include "app/platform/app_scope.h"
 #include "app/platform/async.h"
 #include "app/platform/navigator.h"
+#include "app/platform/overlay_host.h"
+#include "app/platform/overlay_route.h"
 #include "app/platform/overlays.h"
+#include "app/platform/shared_preferences.h"
 #include "app/providers/exam_provider.h"
 #include "app/providers/locale_provider.h"
 #include "app/route_table.h"
@@ -85,6 +88,11 @@ QStringList unnamedControls(QWidget* root) {
     return bad;
 }
 
+WelcomeDialog* openWelcome(QWidget* root) {
+    OverlayHost* host = OverlayHost::of(root);
+    OverlayRoute* top = host ? host->topRoute() : nullptr;
+    return top && top->isOpen() ? qobject_cast<WelcomeDialog*>(top->content()) : nullptr;
+}
 
 void pressKey(QWidget* target, Qt::Key key) {
     QTest::keyClick(target, key);
@@ -107,6 +115,60 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scope_.reset();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // The welcome dialog is built before it joins the window; there it speaks the window's
+    // language. Only its buttons close it, Return on the focused one included.
+    void welcomeSpeaksTheLanguage_data() {
+        QTest::addColumn<QString>("code");
+        for (const QString& code : AppLocalizations::supportedLanguageCodes()) QTest::newRow(qPrintable(code)) << code;
+    }
+    void welcomeSpeaksTheLanguage() {
+        QFETCH(QString, code);
+        show(code);
+        // As for a user who has not seen it: the screen's own way of showing it.
+        const QString seenKey = WelcomePopup::seenKeyPrefix + WelcomePopup::currentUserId();
+        SharedPreferences* preferences = test::await(SharedPreferences::getInstance());
+        test::await(preferences->remove(seenKey));
+        startWithoutWaiting(WelcomePopup::showIfNeeded(shown_->screen.data()));
+        QVERIFY(waitUntil([&] { return openWelcome(&shown_->root) != nullptr; }));
+        WelcomeDialog* dialog = openWelcome(&shown_->root);
+        const std::unique_ptr<AppLocalizations> t = lookupAppLocalizations(code);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), t->welcomeToZODA());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeBadge"))->text(), t->earlyAccessVersion());
+        const QList<QLabel*> paragraphs = dialog->findChildren<QLabel*>(QStringLiteral("welcomeParagraph"));
+        QCOMPARE(paragraphs.size(), 2);
+        QVERIFY(paragraphs[0]->text().contains(t->thankYouEarlyAdopter().toHtmlEscaped()));
+        QVERIFY(paragraphs[1]->text().contains(t->feedbackInvaluable().toHtmlEscaped()));
+        QStringList tipTexts;
+        for (QLabel* line : dialog->feedbackLink()->findChildren<QLabel*>())
+            if (!line->text().isEmpty()) tipTexts << line->text();
+        QVERIFY(tipTexts.contains(t->shareYourThoughts()));
+        QVERIFY(tipTexts.contains(t->settingsArrowFeedback()));
+        QCOMPARE(test::shownText(dialog->exploreButton()), t->letsExplore());
+        QCOMPARE(dialog->layoutDirection(), t->textDirection());
+        // The button's icon and text stand together in its middle, in either direction (a few
+        // pixels apart for the blank inside a full-width "！").
+        QVERIFY(waitUntil([&] { return !dialog->exploreButton()->graphicsEffect(); }));
+        const QImage button = dialog->exploreButton()->grab().toImage();
+        int inkLeft = -1, inkRight = -1;
+        for (int x = 0; x < button.width(); ++x)
+            for (int y = 0; y < button.height(); ++y)
+                if (qGray(button.pixel(x, y)) < 60) {
+                    if (inkLeft < 0) inkLeft = x;
+                    inkRight = x;
+                    break;
+                }
+        QVERIFY2(inkLeft > 0 && qAbs(inkLeft - (button.width() - 1 - inkRight)) <= 12,
+                 qPrintable(QStringLiteral("ink %1-%2 of %3").arg(inkLeft).arg(inkRight).arg(button.width())));
+        // Not dismissed by Escape, as not by a tap beside it; Return on its button closes it.
+        dialog->exploreButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(waitUntil([&] { return dialog->exploreButton()->hasFocus(); }));
+        pressKey(dialog->exploreButton(), Qt::Key_Escape);
+        QVERIFY(openWelcome(&shown_->root));
+        pressKey(dialog->exploreButton(), Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return !openWelcome(&shown_->root); }));
+        QVERIFY(waitUntil([&] { return preferences->getBool(seenKey) == true; }));
     }
 
     // Texts with "&" show whole on the program's buttons and labels.

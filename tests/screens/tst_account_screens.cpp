@@ -11,6 +11,7 @@
 
 #include "app/l10n/localizations_scope.h"
 #include "app/platform/app_scope.h"
+#include "app/platform/async.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
 #include "app/platform/snack_bar_controller.h"
@@ -317,10 +318,20 @@ private slots:
         QCOMPARE(feedback->messageField()->placeholderText(), chinese->feedbackInputHint());
     }
 
-    // A sign-up with blanks around the address opens the browser with nothing below it.
+    // A sign-up with blanks around the address opens the browser with nothing below it, and the
+    // new account is welcomed there at once, not at the next start: from the browser, and at the
+    // first launch, where the sign-in screen is alone.
+    void signUpOpensBrowser_data() {
+        QTest::addColumn<bool>("fromBrowser");
+        QTest::newRow("from the browser") << true;
+        QTest::newRow("at the first launch") << false;
+    }
     void signUpOpensBrowser() {
+        QFETCH(bool, fromBrowser);
+        // The guest's own welcome stays out of the way.
+        test::await(WelcomePopup::markAsSeen(QStringLiteral("anonymous")));
         Shown shown;
-        shown.navigator->pushNamed(QStringLiteral("/browser"));
+        if (fromBrowser) shown.navigator->pushNamed(QStringLiteral("/browser"));
         auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
         QTest::mouseClick(screen->modeButton(), Qt::LeftButton);
         const QString email = test::uniqueEmail();
@@ -335,6 +346,10 @@ private slots:
         QCOMPARE(user->email, std::optional<QString>(email));
         QCOMPARE(user->displayName, std::optional<QString>(QStringLiteral("Grace")));
         QCOMPARE(shown.scope.browser()->_currentUserId(), user->uid);
+        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
+        QVERIFY(shown.welcomeDialog()->isVisible());
+        QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return storedSeen(user->uid) == true; }));
     }
 
     // At the first launch the sign-in screen is alone: going on as a guest opens the browser;
@@ -377,6 +392,10 @@ private slots:
                           30000));
         QCOMPARE(AuthService::instance().currentUser()->displayName, std::optional<QString>(QStringLiteral("Linus")));
         QCOMPARE(AppScope::read<AuthProvider>()->displayName(), QStringLiteral("Linus"));
+        // The account's first sign-in here: welcomed on the browser screen it leads to.
+        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
+        QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return storedSeen(AuthService::instance().currentUser()->uid) == true; }));
     }
 
     // "Skip for now" opens the browser and leaves the account without a name.
@@ -433,6 +452,39 @@ private slots:
         QVERIFY(waitUntil([&] { return storedSeen(secondUid) == true; }));
         QCOMPARE(storedSeen(firstUid), std::optional<bool>(true));
         QCOMPARE(storedSeen(QStringLiteral("anonymous")), guests);
+    }
+
+    // A screen that asks before it stands in the window (the browser screen built for a new
+    // account can finish its start before the navigator places it) is welcomed once it shows;
+    // one covered by another screen, once it is uncovered; one that goes first, never.
+    void welcomeWaitsForItsScreen() {
+        const QString uid = test::signInNewUser().uid;
+        Shown shown;
+        auto* gone = new QWidget();
+        startWithoutWaiting(WelcomePopup::showIfNeeded(gone));
+        delete gone;
+        auto* page = new QWidget();
+        startWithoutWaiting(WelcomePopup::showIfNeeded(page));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!shown.welcomeDialog());
+        shown.navigator->push(page);
+        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }));
+        QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return storedSeen(uid) == true; }));
+        QVERIFY(waitUntil([&] { return !shown.welcomeDialog(); }));
+
+        test::signOutUser();
+        const QString second = test::signInNewUser().uid;
+        auto* over = new QWidget();
+        shown.navigator->push(over);
+        QVERIFY(waitUntil([&] { return over->isVisible() && !page->isVisible(); }));
+        startWithoutWaiting(WelcomePopup::showIfNeeded(page));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!shown.welcomeDialog());
+        shown.navigator->pop();
+        QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }));
+        QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return storedSeen(second) == true; }));
     }
 
     // Feedback: a blank message is refused; no star sends 0; the third then the first star

@@ -4,11 +4,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
+#include "app/config/zoda_theme.h"
+#include "app/l10n/localizations_scope.h"
 #include "app/platform/alert_dialog.h"
 #include "app/platform/clock.h"
 #include "app/platform/overlays.h"
@@ -105,6 +109,7 @@ private slots:
         scope_.reset();
         site_.reset();
         Clock::reset();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     void formatDate_data();
@@ -114,6 +119,8 @@ private slots:
     void theViewerRunsNoScriptAndFetchesNothing();
     void aMissingFileShowsFossilFileNotFound();
     void swipingACardAwayDeletesThePage();
+    void aSwipedCardMovesWhole_data();
+    void aSwipedCardMovesWhole();
     void deleteAllAsksThenRemovesEveryPage();
 
 private:
@@ -288,7 +295,7 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
     QVERIFY(waitUntil([&] { return card->isVisible() && card->width() > 100; }));
 
     QSignalSpy deleted(screen, &FossilPagesScreen::pageDeleted);
-    const QPoint from(card->width() - 10, card->height() / 2);
+    const QPoint from(card->width() - 30, card->height() / 2);
     QTest::mousePress(card, Qt::LeftButton, {}, from);
     for (int x = from.x(); x > 10; x -= 20) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()), card->mapToGlobal(QPointF(x, from.y())),
@@ -307,6 +314,118 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
              QStringLiteral("Save pages for offline reading\nusing the fossil button"));
     QVERIFY(!screen->clearAllButton()->isVisible());
     // The viewer was never opened: a swipe is no tap.
+    QCOMPARE(shown_->navigator->currentWidget(), screen);
+}
+
+// What the window shows, as composed for the screen.
+QImage shownWindow(QWidget* root) {
+    return root->windowHandle()->screen()->grabWindow(root->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool reddish(QColor color) {
+    return color.red() > 150 && color.green() < 120 && color.blue() < 120;
+}
+
+// The columns of rect in image that hold more than its background (its first pixel).
+std::pair<int, int> inkColumns(const QImage& image, const QRect& rect) {
+    const QRgb background = image.pixel(rect.topLeft());
+    int first = -1, last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+void TstFossilScreens::aSwipedCardMovesWhole_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("left to right") << QStringLiteral("en");
+    QTest::newRow("right to left") << QStringLiteral("ar");
+}
+
+// Mid-swipe (towards the start side of the reading direction) the card's thumbnail, texts and
+// chevron stand where they stood, moved by the swipe as one piece, past the card's resting edge
+// into the list's margin; red shows only in the room the card left. Let go short of the
+// threshold, the card comes back whole and nothing is deleted.
+void TstFossilScreens::aSwipedCardMovesWhole() {
+    QFETCH(QString, language);
+    QWidget* root = &shown_->root;
+    // The program's look (the card's surface comes from the theme) and direction.
+    ZODATheme::applyTo(root);
+    LocalizationsScope::attachTo(root)->setLocale(QLocale(language));
+    const bool rtl = language == u"ar";
+    QVERIFY(!save("/second", QDateTime::currentDateTime()).isEmpty());
+    FossilPagesScreen* screen = openList();
+    QVERIFY(screen);
+    TapCard* card = screen->cards().first();
+    auto* thumbnail = card->findChild<ThumbnailImage*>(QStringLiteral("thumbnail"));
+    QVERIFY(thumbnail);
+    QCOMPARE(card->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(waitUntil([&] {
+        return card->isVisible() && card->width() > 300 && !card->graphicsEffect() &&
+               thumbnail->state() == ThumbnailImage::State::shown;
+    }));
+    const QRect cardArea(card->mapTo(root, QPoint()), card->size());
+    QList<QRect> parts;
+    for (const char* name : {"thumbnail", "title", "domain", "savedAt", "chevron"}) {
+        auto* part = card->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(part, name);
+        parts << QRect(part->mapTo(root, QPoint()), part->size());
+    }
+    // The card as composed once its entrance has ended and the screenshot replaced the
+    // placeholder's panel.
+    const QPoint surface(rtl ? parts[0].left() - 6 : parts[0].right() + 6, parts[0].center().y());
+    QImage before;
+    QVERIFY(waitUntil([&] {
+        before = shownWindow(root);
+        return before.pixelColor(surface) == ZODATheme::firstSurface &&
+               before.pixelColor(parts[0].topLeft() + QPoint(2, 2)) != ZODATheme::secondSurface;
+    }));
+    // The time stands on the title's side.
+    const auto [titleFirst, titleLast] = inkColumns(before, parts[1]);
+    const auto [timeFirst, timeLast] = inkColumns(before, parts[3]);
+    QVERIFY2(rtl ? qAbs(titleLast - timeLast) <= 2 : qAbs(titleFirst - timeFirst) <= 2,
+             qPrintable(QStringLiteral("title %1-%2, time %3-%4").arg(titleFirst).arg(titleLast).arg(timeFirst).arg(timeLast)));
+
+    // 40 pixels carry the thumbnail over the card's resting edge (12 pixels inside it).
+    constexpr int kShift = 40;
+    const int toStart = rtl ? 1 : -1;
+    const QPoint from(rtl ? 30 : card->width() - 30, card->height() / 2);
+    QTest::mousePress(card, Qt::LeftButton, {}, from);
+    for (int moved = 10; moved <= kShift; moved += 10) {
+        const QPointF at(from.x() + toStart * moved, from.y());
+        QMouseEvent move(QEvent::MouseMove, at, card->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &move);
+    }
+    const QRect window = root->rect();
+    const auto movedWhole = [&](const QImage& now) {
+        for (const QRect& part : std::as_const(parts)) {
+            const QRect shown = part.translated(toStart * kShift, 0) & window;
+            if (now.copy(shown) != before.copy(shown.translated(-toStart * kShift, 0))) return false;
+        }
+        for (int y = cardArea.top(); y <= cardArea.bottom(); ++y)
+            if (reddish(now.pixelColor(cardArea.center().x(), y))) return false;
+        const int endSide = rtl ? cardArea.left() + 16 + 4 : cardArea.right() - 16 - 4;
+        return reddish(now.pixelColor(endSide, cardArea.top() + 6));
+    };
+    QImage during;
+    const bool moved = waitUntil([&] { return movedWhole(during = shownWindow(root)); }, 5000);
+    if (!moved) {
+        before.copy(cardArea).save(QDir::temp().filePath(QStringLiteral("swipe-before-%1.png").arg(language)));
+        during.copy(cardArea).save(QDir::temp().filePath(QStringLiteral("swipe-during-%1.png").arg(language)));
+    }
+    QVERIFY2(moved, "the swipe's pictures are in the temporary folder");
+    // The thumbnail's part that stands in the margin now is there, not cut at the card's edge.
+    QVERIFY(parts[0].translated(toStart * kShift, 0).intersects(cardArea.adjusted(16, 0, -16, 0)) &&
+            !cardArea.adjusted(16, 0, -16, 0).contains(parts[0].translated(toStart * kShift, 0)));
+
+    QTest::mouseRelease(card, Qt::LeftButton, {}, from + QPoint(toStart * kShift, 0));
+    QVERIFY(waitUntil([&] { return shownWindow(root).copy(cardArea) == before.copy(cardArea); }));
+    QCOMPARE(savedRows().size(), 1);
     QCOMPARE(shown_->navigator->currentWidget(), screen);
 }
 
