@@ -125,12 +125,10 @@ private slots:
     }
     void welcomeSpeaksTheLanguage() {
         QFETCH(QString, code);
-        show(code);
-        // As for a user who has not seen it: the screen's own way of showing it.
+        // As for a user who has not seen it: the screen shows it itself, once.
+        show(code, /*welcomeSeen=*/false);
         const QString seenKey = WelcomePopup::seenKeyPrefix + WelcomePopup::currentUserId();
         SharedPreferences* preferences = test::await(SharedPreferences::getInstance());
-        test::await(preferences->remove(seenKey));
-        startWithoutWaiting(WelcomePopup::showIfNeeded(shown_->screen.data()));
         QVERIFY(waitUntil([&] { return openWelcome(&shown_->root) != nullptr; }));
         WelcomeDialog* dialog = openWelcome(&shown_->root);
         const std::unique_ptr<AppLocalizations> t = lookupAppLocalizations(code);
@@ -469,13 +467,13 @@ private slots:
 private:
     // The browser screen of a guest on a shown window in the language code, with the
     // application's routes.
-    void show(const QString& code) {
+    void show(const QString& code, bool welcomeSeen = true) {
         scope_ = std::make_unique<test::ScopedBrowser>();
         AppScope::registerFactory<LocaleProvider>([] { return new LocaleProvider(); });
         AppScope::registerFactory<FeedbackService>([] { return new FeedbackService(); });
         AppScope::registerFactory<ExamProvider>([] { return new ExamProvider(); });
         scope_->initialized();
-        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(1000, 720));
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(1000, 720), welcomeSeen);
         shown_->navigator->setRoutes(buildRouteTable());
         LocalizationsScope::attachTo(&shown_->root)->setLocale(QLocale(code));
         // Keys reach a control only in the active window.

@@ -8,6 +8,7 @@
 #include "app/platform/app_scope.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
+#include "app/platform/shared_preferences.h"
 #include "app/providers/browser_provider.h"
 #include "app/screens/browser_screen.h"
 #include "app/widgets/welcome_popup.h"
@@ -21,7 +22,9 @@ struct ShownBrowserScreen {
     Navigator* navigator = nullptr;
     QPointer<BrowserScreen> screen;
 
-    explicit ShownBrowserScreen(QSize size) {
+    // welcomeSeen false: as for a user who has not seen the welcome dialog, which the screen
+    // then shows itself.
+    explicit ShownBrowserScreen(QSize size, bool welcomeSeen = true) {
         OverlayHost::markAsOverlayHost(&root);
         auto* layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +32,12 @@ struct ShownBrowserScreen {
         layout->addWidget(navigator);
         Navigator::setRoot(navigator);
         // The welcome dialog has tests of its own; here it would stand over the screen.
-        await(WelcomePopup::markAsSeen(WelcomePopup::currentUserId()));
+        if (welcomeSeen) {
+            await(WelcomePopup::markAsSeen(WelcomePopup::currentUserId()));
+        } else {
+            SharedPreferences* preferences = await(SharedPreferences::getInstance());
+            await(preferences->remove(WelcomePopup::seenKeyPrefix + WelcomePopup::currentUserId()));
+        }
         screen = new BrowserScreen();
         navigator->push(screen);
         root.resize(size);
