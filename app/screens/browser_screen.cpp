@@ -537,7 +537,7 @@ void BrowserScreen::_buildSingleWebView() {
     // A blank tab is where the user types an address next: have a view ready for it.
     if (visible && qobject_cast<HomeScreen*>(visible)) {
         QTimer::singleShot(0, this, [self = QPointer<BrowserScreen>(this)] {
-            if (self) WebViewStack::prepareView(self->window());
+            if (self) WebViewStack::prepareView(self->singleView_);
         });
     }
 }

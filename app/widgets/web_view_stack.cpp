@@ -115,9 +115,9 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
 
 WebViewStack::~WebViewStack() = default;
 
-void WebViewStack::prepareView(QWidget* window) {
+void WebViewStack::prepareView(QWidget* parking) {
     auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel);
-    if (factory && window && window->isVisible()) factory->prepareView(window);
+    if (factory && parking && parking->isVisible()) factory->prepareView(parking);
 }
 
 void WebViewStack::createView() {

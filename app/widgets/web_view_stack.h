@@ -64,9 +64,11 @@ public:
     const PageRequestRules& rules() const { return rules_; }
     bool isProgressBarShown() const;
 
-    // Has a blank view made ahead in window (see WebViewFactory::prepareView), for the next
-    // page that a stack asks for; nothing when one is waiting or there is no engine.
-    static void prepareView(QWidget* window);
+    // Has a blank view made ahead behind parking's content (see WebViewFactory::prepareView),
+    // for the next page that a stack asks for; nothing when one is waiting or there is no
+    // engine. At the size of parking, the area the stacks fill: the view keeps its size when
+    // it moves in.
+    static void prepareView(QWidget* parking);
 
     // Shows the kept-alive page here again when another widget took it meanwhile (the split
     // view's secondary pane shows the same tab's page while it is open).

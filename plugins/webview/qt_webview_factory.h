@@ -20,6 +20,7 @@ class QWebEngineProfile;
 namespace zoda::plugins {
 
 class QtWebViewController;
+class WebViewHost;
 
 // Makes the views, keeps the kept-alive ones and owns the two profiles: the persistent one
 // (storage and disk cache in the profile folder, guarded by a lock file) and the off-the-record
@@ -52,6 +53,10 @@ public:
 private:
     // The prepared view when it has loaded its blank page, taken out of the factory.
     QtWebViewController* takePreparedView(const WebViewSettings& settings);
+    // A host for the prepared view behind the content of the window parking belongs to.
+    static WebViewHost* parkingHost(QtWebViewController* controller, QWidget* parking,
+                                    const QRect& geometry);
+    void moveParkedViewOnce(QtWebViewController* controller);
 
     QWebEngineProfile* profile(bool incognito);
     void openPersistentProfile();
