@@ -28,8 +28,8 @@ struct Entrance {
 // process, whatever the animation's type, so their frames fall on the same ticks.
 struct FrameBeat {
     // The beat of the motion that comes with opening a tab (its chip, the bars and its home
-    // page): 15 frames a second.
-    static constexpr int tabOpeningStepMs = 66;
+    // page): 12 frames a second, each a composition of the whole window in software.
+    static constexpr int tabOpeningStepMs = 83;
     // The beat now; with a step of 0, the millisecond.
     static qint64 now(int stepMs);
 };
