@@ -9,6 +9,15 @@
 
 namespace zoda {
 
+qint64 FrameBeat::now(int stepMs) {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return stepMs > 0 ? clock.elapsed() / stepMs : clock.elapsed();
+}
+
 EntranceEffect::EntranceEffect(const Entrance& entrance, QObject* parent)
     : QGraphicsEffect(parent), entrance_(entrance) {}
 
@@ -60,7 +69,7 @@ QAbstractAnimation* EntranceEffect::animate(QWidget* widget, const Entrance& ent
 
     auto* sequence = new QSequentialAnimationGroup(owner);
     if (delayMs > 0) sequence->addPause(delayMs);
-    auto* play = new SteppedAnimation<QPropertyAnimation>(effect, "progress", sequence);
+    auto* play = new SteppedAnimation<QVariantAnimation>(sequence);
     play->setStep(stepMs);
     play->setStartValue(0.0);
     play->setEndValue(1.0);
@@ -70,11 +79,20 @@ QAbstractAnimation* EntranceEffect::animate(QWidget* widget, const Entrance& ent
 
     QPointer<QWidget> target(widget);
     QPointer<EntranceEffect> placed(effect);
-    QObject::connect(sequence, &QAbstractAnimation::finished, widget, [target, placed] {
-        // Standing still, the widget draws directly again.
+    // Standing still, the widget draws directly again: the effect goes in the frame that shows
+    // the end, not in one of its own.
+    auto remove = [target, placed] {
         if (target && placed && target->graphicsEffect() == placed)
             target->setGraphicsEffect(nullptr);
-    });
+    };
+    QObject::connect(play, &QVariantAnimation::valueChanged, widget,
+                     [placed, remove](const QVariant& value) {
+                         if (!placed) return;
+                         const qreal progress = value.toReal();
+                         placed->setProgress(progress);
+                         if (progress >= 1) remove();
+                     });
+    QObject::connect(sequence, &QAbstractAnimation::finished, widget, remove);
     return sequence;
 }
 

@@ -24,45 +24,78 @@ struct Entrance {
     static Entrance zoom() { return {QPointF(), 0, false}; }
 };
 
+// The beat that animations which play together show their frames on: one clock for the whole
+// process, whatever the animation's type, so their frames fall on the same ticks.
+struct FrameBeat {
+    // The beat of the motion that comes with opening a tab (its chip, the bars and its home
+    // page): 12 frames a second, each a composition of the whole window in software.
+    static constexpr int tabOpeningStepMs = 83;
+    // The beat now; with a step of 0, the millisecond.
+    static qint64 now(int stepMs);
+};
+
 // An animation that shows a new value only on a beat of stepMs shared by all such animations
 // (and at its start and end): in a window composed in software every frame costs a
 // composition of the whole window, so animations that play together share their frames and
-// draw fewer of them. With a step of 0 it shows every value.
+// draw fewer of them. Its end value too waits for the next beat (it runs up to a step longer
+// for that), so animations that end at odd times add no frames of their own. With a step of 0
+// it shows every value.
 template <class Animation>
 class SteppedAnimation : public Animation {
 public:
     using Animation::Animation;
 
-    // The beat of the motion that comes with opening a tab (its chip and its home page): 15
-    // frames a second.
-    static constexpr int tabOpeningStepMs = 66;
+    static constexpr int tabOpeningStepMs = FrameBeat::tabOpeningStepMs;
 
     void setStep(int stepMs) { stepMs_ = stepMs; }
     int step() const { return stepMs_; }
 
-    // The beat now, counted on one clock for the whole process.
-    static qint64 beat(int stepMs) {
-        static const QElapsedTimer clock = [] {
-            QElapsedTimer started;
-            started.start();
-            return started;
-        }();
-        return stepMs > 0 ? clock.elapsed() / stepMs : clock.elapsed();
+    static qint64 beat(int stepMs) { return FrameBeat::now(stepMs); }
+
+    int duration() const override {
+        const int own = Animation::duration();
+        return stepMs_ > 0 && own > 0 ? own + stepMs_ + kLateTickMs : own;
     }
 
 protected:
     void updateCurrentTime(int currentTime) override {
-        if (stepMs_ > 0 && currentTime > 0 && currentTime < this->duration()) {
-            const qint64 now = beat(stepMs_);
-            if (now == lastBeat_) return;
-            lastBeat_ = now;
+        if (stepMs_ > 0 && Animation::duration() > 0) {
+            if (this->currentLoop() != loop_) {
+                loop_ = this->currentLoop();
+                endShown_ = false;
+            }
+            if (endShown_) return;
+            // The last time of all shows the end whatever the beat (a stalled clock, or the
+            // animation set to its end at once).
+            if (currentTime < duration() && currentTime > 0) {
+                const qint64 now = beat(stepMs_);
+                if (now == lastBeat_) return;
+                lastBeat_ = now;
+            }
+            if (currentTime >= Animation::duration()) endShown_ = true;
         }
         Animation::updateCurrentTime(currentTime);
     }
 
+    void updateState(QAbstractAnimation::State newState,
+                     QAbstractAnimation::State oldState) override {
+        if (newState == QAbstractAnimation::Running && oldState == QAbstractAnimation::Stopped) {
+            endShown_ = false;
+            loop_ = -1;
+            // Its first move waits for the next beat too, like those of the animations already
+            // playing.
+            if (stepMs_ > 0) lastBeat_ = beat(stepMs_);
+        }
+        Animation::updateState(newState, oldState);
+    }
+
 private:
+    // How late after a beat the animation timer may tick.
+    static constexpr int kLateTickMs = 20;
     int stepMs_ = 0;
     qint64 lastBeat_ = -1;
+    int loop_ = -1;
+    bool endShown_ = false;
 };
 
 // Draws its widget moved, scaled (about the widget's centre) and faded by the entrance's

@@ -51,8 +51,10 @@ constexpr int kLogoBlock = 180;
 // The logo widget reaches into the space around the block, where its glows fall.
 constexpr int kLogoSpaceAbove = 40;
 constexpr int kLogoSpaceBelow = 24;
-constexpr int kPulseMs = 2000;
-constexpr int kNavyPulseDelayMs = 500;
+// A pulse short enough to play out with the entrances, sharing most of their frames.
+constexpr int kPulseMs = 1200;
+constexpr int kNavyPulseDelayMs = 300;
+constexpr int kEntranceMs = 700;
 // The dots pulse once as the page appears, then rest.
 constexpr int kPulses = 1;
 // Every frame of the page's motion is a composition of the whole window, dear in a software
@@ -534,7 +536,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
             all[n], [this, url] { navigate(url); }, grid);
         grid->add(card);
         cards_ << card;
-        entrances_ << EntranceEffect::animate(card, Entrance::rise(100), 50 * n, 800, card,
+        entrances_ << EntranceEffect::animate(card, Entrance::rise(100), 50 * n, kEntranceMs, card,
                                               QEasingCurve::OutCubic, kFrameStepMs);
     }
     linksColumn->addWidget(grid);
@@ -566,11 +568,11 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
     // The blocks come in once, when the page is first shown.
     entrances_ << EntranceEffect::animate(logo, Entrance::drop(100), 0, 600, this,
                                           QEasingCurve::OutCubic, kFrameStepMs);
-    entrances_ << EntranceEffect::animate(welcome, Entrance::drop(100), 200, 800, this,
+    entrances_ << EntranceEffect::animate(welcome, Entrance::drop(100), 200, kEntranceMs, this,
                                           QEasingCurve::OutCubic, kFrameStepMs);
-    entrances_ << EntranceEffect::animate(links, Entrance::rise(100), 400, 800, this,
+    entrances_ << EntranceEffect::animate(links, Entrance::rise(100), 400, kEntranceMs, this,
                                           QEasingCurve::OutCubic, kFrameStepMs);
-    entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, 800, this,
+    entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, kEntranceMs, this,
                                           QEasingCurve::OutCubic, kFrameStepMs);
 
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);

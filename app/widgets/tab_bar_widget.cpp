@@ -111,7 +111,10 @@ public:
         // The button takes its own click, so the chip under it is not selected as well.
         connect(close_, &QToolButton::clicked, this, [this] { onClose_(tabId_); });
 
-        highlight_ = new QVariantAnimation(this);
+        // The old chip fades on the new chip's beat: both share their frames.
+        auto* highlight = new SteppedAnimation<QVariantAnimation>(this);
+        highlight->setStep(SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
+        highlight_ = highlight;
         highlight_->setDuration(kHighlightMs);
         highlight_->setEasingCurve(QEasingCurve::InOutQuad);
         connect(highlight_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

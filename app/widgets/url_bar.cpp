@@ -60,7 +60,7 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
       field_(new QLineEdit(this)),
       status_(new QLabel(this)),
       statusFade_(new QGraphicsOpacityEffect(status_)),
-      statusAnimation_(new QVariantAnimation(this)),
+      statusAnimation_(new SteppedAnimation<QVariantAnimation>(this)),
       bookmark_(iconButton(QStringLiteral("urlBarBookmark"), QStringLiteral("Bookmark"), this)),
       stop_(iconButton(QStringLiteral("urlBarStop"), QStringLiteral("Stop"), this)),
       reload_(iconButton(QStringLiteral("urlBarReload"), QStringLiteral("Reload"), this)),
@@ -96,6 +96,9 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
     status_->setFixedSize(32, 36);
     status_->setAlignment(Qt::AlignCenter);
     status_->setGraphicsEffect(statusFade_);
+    // On the beat the rest of a tab's opening shares: one composition of the window for all.
+    static_cast<SteppedAnimation<QVariantAnimation>*>(statusAnimation_)
+        ->setStep(SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
     statusAnimation_->setDuration(200);
     statusAnimation_->setStartValue(0.0);
     statusAnimation_->setEndValue(1.0);
@@ -259,7 +262,8 @@ void UrlBar::showEntering(QToolButton* button, bool visible, int durationMs, boo
     button->setVisible(visible);
     if (!visible || !animated) return;
     const Entrance fromRight{QPointF(100, 0), 1, true};
-    EntranceEffect::animate(button, fromRight, 0, durationMs, button, QEasingCurve::OutCubic)
+    EntranceEffect::animate(button, fromRight, 0, durationMs, button, QEasingCurve::OutCubic,
+                            SteppedAnimation<QVariantAnimation>::tabOpeningStepMs)
         ->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -1,3 +1,4 @@
+#include <QAnimationGroup>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -306,6 +307,53 @@ private slots:
         QCOMPARE(animation.currentValue().toDouble(), 1.0);
         // Inner values only on new beats.
         if (stepMs > 0) QVERIFY2(shown.size() <= kDurationMs / stepMs + 3, qPrintable(QString::number(shown.size())));
+    }
+
+    // Animations of different kinds that play together, with odd delays and lengths, show
+    // their values on the same beats, ends and first moves too: each beat is one frame of the
+    // window for all of them.
+    void steppedAnimationsShareTheirBeats_data() {
+        QTest::addColumn<int>("stepMs");
+        QTest::newRow("the tab opening's beat") << FrameBeat::tabOpeningStepMs;
+        QTest::newRow("a short beat") << 40;
+    }
+    void steppedAnimationsShareTheirBeats() {
+        QFETCH(int, stepMs);
+        QWidget host;
+        QWidget part(&host);
+        QList<qint64> pulseBeats;
+        QList<qint64> entranceBeats;
+
+        SteppedAnimation<QVariantAnimation> pulse;
+        pulse.setStep(stepMs);
+        pulse.setStartValue(0.0);
+        pulse.setEndValue(1.0);
+        pulse.setDuration(7 * stepMs + 13);
+        connect(&pulse, &QVariantAnimation::valueChanged, this,
+                [&pulseBeats, stepMs] { pulseBeats << FrameBeat::now(stepMs); });
+        auto* entrance = qobject_cast<QAnimationGroup*>(EntranceEffect::animate(
+            &part, Entrance::rise(), stepMs / 3, 4 * stepMs + 29, &host, QEasingCurve::OutCubic,
+            stepMs));
+        QVERIFY(entrance);
+        auto* play = qobject_cast<QVariantAnimation*>(
+            entrance->animationAt(entrance->animationCount() - 1));
+        QVERIFY(play);
+        connect(play, &QVariantAnimation::valueChanged, this, [&entranceBeats, stepMs](const QVariant& v) {
+            if (v.toReal() > 0) entranceBeats << FrameBeat::now(stepMs);
+        });
+        QSignalSpy entered(entrance, &QAbstractAnimation::finished);
+        QSignalSpy pulsed(&pulse, &QAbstractAnimation::finished);
+        entrance->start();
+        pulse.start();
+        QVERIFY(pulsed.wait(10000));
+        QVERIFY(entered.count() == 1 || entered.wait(10000));
+        QCOMPARE(pulse.currentValue().toDouble(), 1.0);
+        QCOMPARE(play->currentValue().toDouble(), 1.0);
+        QVERIFY(!part.graphicsEffect());
+        // Every move of the entrance, its end too, came on a beat the pulse moved on.
+        QVERIFY(!entranceBeats.isEmpty());
+        for (qint64 beat : std::as_const(entranceBeats))
+            QVERIFY2(pulseBeats.contains(beat), qPrintable(QString::number(beat)));
     }
 
     // Left alone, the page plays its entrances and pulses out and then stands still, every
