@@ -66,8 +66,7 @@ public:
 
     // Has a blank view made ahead behind parking's content (see WebViewFactory::prepareView),
     // for the next page that a stack asks for; nothing when one is waiting or there is no
-    // engine. At the size of parking, the area the stacks fill: the view keeps its size when
-    // it moves in.
+    // engine. A view waiting elsewhere in the window moves behind parking.
     static void prepareView(QWidget* parking);
 
     // Shows the kept-alive page here again when another widget took it meanwhile (the split

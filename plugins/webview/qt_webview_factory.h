@@ -53,10 +53,11 @@ public:
 private:
     // The prepared view when it has loaded its blank page, taken out of the factory.
     QtWebViewController* takePreparedView(const WebViewSettings& settings);
-    // A host for the prepared view behind the content of the window parking belongs to.
-    static WebViewHost* parkingHost(QtWebViewController* controller, QWidget* parking,
-                                    const QRect& geometry);
-    void moveParkedViewOnce(QtWebViewController* controller);
+    // A host for the prepared view behind the content of parking, in the window it belongs to.
+    static WebViewHost* parkingHost(QtWebViewController* controller, QWidget* parking);
+    void moveParkedView(QtWebViewController* controller, QWidget* parking);
+    // The side of the parked view, in pixels; not a power of two, like the pages' own sizes.
+    static constexpr int kParkedSide = 3;
 
     QWebEngineProfile* profile(bool incognito);
     void openPersistentProfile();

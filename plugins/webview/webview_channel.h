@@ -292,7 +292,7 @@ public:
     // through the GPU, else in a window of its own outside the screen (as large as parking),
     // so that its renderer runs before a page is asked for. The next createView of
     // a new view with those settings takes it: it loads the request there, and the blank page
-    // is not in its history. Nothing happens while one is ready.
+    // is not in its history. While one is ready, it at most moves behind the newer parking.
     virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }
     // Whether a prepared view is waiting to be taken.
     virtual bool hasPreparedView() const { return false; }
