@@ -51,15 +51,17 @@ constexpr int kLogoBlock = 180;
 // The logo widget reaches into the space around the block, where its glows fall.
 constexpr int kLogoSpaceAbove = 40;
 constexpr int kLogoSpaceBelow = 24;
-// A pulse short enough to play out with the entrances, sharing most of their frames.
-constexpr int kPulseMs = 1200;
-constexpr int kNavyPulseDelayMs = 300;
-constexpr int kEntranceMs = 700;
+constexpr int kPulseMs = 2000;
+constexpr int kNavyPulseDelayMs = 500;
+constexpr int kEntranceMs = 800;
 // The dots pulse once as the page appears, then rest.
 constexpr int kPulses = 1;
 // Every frame of the page's motion is a composition of the whole window, dear in a software
 // renderer: the entrances and pulses share their frames with the new tab's chip.
 constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
+// A dot grows by about a pixel between every other beat: the pulses take every other frame of
+// that beat, which looks the same and, after the entrances, halves the window's compositions.
+constexpr int kPulseStepMs = 2 * kFrameStepMs;
 
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
@@ -157,7 +159,7 @@ private:
 
     QVariantAnimation* pulse() {
         auto* animation = new SteppedAnimation<QVariantAnimation>(this);
-        animation->setStep(kFrameStepMs);
+        animation->setStep(kPulseStepMs);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(kPulseMs);

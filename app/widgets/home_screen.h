@@ -52,7 +52,7 @@ public:
     static QString _getGreeting(int hour, const AppLocalizations& texts);
     // The host with its first "www." removed, or the URL itself when it does not parse.
     static QString _extractDomain(const QString& url);
-    // The scale of a pulsing dot at t (0 to 1) of its cycle: 1 to 1.5 and back, each
+    // The scale of a pulsing dot at t (0 to 1) of its 2-second cycle: 1 to 1.5 and back, each
     // half easing out.
     static qreal pulseScale(qreal t);
     // The logo image, decoded once and shared by every home page.
