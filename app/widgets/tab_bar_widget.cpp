@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -38,6 +39,8 @@ constexpr int kPaddingLeft = 10;
 constexpr int kPaddingRight = 8;
 constexpr int kGap = 6;
 constexpr int kHighlightMs = 200;
+// While a tab keeps loading, its chip takes a new title or progress at most this often.
+constexpr int kLoadingRedrawMs = 250;
 constexpr int kEntranceMs = 200;
 constexpr int kEntranceDistance = 100;
 
@@ -111,6 +114,14 @@ public:
         // The button takes its own click, so the chip under it is not selected as well.
         connect(close_, &QToolButton::clicked, this, [this] { onClose_(tabId_); });
 
+        pendingTimer_.setSingleShot(true);
+        connect(&pendingTimer_, &QTimer::timeout, this, [this] {
+            if (!pending_) return;
+            const TabModel tab = *std::exchange(pending_, std::nullopt);
+            drawn_.invalidate();
+            setTab(tab, current_, false);
+        });
+
         // The old chip fades on the new chip's beat: both share their frames.
         auto* highlight = new SteppedAnimation<QVariantAnimation>(this);
         highlight->setStep(SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
@@ -125,6 +136,19 @@ public:
     }
 
     void setTab(const TabModel& tab, bool current, bool animate) {
+        // Each redraw recomposes the whole window beside the loading page, and the page's own
+        // frames matter more: while the tab keeps loading, its title and ring change on a
+        // slower beat. The load's start and end, and a change of the current tab, show at once.
+        const bool keepsLoading =
+            tab.isLoading && spinnerPlaced_ && spinner_->isVisible() && current == current_;
+        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < kLoadingRedrawMs) {
+            pending_ = tab;
+            if (!pendingTimer_.isActive())
+                pendingTimer_.start(kLoadingRedrawMs - int(drawn_.elapsed()));
+            return;
+        }
+        pendingTimer_.stop();
+        pending_.reset();
         const QString title = tab.displayTitle();
         const bool changed = title != title_ || current != current_;
         // The chip draws the globe only while the spinner is hidden.
@@ -160,6 +184,7 @@ public:
         }
         // Every redraw recomposes the window beside a loading page: only what changed.
         if (redraw) update();
+        if (redraw || tab.isLoading) drawn_.start();
     }
 
 protected:
@@ -238,6 +263,10 @@ private:
     CircularProgressIndicator* spinner_ = nullptr;
     QToolButton* close_ = nullptr;
     QVariantAnimation* highlight_ = nullptr;
+    // The last change shown while loading, and the change that waits for the next beat.
+    QElapsedTimer drawn_;
+    std::optional<TabModel> pending_;
+    QTimer pendingTimer_;
 };
 
 namespace {

@@ -199,10 +199,17 @@ private slots:
         // It follows the load's progress instead of turning endlessly.
         QVERIFY(!spinner->isSpinning());
         QVERIFY(spinner->value() && *spinner->value() > 0);
-        f.browser->updateCurrentTab({.progress = 0.6});
-        QCOMPARE(spinner->value(), std::optional<qreal>(0.6));
+        // Changes in the middle of a load come on a slower beat, the last one standing; the
+        // title too.
+        f.browser->updateCurrentTab({.progress = 0.3});
+        f.browser->updateCurrentTab({.title = QStringLiteral("Loading page"), .progress = 0.6});
+        QVERIFY(test::waitUntil([&] { return spinner->value() == std::optional<qreal>(0.6); }));
+        QCOMPARE(chip->accessibleName(), QStringLiteral("Loading page"));
+        // The load's end shows at once, with what waited.
+        f.browser->updateCurrentTab({.title = QStringLiteral("Loaded page"), .progress = 0.9});
         f.browser->updateCurrentTab({.isLoading = false});
         QVERIFY(!spinner->isVisible());
+        QCOMPARE(chip->accessibleName(), QStringLiteral("Loaded page"));
     }
 
     void workspaceSwitchReplacesTheChips() {
