@@ -98,6 +98,13 @@ private:
     bool endShown_ = false;
 };
 
+// A value animation that moves on the beat of a tab's opening, with the rest of that motion.
+inline QVariantAnimation* tabOpeningAnimation(QObject* parent) {
+    auto* animation = new SteppedAnimation<QVariantAnimation>(parent);
+    animation->setStep(FrameBeat::tabOpeningStepMs);
+    return animation;
+}
+
 // Draws its widget moved, scaled (about the widget's centre) and faded by the entrance's
 // progress: at 0 as the entrance starts, at 1 as laid out. The widget keeps its place in the
 // layout; only its drawing moves, so nothing around it is pushed or clipped.

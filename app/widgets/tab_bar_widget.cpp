@@ -123,9 +123,7 @@ public:
         });
 
         // The old chip fades on the new chip's beat: both share their frames.
-        auto* highlight = new SteppedAnimation<QVariantAnimation>(this);
-        highlight->setStep(SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
-        highlight_ = highlight;
+        highlight_ = tabOpeningAnimation(this);
         highlight_->setDuration(kHighlightMs);
         highlight_->setEasingCurve(QEasingCurve::InOutQuad);
         connect(highlight_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -163,6 +161,7 @@ public:
         }
         // The ring follows the load's progress rather than turning on its own: an endless
         // animation would recompose the window every frame while the page loads.
+        const std::optional<qreal> ringBefore = spinner_->value();
         if (tab.isLoading) spinner_->setValue(qMax(kLeastProgress, tab.progress));
         if (current != current_) {
             current_ = current;
@@ -184,7 +183,7 @@ public:
         }
         // Every redraw recomposes the window beside a loading page: only what changed.
         if (redraw) update();
-        if (redraw || tab.isLoading) drawn_.start();
+        if (redraw || spinner_->value() != ringBefore) drawn_.start();
     }
 
 protected:

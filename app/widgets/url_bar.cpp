@@ -60,7 +60,8 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
       field_(new QLineEdit(this)),
       status_(new QLabel(this)),
       statusFade_(new QGraphicsOpacityEffect(status_)),
-      statusAnimation_(new SteppedAnimation<QVariantAnimation>(this)),
+      // On the beat the rest of a tab's opening shares: one composition of the window for all.
+      statusAnimation_(tabOpeningAnimation(this)),
       bookmark_(iconButton(QStringLiteral("urlBarBookmark"), QStringLiteral("Bookmark"), this)),
       stop_(iconButton(QStringLiteral("urlBarStop"), QStringLiteral("Stop"), this)),
       reload_(iconButton(QStringLiteral("urlBarReload"), QStringLiteral("Reload"), this)),
@@ -96,9 +97,6 @@ UrlBar::UrlBar(Inputs inputs, QWidget* parent)
     status_->setFixedSize(32, 36);
     status_->setAlignment(Qt::AlignCenter);
     status_->setGraphicsEffect(statusFade_);
-    // On the beat the rest of a tab's opening shares: one composition of the window for all.
-    static_cast<SteppedAnimation<QVariantAnimation>*>(statusAnimation_)
-        ->setStep(SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
     statusAnimation_->setDuration(200);
     statusAnimation_->setStartValue(0.0);
     statusAnimation_->setEndValue(1.0);
