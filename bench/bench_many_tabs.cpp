@@ -364,6 +364,13 @@ QString loadAverage() {
     return QString::fromLatin1(file.readAll().trimmed());
 }
 
+// Every value, in the order measured.
+QString each(const std::vector<double>& values) {
+    QStringList all;
+    for (double value : values) all << QString::number(value, 'f', 0);
+    return all.join(QLatin1Char(' '));
+}
+
 struct Figures {
     std::vector<double> one, many, ratio, othersBefore, allLoaded, plusCpu, plusWall, close1,
         close24;
@@ -435,7 +442,7 @@ int main(int argc, char** argv) {
             std::printf("  rep %d %s: drawn %.0f / %.0f ms (1 / 24 tabs), others asked for first %d,"
                         " \"+\" CPU %s ms, close %.0f / %.0f ms\n",
                         rep + 1, qPrintable(build), one.drawnMs, many.drawnMs,
-                        many.othersBeforeDrawn, qPrintable(stats(one.plusCpu)), one.closeMs,
+                        many.othersBeforeDrawn, qPrintable(each(one.plusCpu)), one.closeMs,
                         many.closeMs);
             std::fflush(stdout);
         }

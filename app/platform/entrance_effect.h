@@ -126,11 +126,17 @@ public:
                                        const QEasingCurve& curve = QEasingCurve::OutCubic,
                                        int stepMs = 0);
 
+    // Whether an entrance at progress has less left than shows: under half a pixel of its way
+    // or growth for a part of size, and under one step of 255 of its fade.
+    static bool looksSettled(const Entrance& entrance, qreal progress, const QSizeF& size);
+
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override;
     void draw(QPainter* painter) override;
 
 private:
+    static constexpr qreal kSettledPixels = 0.5;
+    static constexpr qreal kSettledOpacity = 1.0 / 255;
     Entrance entrance_;
     qreal progress_ = 0;
 };

@@ -176,6 +176,9 @@ public:
     QCoro::Task<bool> isCurrentPageBookmarked();
     QCoro::Task<sql::Rows> getBookmarks();
     QCoro::Task<sql::Rows> getSpeedDial();
+    // The speed dial as last read for the user signed in now, if it was: a new home page lays
+    // it out before its first frame, and reads it again behind.
+    std::optional<sql::Rows> knownSpeedDial() const;
     QCoro::Task<bool> savePageOffline();
 
     // --- Exam mode ---
@@ -234,6 +237,8 @@ private:
     std::optional<TabModel> secondaryTab_;
     bool isExamMode_ = false;
     QString deviceId_ = QStringLiteral("anonymous");
+    std::optional<sql::Rows> knownSpeedDial_;
+    QString knownSpeedDialUser_;
     QDateTime lastTabCreatedAt_;
     InsertionOrderedMap<QString, QDateTime> recentTabUrls_;
     bool disposed_ = false;

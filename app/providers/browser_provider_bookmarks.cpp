@@ -1,6 +1,8 @@
 // Bookmarks and the speed dial of the browser state, read and written under its user id. The
 // cloud copy is written on the side: its calls run on after the operation has returned.
 
+#include <QPointer>
+
 #include "app/platform/async.h"
 #include "app/services/database_service.h"
 #include "app/services/firestore_sync_service.h"
@@ -60,8 +62,19 @@ QCoro::Task<sql::Rows> BrowserProvider::getBookmarks() {
 }
 
 QCoro::Task<sql::Rows> BrowserProvider::getSpeedDial() {
-    sql::Rows rows = co_await services_.database->getSpeedDial(_currentUserId());
+    const QString userId = _currentUserId();
+    const QPointer<BrowserProvider> self(this);
+    sql::Rows rows = co_await services_.database->getSpeedDial(userId);
+    if (self) {
+        knownSpeedDial_ = rows;
+        knownSpeedDialUser_ = userId;
+    }
     co_return rows;
+}
+
+std::optional<sql::Rows> BrowserProvider::knownSpeedDial() const {
+    if (!knownSpeedDial_ || knownSpeedDialUser_ != _currentUserId()) return std::nullopt;
+    return knownSpeedDial_;
 }
 
 }  // namespace zoda

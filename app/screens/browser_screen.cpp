@@ -527,6 +527,11 @@ void BrowserScreen::_buildSingleWebView() {
     if (!visible) visible = webViewCache_.value(allTabs.constFirst().id).widget;
     if (visible) singleView_->setCurrentWidget(visible);
     areaLayout_->setCurrentWidget(singleView_);
+    // The parts shown just now are laid out and asked to be drawn from the event loop, after
+    // the frame already asked for: taken now, they are drawn in that frame instead of in a
+    // second one of the same pixels (a home page's scroll bar comes with its layout).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (backgroundHeld_) {
         auto* shown = qobject_cast<WebViewStack*>(visible);
         if (shown && currentIsNew && shown->controller())

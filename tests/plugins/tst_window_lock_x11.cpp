@@ -16,6 +16,7 @@
 #include "plugins/window_manager/window_manager_plugin.h"
 #include "tests/support/await.h"
 #include "tests/support/openbox_display.h"
+#include "tests/support/x11_test_main.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 
@@ -553,26 +554,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    zoda::test::isolateEnvironment();
-    zoda::test::OpenboxDisplay display;
-    QString error;
-    if (!display.start(kOpenboxConfig, &error)) {
-        std::fprintf(stderr, "FAIL: no display with a window manager: %s\n", qPrintable(error));
-        return 1;
-    }
-    // This test is about X11: the offscreen platform the other tests use has no window manager.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        WindowLockX11Test test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        result = QTest::qExec(&test, argc, argv);
-    }
-    display.stop();
-    return result;
-}
+ZODA_X11_TEST_MAIN(WindowLockX11Test, kOpenboxConfig)
 
 #include "tst_window_lock_x11.moc"

@@ -16,6 +16,8 @@
 #include "tests/widgets/chrome_fixture.h"
 
 using namespace zoda;
+
+Q_DECLARE_METATYPE(zoda::Entrance)
 using zoda::test::await;
 using zoda::test::ChromeFixture;
 
@@ -226,6 +228,28 @@ private slots:
         QCOMPARE(opened, QStringList{QStringLiteral("https://www.site2.test/page")});
     }
 
+    // A later home page lays out the speed dial read for an earlier one before it is first
+    // drawn, and still reads it again.
+    void laterPageStartsWithTheKnownSpeedDial() {
+        ChromeFixture f;
+        visitSites(f, 2);
+        auto* first = new HomeScreen([](const QString&) {});
+        QSignalSpy firstRead(first, &HomeScreen::speedDialRefreshed);
+        f.place(first);
+        QVERIFY(refreshed(firstRead));
+        QCOMPARE(first->speedDialChips().size(), 2);
+
+        visitSites(f, 3);
+        auto* later = new HomeScreen([](const QString&) {});
+        QCOMPARE(names(later->speedDialChips()), (QStringList{"site0.test", "site1.test"}));
+        QVERIFY(!later->speedDialSection()->isHidden());
+        QSignalSpy laterRead(later, &HomeScreen::speedDialRefreshed);
+        f.place(later);
+        QVERIFY(refreshed(laterRead));
+        QCOMPARE(names(later->speedDialChips()),
+                 (QStringList{"site0.test", "site1.test", "site2.test"}));
+    }
+
     // Every notification of the browser state reads the store again.
     void speedDialFollowsTheStore() {
         ChromeFixture f;
@@ -338,9 +362,14 @@ private slots:
         auto* play = qobject_cast<QVariantAnimation*>(
             entrance->animationAt(entrance->animationCount() - 1));
         QVERIFY(play);
-        connect(play, &QVariantAnimation::valueChanged, this, [&entranceBeats, stepMs](const QVariant& v) {
-            if (v.toReal() > 0) entranceBeats << FrameBeat::now(stepMs);
-        });
+        // A value shown again (the end, once the rest of the way no longer shows) draws
+        // nothing new.
+        qreal lastShown = 0;
+        connect(play, &QVariantAnimation::valueChanged, this,
+                [&entranceBeats, &lastShown, stepMs](const QVariant& v) {
+                    if (v.toReal() > lastShown) entranceBeats << FrameBeat::now(stepMs);
+                    lastShown = v.toReal();
+                });
         QSignalSpy entered(entrance, &QAbstractAnimation::finished);
         QSignalSpy pulsed(&pulse, &QAbstractAnimation::finished);
         entrance->start();
@@ -357,7 +386,7 @@ private slots:
     }
 
     // Left alone, the page plays its entrances and pulses out and then stands still, every
-    // part drawn in its place.
+    // part drawn in its place, in the page's own window.
     void motionEndsWithThePageAtRest() {
         ChromeFixture f;
         auto* home = f.place(new HomeScreen([](const QString&) {}));
@@ -365,6 +394,45 @@ private slots:
         QVERIFY(test::waitUntil([home] { return !home->isAnimating(); }, 20000));
         QVERIFY(test::waitUntil([home] { return !hasEntranceLeft(home); }));
         for (QWidget* card : home->quickLinkCards()) QVERIFY(card->isVisible());
+    }
+
+    // An entrance ends once what is left of it no longer shows: under half a pixel of its way
+    // or growth, and under one step of 255 of its fade.
+    void entranceSettles_data() {
+        QTest::addColumn<Entrance>("entrance");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("rising, a pixel left") << Entrance::rise(100) << 0.99 << false;
+        QTest::newRow("rising, half its last fade step left") << Entrance::rise(100) << 0.995 << false;
+        QTest::newRow("rising, nothing that shows") << Entrance::rise(100) << 0.997 << true;
+        QTest::newRow("dropping, nothing that shows") << Entrance::drop(100) << 0.997 << true;
+        QTest::newRow("fading only") << Entrance::fade() << 0.99 << false;
+        QTest::newRow("fading only, nothing that shows") << Entrance::fade() << 0.997 << true;
+        QTest::newRow("zooming, a pixel of 200 left") << Entrance::zoom() << 0.99 << false;
+        QTest::newRow("zooming, nothing that shows") << Entrance::zoom() << 0.996 << true;
+        QTest::newRow("at its start") << Entrance::rise(100) << 0.0 << false;
+        QTest::newRow("at its end") << Entrance::rise(100) << 1.0 << true;
+    }
+    void entranceSettles() {
+        QFETCH(Entrance, entrance);
+        QFETCH(qreal, progress);
+        QFETCH(bool, settled);
+        QCOMPARE(EntranceEffect::looksSettled(entrance, progress, QSizeF(200, 100)), settled);
+    }
+
+    // A hidden part has nothing to show of its entrance: it ends at its first move, and the
+    // part shows as laid out when it is shown.
+    void hiddenPartEndsItsEntrance() {
+        QWidget host;
+        auto* part = new QWidget(&host);
+        part->hide();
+        QAbstractAnimation* entrance = EntranceEffect::animate(
+            part, Entrance::rise(100), 0, 60000, &host, QEasingCurve::OutCubic,
+            FrameBeat::tabOpeningStepMs);
+        QSignalSpy finished(entrance, &QAbstractAnimation::finished);
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(!part->graphicsEffect());
     }
 
     static bool hasEntranceLeft(HomeScreen* home) {
