@@ -18,10 +18,6 @@ constexpr char kUnseen[] = "zodaUnseenPageViews";
 constexpr char kPlain[] = "zodaFlushedPlain";
 constexpr char kReview[] = "zodaReviewComposition";
 constexpr char kWhole[] = "zodaComposeWhole";
-// Composed frames of the window until a view that moved under widget is no longer seen: its
-// frame for the new place comes within the first ones.
-constexpr char kUnseenIn[] = "zodaUnseenInFrames";
-constexpr int kFramesForNewPlace = 3;
 
 bool isTextureWidget(const QWidget* widget) {
     return QWidgetPrivate::get(widget)->renderToTexture;
@@ -65,21 +61,10 @@ void WindowComposition::watch() {
     qApp->installEventFilter(instance_);
 }
 
-void WindowComposition::setUnseen(QWidget* widget, bool unseen) {
+void WindowComposition::setUnseen(QWidget* widget) {
     if (!widget) return;
-    widget->setProperty(kUnseen, unseen);
-    QWidget* window = widget->window();
-    if (!window) return;
-    if (unseen)
-        window->setProperty(kReview, true);
-    else if (window->property(kPlain).toBool() && widget->isVisible())
-        composeAgain(window);
-}
-
-void WindowComposition::setUnseenSoon(QWidget* widget) {
-    if (!widget || !instance_) return;
-    widget->setProperty(kUnseenIn, kFramesForNewPlace);
-    instance_->soonUnseen_.append(widget);
+    widget->setProperty(kUnseen, true);
+    if (QWidget* window = widget->window()) window->setProperty(kReview, true);
 }
 
 bool WindowComposition::composes(const QWidget* window) {
@@ -119,7 +104,6 @@ bool WindowComposition::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowComposition::settle(QWidget* window) {
     QWidgetPrivate* d = QWidgetPrivate::get(window);
-    if (d->usesRhiFlush && instance_) instance_->countFrame(window);
     if (window->property(kWhole).toBool() && window->updatesEnabled()) {
         window->setProperty(kWhole, false);
         window->update();
@@ -136,22 +120,6 @@ void WindowComposition::settle(QWidget* window) {
         window->setProperty(kPlain, true);
     } else if (plain) {
         composeAgain(window);
-    }
-}
-
-void WindowComposition::countFrame(QWidget* window) {
-    for (qsizetype i = soonUnseen_.size() - 1; i >= 0; --i) {
-        QWidget* widget = soonUnseen_.at(i);
-        if (!widget) {
-            soonUnseen_.removeAt(i);
-            continue;
-        }
-        if (widget->window() != window) continue;
-        const int left = widget->property(kUnseenIn).toInt() - 1;
-        widget->setProperty(kUnseenIn, left);
-        if (left > 0) continue;
-        soonUnseen_.removeAt(i);
-        setUnseen(widget, true);
     }
 }
 

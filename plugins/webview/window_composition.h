@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QList>
 #include <QPointer>
 
 class QWidget;
@@ -18,12 +17,8 @@ class WindowComposition : public QObject {
 public:
     // Once per application; only on X11, where one window takes both kinds of drawing.
     static void watch();
-    // Whether the page views under widget are never seen (a view waiting behind a page).
-    static void setUnseen(QWidget* widget, bool unseen);
-    // The same after a few composed frames of its window: a view that has just moved there
-    // draws a frame for its new place first, and the engine holds the view's next page back
-    // (some 150 ms) while that frame has not been composed.
-    static void setUnseenSoon(QWidget* widget);
+    // The page views under widget are never seen (a view waiting behind a page).
+    static void setUnseen(QWidget* widget);
     // Whether window is composed with its page views now.
     static bool composes(const QWidget* window);
 
@@ -35,10 +30,7 @@ private:
     // Before a frame of window: plain while no view of it shows, composed while one does.
     static void settle(QWidget* window);
 
-    void countFrame(QWidget* window);
-
     static QPointer<WindowComposition> instance_;
-    QList<QPointer<QWidget>> soonUnseen_;
 };
 
 }  // namespace zoda::plugins

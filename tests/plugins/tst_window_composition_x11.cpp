@@ -138,14 +138,9 @@ private slots:
         delete first.widget;
         factory_->prepareView(w.stack);
         QVERIFY(test::waitUntil([&] { return factory_->hasPreparedView(); }, 20000));
-        // Once its frame for the moved place has been composed, as the page around goes on
-        // drawing.
-        QVERIFY(test::waitUntil([&] {
-            w.bar->update();
-            return !WindowComposition::composes(w.top.get());
-        }));
         recolour(w.bar, Qt::darkCyan);
         QVERIFY(shows(w.bar, Qt::darkCyan));
+        QVERIFY(test::waitUntil([&] { return !WindowComposition::composes(w.top.get()); }));
         QVERIFY(shows(w.stack, Qt::darkRed));
 
         plugins::CreatedWebView taken = factory_->createView(
