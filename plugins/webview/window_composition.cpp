@@ -104,7 +104,7 @@ bool WindowComposition::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowComposition::settle(QWidget* window) {
     QWidgetPrivate* d = QWidgetPrivate::get(window);
-    if (window->property(kWhole).toBool() && window->updatesEnabled()) {
+    if (window->property(kWhole).toBool()) {
         window->setProperty(kWhole, false);
         window->update();
     }
