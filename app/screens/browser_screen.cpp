@@ -137,6 +137,7 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     // While the user types an address the home page stands still: each frame of its
     // animations would redraw the whole window while the engine readies the typed page.
     connect(urlBar_, &UrlBar::editingChanged, this, [this](bool editing) {
+        WebViewStack::fitPreparedView(editing);
         if (!editing) return;
         for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()})
             if (auto* home = qobject_cast<HomeScreen*>(shown)) home->rest();

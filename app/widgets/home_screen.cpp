@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -143,6 +144,11 @@ public:
         static const bool childWindowsStayPassive =
             QGuiApplication::platformName() == QLatin1String("xcb");
         if (!childWindowsStayPassive || resting_ || !isPulsing() || !isVisible()) return;
+        // A window drawn as a plain copy pays only for the dots' pixels anyway. And a native
+        // child made in it crashes Qt when the window is made again for the GPU, as it is
+        // for its first page view: the child's old window is gone by then.
+        const QWindow* drawn = window()->windowHandle();
+        if (!alone_ && (!drawn || drawn->surfaceType() == QSurface::RasterSurface)) return;
         if (!alone_) {
             alone_ = new OwnWindowPart(
                 this, [this](QPainter& painter, const QRect& area) { paintArea(painter, area); });

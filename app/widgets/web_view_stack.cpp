@@ -120,6 +120,11 @@ void WebViewStack::prepareView(QWidget* parking) {
     if (factory && parking && parking->isVisible()) factory->prepareView(parking);
 }
 
+void WebViewStack::fitPreparedView(bool full) {
+    if (auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel))
+        factory->fitPreparedView(full);
+}
+
 void WebViewStack::createView() {
     auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel);
     if (!factory) {

@@ -68,6 +68,8 @@ public:
     // for the next page that a stack asks for; nothing when one is waiting or there is no
     // engine. A view waiting elsewhere in the window moves behind parking.
     static void prepareView(QWidget* parking);
+    // See WebViewFactory::fitPreparedView.
+    static void fitPreparedView(bool full);
 
     // Shows the kept-alive page here again when another widget took it meanwhile (the split
     // view's secondary pane shows the same tab's page while it is open).

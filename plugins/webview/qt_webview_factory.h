@@ -44,6 +44,7 @@ public:
     void endPrivateSession() override;
     void prepareView(QWidget* parking) override;
     bool hasPreparedView() const override;
+    void fitPreparedView(bool full) override;
     void holdWindowUntilNextRequest(QWidget* window, int maxMs) override;
 
     // The cookies of profile as a jar the application's own requests can read; the engine's

@@ -1,6 +1,8 @@
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QTest>
+#include <QWebEngineView>
+#include <QWindow>
 
 #include "app/widgets/home_screen.h"
 #include "tests/support/x11_test_main.h"
@@ -28,6 +30,7 @@ private slots:
         QFETCH(QString, interruption);
         ChromeFixture f;
         f.window->resize(1000, 760);
+        composeThroughTheGpu(f.window.get());
         // The keyboard stays where the user put it when the dots' window comes.
         auto* field = new QLineEdit(f.window.get());
         field->setGeometry(0, 0, 200, 30);
@@ -71,6 +74,40 @@ private slots:
         // Back in the page, the dots keep pulsing there until they rest.
         QVERIFY(test::waitUntil([home] { return !home->isAnimating(); }, 20000));
         QVERIFY(!ownWindowPart(home));
+    }
+
+    // A window drawn as a plain copy pays only for the dots' pixels: there they stay in the
+    // page. A native child made there would crash Qt when the window's first page view makes
+    // it again for the GPU.
+    void dotsStayInAPlainWindow() {
+        ChromeFixture f;
+        f.window->resize(1000, 760);
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        bool sawAlone = false;
+        QVERIFY(test::waitUntil(
+            [&] {
+                sawAlone = sawAlone || ownWindowPart(home);
+                return !home->isAnimating();
+            },
+            20000));
+        QVERIFY(!sawAlone);
+        QCOMPARE(f.window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    }
+
+    // Has window composed through the GPU path, as the browser window is once a page view
+    // has been in it.
+    static void composeThroughTheGpu(QWidget* window) {
+        auto* view = new QWebEngineView(window);
+        view->setGeometry(0, 0, 4, 4);
+        view->load(QUrl(QStringLiteral("about:blank")));
+        window->show();
+        QVERIFY(test::waitUntil(
+            [window] {
+                return window->windowHandle() &&
+                       window->windowHandle()->surfaceType() != QSurface::RasterSurface;
+            },
+            20000));
+        view->lower();
     }
 
     // The part of the page drawn in a native window of its own, while one is shown.

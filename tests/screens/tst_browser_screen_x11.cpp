@@ -1,0 +1,139 @@
+#include <QLineEdit>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+#include "app/platform/clock.h"
+#include "app/screens/browser_screen.h"
+#include "app/widgets/home_screen.h"
+#include "app/widgets/url_bar.h"
+#include "app/widgets/web_view_stack.h"
+#include "engine/channel_registry.h"
+#include "plugins/permissions/permissions_plugin.h"
+#include "plugins/webview/qt_webview_factory.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/scoped_browser.h"
+#include "tests/support/shown_browser_screen.h"
+#include "tests/support/wait.h"
+#include "tests/support/x11_test_main.h"
+
+using namespace zoda;
+using test::HttpResponse;
+using test::waitUntil;
+
+// The browser screen on a private X display. Once a page has been shown, its window is
+// composed through the GPU path, and the view made ahead for the next address waits inside
+// that window, behind the home page: the offscreen platform of the other tests never gets
+// there.
+class TstBrowserScreenX11 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.listen());
+        for (const char* name : {"one", "two"})
+            server_.route(QByteArray("/") + name,
+                          HttpResponse::text(QByteArray("<!doctype html><title>") + name +
+                                                 "</title><p>" + name,
+                                             "text/html; charset=utf-8"));
+        factory_ = new plugins::QtWebViewFactory(this);
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
+                                                   new plugins::PermissionsPlugin(this));
+    }
+    void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
+    void cleanup() {
+        shown_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scope_.reset();
+        Clock::reset();
+    }
+
+    // While the user edits the address of a blank tab, the view waiting for it fills the tab
+    // area behind the home page, so the page after Return is not drawn again at a new size
+    // while its first requests wait for the UI thread; otherwise it keeps a few pixels, which
+    // cost every frame of the window nearly nothing. Return then loads in that very view.
+    void preparedViewFillsItsPlaceWhileTheAddressIsEdited() {
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(800, 600));
+        BrowserScreen* screen = shown_->screen;
+        BrowserProvider* browser = shown_->browser();
+        QVERIFY(waitUntil([&] {
+            const std::optional<TabModel> tab = browser->currentTab();
+            return tab && screen->cachedView(tab->id);
+        }));
+        // As after the splash: the first address finds a view made ahead.
+        QVERIFY(waitUntil([&] { return factory_->hasPreparedView(); }, 30000));
+        QVERIFY(submit(QStringLiteral("/one")));
+
+        browser->createNewTab(std::nullopt, true);
+        QWidget* parked = nullptr;
+        QVERIFY(waitUntil(
+            [&] {
+                parked = screen->window()->findChild<QWidget*>(QStringLiteral("preparedWebView"));
+                return parked && factory_->hasPreparedView() &&
+                       qobject_cast<HomeScreen*>(screen->visibleTabView());
+            },
+            30000));
+        QWidget* place = parked->parentWidget();
+        QVERIFY(place);
+        const QSize small(3, 3);
+        QCOMPARE(parked->size(), small);
+
+        QLineEdit* field = screen->urlBar()->field();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return screen->urlBar()->isEditing(); }));
+        QCOMPARE(parked->geometry(), place->rect());
+        // Behind everything else that shows there.
+        QWidget* lowest = nullptr;
+        for (QObject* child : place->children())
+            if ((lowest = qobject_cast<QWidget*>(child))) break;
+        QCOMPARE(lowest, parked);
+
+        field->clearFocus();
+        QVERIFY(waitUntil([&] { return !screen->urlBar()->isEditing(); }));
+        QCOMPARE(parked->size(), small);
+
+        auto* view = parked->findChild<QWebEngineView*>();
+        QVERIFY(view);
+        const QPointer<QWebEngineView> waiting(view);
+        // Past the guard against a second submit within half a second.
+        Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        QVERIFY(submit(QStringLiteral("/two")));
+        QVERIFY(waiting);
+        auto* stack = qobject_cast<WebViewStack*>(screen->visibleTabView());
+        QVERIFY(stack);
+        QCOMPARE(stack->findChild<QWebEngineView*>(), waiting.data());
+        QCOMPARE(waiting->size(), stack->size());
+    }
+
+private:
+    // Types the server's path into the URL bar, presses Return and waits for its page.
+    bool submit(const QString& path) {
+        QLineEdit* field = shown_->screen->urlBar()->field();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, server_.url(path.toUtf8()).toString());
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString title = path.mid(1);
+        const bool loaded = waitUntil(
+            [&] {
+                const std::optional<TabModel> tab = shown_->browser()->currentTab();
+                return tab && tab->title == title && !tab->isLoading;
+            },
+            30000);
+        if (const std::optional<TabModel> tab = shown_->browser()->currentTab(); !loaded && tab)
+            qWarning() << "current tab:" << tab->url << tab->title << tab->isLoading
+                       << server_.requestCount(path.toUtf8());
+        return loaded;
+    }
+
+    test::LocalHttpServer server_;
+    plugins::QtWebViewFactory* factory_ = nullptr;
+    std::unique_ptr<test::ScopedBrowser> scope_;
+    std::unique_ptr<test::ShownBrowserScreen> shown_;
+};
+
+ZODA_X11_TEST_MAIN(TstBrowserScreenX11, "<?xml version=\"1.0\"?>\n"
+                                        "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
+
+#include "tst_browser_screen_x11.moc"
