@@ -1,7 +1,6 @@
 #include "home_screen.h"
 
 #include <QAbstractAnimation>
-#include <QApplication>
 #include <QEasingCurve>
 #include <QEnterEvent>
 #include <QEvent>
@@ -17,7 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -79,39 +77,13 @@ void paintPageBackground(QPainter& painter, const QRect& rect, int pageHeight) {
     painter.fillRect(rect, background);
 }
 
-// A part of its parent drawn in a native window of its own: in a window composed in software
-// every frame costs a composition of the native window it falls in, and this one holds a few
-// pixels against the browser window's whole area. It draws everything under it too (it is
-// opaque), so the window around it is not drawn again for its frames.
-class OwnWindowPart : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRect&)>;
-    OwnWindowPart(QWidget* parent, Paint paint) : QWidget(parent), paint_(std::move(paint)) {
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paint_(painter, geometry());
-    }
-
-private:
-    Paint paint_;
-};
-
 // The logo: a circle that only glows, the white tile with the logo image, and two dots that
 // pulse out of step. The glows are blurred once into a cached frame; only the dots are drawn
 // again while they pulse, and they come to rest after a few pulses, so an idle page costs
-// nothing. Once the page's entrances are over the dots pulse in a small window of their own
-// (see OwnWindowPart), until they rest or anything else comes over them.
+// nothing.
 class LogoBlock : public QWidget {
 public:
-    LogoBlock(QWidget* parent, QWidget* page) : QWidget(parent), page_(page) {
+    explicit LogoBlock(QWidget* parent) : QWidget(parent) {
         setFixedHeight(kLogoSpaceAbove + kLogoBlock + kLogoSpaceBelow);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         gold_ = pulse();
@@ -127,7 +99,6 @@ public:
         resting_ = true;
         gold_->stop();
         navy_->stop();
-        pulseInPage();
         update();
     }
 
@@ -136,78 +107,13 @@ public:
                navy_->state() == QAbstractAnimation::Running;
     }
 
-    // The page stands still around the logo: the dots go on in their own window.
-    void pulseAlone() {
-        // On X11 a native part is a plain child window, which never takes the keyboard; other
-        // platforms may make it a window of its own (offscreen activates it), so there the
-        // dots stay in the page.
-        static const bool childWindowsStayPassive =
-            QGuiApplication::platformName() == QLatin1String("xcb");
-        if (!childWindowsStayPassive || resting_ || !isPulsing() || !isVisible()) return;
-        // A window drawn as a plain copy pays only for the dots' pixels anyway. And a native
-        // child made in it crashes Qt when the window is made again for the GPU, as it is
-        // for its first page view: the child's old window is gone by then.
-        const QWindow* drawn = window()->windowHandle();
-        if (!alone_ && (!drawn || drawn->surfaceType() == QSurface::RasterSurface)) return;
-        if (!alone_) {
-            alone_ = new OwnWindowPart(
-                this, [this](QPainter& painter, const QRect& area) { paintArea(painter, area); });
-        }
-        alone_->setGeometry(dotsArea());
-        if (alone_->isVisible()) return;
-        alone_->show();
-        qApp->installEventFilter(this);
-    }
-
-    // Back to drawing the dots in the page (something covers them, or they are done).
-    void pulseInPage() {
-        if (!alone_ || alone_->isHidden()) return;
-        qApp->removeEventFilter(this);
-        alone_->hide();
-    }
-
-    bool isPulsingAlone() const { return alone_ && !alone_->isHidden(); }
-
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintLogo(painter);
     }
 
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (alone_) alone_->setGeometry(dotsArea());
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A native window stands over every part of the browser window drawn in it: anything
-        // shown or raised over the dots, and any input, sends them back into the page.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-            pulseInPage();
-            break;
-        case QEvent::Show:
-        case QEvent::ZOrderChange:
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && covers(widget))
-                pulseInPage();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
 private:
-    bool covers(QWidget* widget) const {
-        if (!alone_ || widget == alone_ || widget->isWindow() || widget->window() != window() ||
-            widget->isAncestorOf(alone_) || !widget->isVisible())
-            return false;
-        const QRect own(alone_->mapToGlobal(QPoint()), alone_->size());
-        return QRect(widget->mapToGlobal(QPoint()), widget->size()).intersects(own);
-    }
-
     QRectF block() const {
         return QRectF((width() - kLogoBlock) / 2.0, kLogoSpaceAbove, kLogoBlock, kLogoBlock);
     }
@@ -224,8 +130,6 @@ private:
         const qreal reach = dot.width() * 0.25 + 14;
         return dot.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     }
-    QRect dotsArea() const { return reachOf(goldRect()).united(reachOf(navyRect())); }
-
     void paintLogo(QPainter& painter) {
         const qreal ratio = painter.device()->devicePixelRatioF();
         if (frame_.isNull() || frame_.size() != size() * ratio ||
@@ -235,18 +139,6 @@ private:
         painter.setRenderHint(QPainter::Antialiasing);
         dot(painter, goldRect(), ZODATheme::gold, scaleOf(gold_));
         dot(painter, navyRect(), ZODATheme::tertiaryBlue, scaleOf(navy_));
-    }
-
-    // area (in this widget) as the page shows it: its background, then the logo.
-    void paintArea(QPainter& painter, const QRect& area) {
-        painter.translate(-area.topLeft());
-        const QPoint inPage = page_ ? mapTo(page_, QPoint()) : QPoint();
-        painter.save();
-        painter.translate(-inPage);
-        paintPageBackground(painter, area.translated(inPage), page_ ? page_->height() : height());
-        painter.restore();
-        painter.setClipRect(area);
-        paintLogo(painter);
     }
 
     QPixmap paintFrame(qreal ratio) const {
@@ -292,14 +184,7 @@ private:
         animation->setLoopCount(kPulses);
         // Only the dots change.
         connect(animation, &QVariantAnimation::valueChanged, this, [this, animation] {
-            const QRect reach = reachOf(animation == gold_ ? goldRect() : navyRect());
-            if (isPulsingAlone())
-                alone_->update(reach.translated(-alone_->pos()));
-            else
-                update(reach);
-        });
-        connect(animation, &QAbstractAnimation::finished, this, [this] {
-            if (!isPulsing()) pulseInPage();
+            update(reachOf(animation == gold_ ? goldRect() : navyRect()));
         });
         return animation;
     }
@@ -320,11 +205,9 @@ private:
         painter.drawEllipse(scaled);
     }
 
-    QPointer<QWidget> page_;
     QPixmap frame_;
     QVariantAnimation* gold_ = nullptr;
     QVariantAnimation* navy_ = nullptr;
-    OwnWindowPart* alone_ = nullptr;
     bool resting_ = false;
 };
 
@@ -663,7 +546,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
     column->setSpacing(0);
 
     // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
-    auto* logo = new LogoBlock(content, this);
+    auto* logo = new LogoBlock(content);
     logo_ = logo;
     column->addWidget(logo);
 
@@ -841,17 +724,9 @@ void HomeScreen::showEvent(QShowEvent* event) {
     entered_ = true;
     for (QAbstractAnimation* entrance : std::as_const(entrances_)) {
         entering_ << entrance;
-        connect(entrance, &QAbstractAnimation::finished, this, &HomeScreen::entranceEnded);
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
     }
     entrances_.clear();
-}
-
-void HomeScreen::entranceEnded() {
-    for (const QPointer<QAbstractAnimation>& entrance : std::as_const(entering_))
-        if (entrance && entrance->state() == QAbstractAnimation::Running) return;
-    // Nothing moves around the logo any more.
-    static_cast<LogoBlock*>(logo_)->pulseAlone();
 }
 
 void HomeScreen::rest() {

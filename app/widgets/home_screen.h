@@ -87,7 +87,6 @@ private:
     QCoro::Task<> readSpeedDial();
     void showSpeedDial(const sql::Rows& rows);
     void navigate(const QString& url);
-    void entranceEnded();
 
     NavigateCallback onNavigate_;
     BrowserProvider* browser_;

@@ -294,10 +294,10 @@ public:
     // a new view with those settings takes it: it loads the request there, and the blank page
     // is not in its history. While one is ready, it at most moves behind the newer parking.
     virtual void prepareView(QWidget* parking) { Q_UNUSED(parking); }
-    // While full, the prepared view waiting behind its parking takes the parking's whole
-    // size (the user is typing the address it will load); otherwise it keeps a few pixels.
-    // A view resized in the tab after Return draws its blank page again at the new size, on
-    // the UI thread that the page's first requests need.
+    // While full, the prepared view waiting behind its parking is shown with the parking's
+    // whole size (the user is typing the address it will load); otherwise it is hidden. Shown
+    // and sized in the tab only after Return, it would draw its blank page again for its new
+    // place on the UI thread that the page's first requests need.
     virtual void fitPreparedView(bool full) { Q_UNUSED(full); }
     // Whether a prepared view is waiting to be taken.
     virtual bool hasPreparedView() const { return false; }

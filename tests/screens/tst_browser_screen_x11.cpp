@@ -49,10 +49,10 @@ private slots:
         Clock::reset();
     }
 
-    // While the user edits the address of a blank tab, the view waiting for it fills the tab
-    // area behind the home page, so the page after Return is not drawn again at a new size
-    // while its first requests wait for the UI thread; otherwise it keeps a few pixels, which
-    // cost every frame of the window nearly nothing. Return then loads in that very view.
+    // While the user edits the address of a blank tab, the view waiting for it is shown behind
+    // the home page with the tab area's size, so the page after Return is not drawn again for
+    // a new place while its first requests wait for the UI thread; otherwise it is hidden, and
+    // the window's frames are plain copies. Return then loads in that very view.
     void preparedViewFillsItsPlaceWhileTheAddressIsEdited() {
         shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(800, 600));
         BrowserScreen* screen = shown_->screen;
@@ -76,12 +76,12 @@ private slots:
             30000));
         QWidget* place = parked->parentWidget();
         QVERIFY(place);
-        const QSize small(3, 3);
-        QCOMPARE(parked->size(), small);
+        QVERIFY(parked->isHidden());
 
         QLineEdit* field = screen->urlBar()->field();
         QTest::mouseClick(field, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return screen->urlBar()->isEditing(); }));
+        QVERIFY(parked->isVisible());
         QCOMPARE(parked->geometry(), place->rect());
         // Behind everything else that shows there.
         QWidget* lowest = nullptr;
@@ -91,7 +91,7 @@ private slots:
 
         field->clearFocus();
         QVERIFY(waitUntil([&] { return !screen->urlBar()->isEditing(); }));
-        QCOMPARE(parked->size(), small);
+        QVERIFY(parked->isHidden());
 
         auto* view = parked->findChild<QWebEngineView*>();
         QVERIFY(view);
