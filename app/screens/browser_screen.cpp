@@ -137,7 +137,10 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     // While the user types an address the home page stands still: each frame of its
     // animations would redraw the whole window while the engine readies the typed page.
     connect(urlBar_, &UrlBar::editingChanged, this, [this](bool editing) {
-        WebViewStack::fitPreparedView(editing);
+        // The view made ahead waits behind a blank tab's page; a page's address loads in the
+        // page's own view.
+        WebViewStack::fitPreparedView(editing &&
+                                      qobject_cast<HomeScreen*>(singleView_->currentWidget()));
         if (!editing) return;
         for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()})
             if (auto* home = qobject_cast<HomeScreen*>(shown)) home->rest();

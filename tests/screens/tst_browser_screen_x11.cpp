@@ -93,6 +93,18 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen->urlBar()->isEditing(); }));
         QVERIFY(parked->isHidden());
 
+        // A page's address loads in the page's own view: the waiting one stays hidden.
+        browser->switchToTab(0);
+        QVERIFY(waitUntil([&] { return qobject_cast<WebViewStack*>(screen->visibleTabView()); }));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return screen->urlBar()->isEditing(); }));
+        QVERIFY(parked->isHidden());
+        field->clearFocus();
+        browser->switchToTab(1);
+        QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
+        parked = screen->window()->findChild<QWidget*>(QStringLiteral("preparedWebView"));
+        QVERIFY(parked && parked->isHidden());
+
         auto* view = parked->findChild<QWebEngineView*>();
         QVERIFY(view);
         const QPointer<QWebEngineView> waiting(view);
