@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -89,25 +87,54 @@ QString fitted(const QString& stem, const QString& tail) {
     return stem.left(end) + tail;
 }
 
-// The last component of a suggested name, so that nothing lands outside the downloads folder,
-// with control characters (a line feed in a name breaks every listing) replaced and cut to
-// what the file system takes; a name that is no file name becomes "download_" + ms.
-QString bareFileName(const QString& suggested, qint64 ms) {
+bool isBlank(QChar c) {
+    return c.isSpace() || c.category() == QChar::Separator_Space;
+}
+
+}  // namespace
+
+// The last component only, so that nothing lands outside the downloads folder. Control
+// characters break every listing; format characters (a right-to-left override, zero-width
+// marks) make "invoice\u202Efdp.sh" read "invoicehs.pdf"; a run of blanks pushes the real
+// extension out of sight; a leading dot hides the file and may name a shell's start-up file;
+// trailing dots and blanks vanish on some file systems.
+QString DownloadManager::safeFileName(const QString& suggested, qint64 ms) {
     const qsizetype cut = std::max(suggested.lastIndexOf(u'/'), suggested.lastIndexOf(u'\\'));
-    QString name = suggested.mid(cut + 1);
-    name.remove(QChar(0));
-    for (QChar& c : name) {
-        if (c.category() == QChar::Other_Control) c = u'_';
+    QString name;
+    const QString last = suggested.mid(cut + 1);
+    for (qsizetype i = 0; i < last.size(); ++i) {
+        const QChar c = last.at(i);
+        const char32_t code = c.isHighSurrogate() && i + 1 < last.size()
+                                  ? QChar::surrogateToUcs4(c, last.at(i + 1))
+                                  : char32_t(c.unicode());
+        const qsizetype units = code > 0xFFFF ? 2 : 1;
+        const QChar::Category category = QChar::category(code);
+        if (code == 0 || category == QChar::Other_Format) {
+            // dropped
+        } else if (isBlank(c)) {
+            if (!name.isEmpty() && name.back() != u' ') name += u' ';
+        } else if (category == QChar::Other_Control) {
+            name += u'_';
+        } else {
+            name += last.mid(i, units);
+        }
+        i += units - 1;
     }
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
-        name = QStringLiteral("download_") + QString::number(ms);
-    }
+    auto edge = [](QChar c) { return c == u'.' || c == u' '; };
+    qsizetype begin = 0;
+    while (begin < name.size() && edge(name.at(begin))) ++begin;
+    qsizetype end = name.size();
+    while (end > begin && edge(name.at(end - 1))) --end;
+    name = name.mid(begin, end - begin);
+    if (name.isEmpty()) name = QStringLiteral("download_") + QString::number(ms);
     if (utf8Length(name) > kMaxNameBytes) {
         const auto [stem, extension] = splitExtension(name);
         name = fitted(stem, extension);
     }
     return name;
 }
+
+namespace {
 
 bool pathTaken(const QString& path) {
     const QFileInfo info(path);
@@ -145,20 +172,6 @@ qint64 declaredLength(const QNetworkReply* reply) {
     if (!encoding.isEmpty() && encoding != "identity") return 0;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
-}
-
-// "a=1; b=2" as cookies of the whole host the request goes to.
-QList<QNetworkCookie> pageCookies(const QByteArray& header) {
-    QList<QNetworkCookie> cookies;
-    for (const QByteArray& pair : header.split(';')) {
-        const QByteArray trimmed = pair.trimmed();
-        const qsizetype equals = trimmed.indexOf('=');
-        if (equals <= 0) continue;
-        QNetworkCookie cookie(trimmed.left(equals), trimmed.mid(equals + 1));
-        cookie.setPath(QStringLiteral("/"));
-        cookies << cookie;
-    }
-    return cookies;
 }
 
 [[noreturn]] void fail(const QString& message) {
@@ -388,29 +401,44 @@ bool DownloadManager::_isListed(const ItemPtr& item) const {
     return _downloads.contains(item);
 }
 
-QCoro::Task<std::optional<QString>> DownloadManager::startDownload(
-    QString url, QString fileName, QString userId, QMap<QByteArray, QByteArray> headers) {
-    QPointer<DownloadManager> self(this);
-    auto status = plugins::PermissionStatus::denied;  // no answer counts as denied
+namespace {
+
+// The storage permission, asked of the permission plugin; no answer counts as denied.
+QCoro::Task<bool> storageGranted() {
+    auto status = plugins::PermissionStatus::denied;
     if (auto* permissions =
             engine::channel<plugins::PermissionsChannel>(plugins::kPermissionsChannel)) {
         status = co_await permissions->request(plugins::Permission::storage);
     }
-    if (!self) co_return std::nullopt;
-    if (status != plugins::PermissionStatus::granted) {
-        debugPrint(QStringLiteral("[DownloadManager] Storage permission denied"));
-        co_return std::nullopt;
-    }
+    if (status == plugins::PermissionStatus::granted) co_return true;
+    debugPrint(QStringLiteral("[DownloadManager] Storage permission denied"));
+    co_return false;
+}
+
+// The downloads folder, made when missing; empty (and logged) when there is none.
+QString downloadsFolder() {
     const QString folder = paths::downloadsDirectory();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         debugPrint(QStringLiteral("[DownloadManager] Could not access downloads directory"));
-        co_return std::nullopt;
+        return {};
     }
+    return folder;
+}
 
+}  // namespace
+
+DownloadManager::ItemPtr DownloadManager::_newDownload(const QString& folder, const QString& url,
+                                                       const QString& fileName,
+                                                       const QString& userId) {
     const qint64 ms = Clock::nowMs();
-    const QString name = _freeFileName(folder, bareFileName(fileName, ms));
-    const ItemPtr item = newItem(_uniqueId(ms), url, name, folder + u'/' + name, userId);
+    const QString name = _freeFileName(folder, safeFileName(fileName, ms));
+    ItemPtr item = newItem(_uniqueId(ms), url, name, folder + u'/' + name, userId);
     _reservedPaths.insert(item->savePath);
+    return item;
+}
+
+QCoro::Task<> DownloadManager::_record(ItemPtr item) {
+    QPointer<DownloadManager> self(this);
     _downloads.append(item);
     try {
         co_await _saveDownload(item);
@@ -423,30 +451,111 @@ QCoro::Task<std::optional<QString>> DownloadManager::startDownload(
         }
         throw;
     }
-    if (!self) co_return std::nullopt;
-    notifyListeners();
-    startWithoutWaiting(_performDownload(item, std::move(headers)));
-    co_return name;
+    if (self) notifyListeners();
 }
 
-QCoro::Task<> DownloadManager::_performDownload(ItemPtr item,
-                                               QMap<QByteArray, QByteArray> headers) {
+QCoro::Task<std::optional<QString>> DownloadManager::startDownload(QString url, QString fileName,
+                                                                   QString userId) {
     QPointer<DownloadManager> self(this);
-    // One client for this one request; a child of the manager, so it goes with it.
-    QPointer<QNetworkAccessManager> client = new QNetworkAccessManager(this);
-    std::exception_ptr error;
+    const bool granted = co_await storageGranted();
+    if (!self || !granted) co_return std::nullopt;
+    const QString folder = downloadsFolder();
+    if (folder.isEmpty()) co_return std::nullopt;
+    const ItemPtr item = _newDownload(folder, url, fileName, userId);
+    co_await _record(item);
+    if (!self) co_return std::nullopt;
+    startWithoutWaiting(_performDownload(item));
+    // A copy: the task's promise moves from what it is given.
+    co_return QString(item->filename);
+}
+
+std::optional<QString> DownloadManager::adoptDownload(plugins::WebViewDownload* download,
+                                                      QString fileName, QString userId) {
+    if (!download) return std::nullopt;
+    const QString folder = downloadsFolder();
+    if (folder.isEmpty()) return std::nullopt;
+    const ItemPtr item = _newDownload(folder, download->url().toString(), fileName, userId);
+    // The engine asks only now; the permission's answer comes later and may still end it.
+    download->accept(item->savePath);
+    startWithoutWaiting(_followDownload(item, download));
+    return item->filename;
+}
+
+QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
+                                              QPointer<plugins::WebViewDownload> download) {
+    QPointer<DownloadManager> self(this);
+    const bool granted = co_await storageGranted();
+    if (!self) co_return;
+    if (!granted) {
+        _reservedPaths.remove(item->savePath);
+        if (download) download->cancel();
+        co_return;
+    }
     try {
-        co_await _transfer(item, client, std::move(headers));
+        co_await _record(item);
     } catch (...) {
-        error = std::current_exception();
+        if (download) download->cancel();
+        throw;
     }
     if (!self) co_return;
-    _replies.remove(item.get());
-    _reservedPaths.remove(item->savePath);
-    if (client) client->deleteLater();
-    if (!error || item->status == DownloadStatus::cancelled) co_return;
+    if (!download) {
+        co_await _markFailed(item, QStringLiteral("The download went away"));
+        co_return;
+    }
+    // From here a cancel ends the engine's transfer too.
+    _engineDownloads.insert(item.get(), download);
+    const bool started = co_await _publishStatus(item, DownloadStatus::downloading);
+    if (!self || !started) co_return;
+    if (!download) {
+        _engineDownloads.remove(item.get());
+        co_await _markFailed(item, QStringLiteral("The download went away"));
+        co_return;
+    }
+    connect(download, &plugins::WebViewDownload::changed, this,
+            [this, item, d = download.data()] { _onEngineProgress(item, d); });
+    // It may have moved, even ended, while its record was written.
+    _onEngineProgress(item, download);
+}
 
-    debugPrint(QStringLiteral("[DownloadManager] Download error: ") + describeException(error));
+void DownloadManager::_onEngineProgress(const ItemPtr& item, plugins::WebViewDownload* download) {
+    if (!_engineDownloads.contains(item.get())) return;  // its outcome is being written
+    const plugins::WebViewDownload::State state = download->state();
+    if (item->status == DownloadStatus::downloading) {
+        item->totalBytes = download->totalBytes();
+        item->downloadedBytes = download->receivedBytes();
+        item->progress = item->totalBytes < 1 ? 0.0
+                                              : std::min(1.0, double(item->downloadedBytes) /
+                                                                  double(item->totalBytes));
+    }
+    if (state == plugins::WebViewDownload::State::requested ||
+        state == plugins::WebViewDownload::State::inProgress) {
+        notifyListeners();
+        return;
+    }
+    _engineDownloads.remove(item.get());
+    download->disconnect(this);
+    startWithoutWaiting(_finishEngineDownload(item, state, download->errorString()));
+}
+
+QCoro::Task<> DownloadManager::_finishEngineDownload(ItemPtr item,
+                                                    plugins::WebViewDownload::State state,
+                                                    QString error) {
+    QPointer<DownloadManager> self(this);
+    _reservedPaths.remove(item->savePath);
+    if (item->status == DownloadStatus::cancelled) co_return;
+    if (state == plugins::WebViewDownload::State::completed) {
+        const bool shown = co_await _publishStatus(item, DownloadStatus::completed);
+        if (!self || !shown) co_return;
+        debugPrint(QStringLiteral("[DownloadManager] Download completed: ") + item->filename);
+        co_return;
+    }
+    if (state == plugins::WebViewDownload::State::cancelled) error = QStringLiteral("Cancelled");
+    co_await _markFailed(item, error.isEmpty() ? QStringLiteral("Download interrupted") : error);
+}
+
+QCoro::Task<> DownloadManager::_markFailed(ItemPtr item, QString error) {
+    QPointer<DownloadManager> self(this);
+    debugPrint(QStringLiteral("[DownloadManager] Download error: ") + error);
     bool shown = false;
     try {
         shown = co_await _publishStatus(item, DownloadStatus::failed);
@@ -459,8 +568,25 @@ QCoro::Task<> DownloadManager::_performDownload(ItemPtr item,
     notifyListeners();
 }
 
-QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client,
-                                        QMap<QByteArray, QByteArray> headers) {
+QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
+    QPointer<DownloadManager> self(this);
+    // One client for this one request; a child of the manager, so it goes with it.
+    QPointer<QNetworkAccessManager> client = new QNetworkAccessManager(this);
+    std::exception_ptr error;
+    try {
+        co_await _transfer(item, client);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) co_return;
+    _replies.remove(item.get());
+    _reservedPaths.remove(item->savePath);
+    if (client) client->deleteLater();
+    if (!error || item->status == DownloadStatus::cancelled) co_return;
+    co_await _markFailed(item, describeException(error));
+}
+
+QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client) {
     QPointer<DownloadManager> self(this);
     // Cancelled or removed before its transfer began: nothing to fetch.
     if (item->status != DownloadStatus::pending || !_isListed(item)) co_return;
@@ -472,16 +598,7 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
         fail(QStringLiteral("Unsupported URL scheme: '%1'").arg(scheme));
     }
-    // The page's cookies go in a jar of the client rather than in a header, so that a
-    // redirect to another host does not carry them along.
-    if (const QByteArray cookies = headers.take("Cookie"); !cookies.isEmpty()) {
-        client->setCookieJar(new QNetworkCookieJar(client));
-        client->cookieJar()->setCookiesFromUrl(pageCookies(cookies), url);
-    }
-    QNetworkRequest request(url);
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.setRawHeader(it.key(), it.value());
-    QNetworkReply* reply = client->get(request);
+    QNetworkReply* reply = client->get(QNetworkRequest(url));
     reply->setReadBufferSize(kReadBufferSize);
     _replies.insert(item.get(), reply);
 
@@ -555,6 +672,11 @@ QCoro::Task<> DownloadManager::cancelDownload(QString id) {
     item->status = DownloadStatus::cancelled;
     // Its transfer ends now rather than at a next chunk that a stalled server may never send.
     if (const QPointer<QNetworkReply> reply = _replies.value(item.get()); reply) reply->abort();
+    if (const QPointer<plugins::WebViewDownload> engine = _engineDownloads.take(item.get())) {
+        engine->disconnect(this);
+        engine->cancel();
+        _reservedPaths.remove(item->savePath);
+    }
     co_await _updateDownload(item);
     if (!self) co_return;
     notifyListeners();

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -14,6 +13,7 @@
 
 #include "app/models/download_item.h"
 #include "app/platform/change_notifier.h"
+#include "plugins/webview/webview_channel.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,14 +48,25 @@ public:
     std::optional<DownloadItem> download(const QString& id) const;
 
     // Checks the storage permission and the downloads folder, records a pending download of
-    // url under the bare form of fileName for userId, and starts its transfer without waiting
-    // for it. Gives the name the file is saved under (shortened, or numbered beside a file
-    // of that name). A refusal (no permission, no folder) is logged and gives none.
-    // headers go with the request (the page's user agent, Referer and cookies, so that a file
-    // behind a sign-in is the file and not the sign-in page).
+    // url under the safe form of fileName for userId, and starts its transfer without waiting
+    // for it. Gives the name the file is saved under (cleaned, shortened, or numbered beside a
+    // file of that name). A refusal (no permission, no folder) is logged and gives none. The
+    // request carries nothing of any page.
     QCoro::Task<std::optional<QString>> startDownload(QString url, QString fileName,
-                                                      QString userId,
-                                                      QMap<QByteArray, QByteArray> headers = {});
+                                                      QString userId);
+    // Takes over a download that a page started, which the web view engine fetches itself
+    // with the page's own request: accepts it into the downloads folder at once (the engine
+    // asks only now) under the safe form of fileName, and keeps its record as startDownload
+    // does. Gives the name as startDownload does, or none when there is no downloads folder
+    // (the download is then dropped). Without the storage permission the transfer is ended
+    // and nothing is recorded.
+    std::optional<QString> adoptDownload(plugins::WebViewDownload* download, QString fileName,
+                                         QString userId);
+
+    // The name a suggested file name is saved under: its last path component, without
+    // control, format (bidi) characters and runs of blanks, without leading or trailing
+    // blanks and dots, cut to what the file system takes; "download_" + ms when nothing is left.
+    static QString safeFileName(const QString& suggested, qint64 ms);
     // The download becomes cancelled, whatever its status, and its transfer ends at once.
     // Throws std::out_of_range for an id that no download has.
     QCoro::Task<> cancelDownload(QString id);
@@ -84,10 +95,22 @@ private:
     // the item was cancelled meanwhile (the cancel stands) or the manager is gone.
     QCoro::Task<bool> _publishStatus(ItemPtr item, DownloadStatus status);
     QCoro::Task<> _deleteRow(QString id);
-    QCoro::Task<> _performDownload(ItemPtr item, QMap<QByteArray, QByteArray> headers);
+    QCoro::Task<> _performDownload(ItemPtr item);
     // The transfer of a started item, from the request to the closed file. Throws on errors.
-    QCoro::Task<> _transfer(ItemPtr item, QNetworkAccessManager* client,
-                            QMap<QByteArray, QByteArray> headers);
+    QCoro::Task<> _transfer(ItemPtr item, QNetworkAccessManager* client);
+    // Records an adopted download and follows the engine's transfer to its end.
+    QCoro::Task<> _followDownload(ItemPtr item, QPointer<plugins::WebViewDownload> download);
+    // The engine's transfer moved: its counts, and its outcome once it has one.
+    void _onEngineProgress(const ItemPtr& item, plugins::WebViewDownload* download);
+    QCoro::Task<> _finishEngineDownload(ItemPtr item, plugins::WebViewDownload::State state,
+                                        QString error);
+    // The item's name and path in folder, reserved for it.
+    ItemPtr _newDownload(const QString& folder, const QString& url, const QString& fileName,
+                         const QString& userId);
+    // Logs the error and shows the item failed (its row written when it can be).
+    QCoro::Task<> _markFailed(ItemPtr item, QString error);
+    // Lists a new item and writes its row; on a failed write it is failed and the error thrown.
+    QCoro::Task<> _record(ItemPtr item);
 
     void _markReady();
     QString _uniqueId(qint64 ms) const;
@@ -100,6 +123,8 @@ private:
     QList<std::coroutine_handle<>> _readyWaiters;
     // The running transfers' replies, so that a cancel can end them at once.
     QHash<const DownloadItem*, QPointer<QNetworkReply>> _replies;
+    // The same for the transfers the engine runs.
+    QHash<const DownloadItem*, QPointer<plugins::WebViewDownload>> _engineDownloads;
     // Paths handed to downloads of this run whose files may not exist yet.
     QSet<QString> _reservedPaths;
 };

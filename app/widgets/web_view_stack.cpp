@@ -82,6 +82,14 @@ SnackBar downloadingMessage(const QString& fileName, QPointer<QWidget> anchor) {
     return bar;
 }
 
+SnackBar downloadRefusedMessage() {
+    SnackBar bar;
+    bar.text = QStringLiteral(
+        "Download blocked: this page tried to start more downloads by itself. Click in the page "
+        "to allow one more.");
+    return bar;
+}
+
 SnackBar downloadFailedMessage(const QString& error) {
     SnackBar bar;
     bar.text = QStringLiteral("Download failed: ") + error;
@@ -162,9 +170,9 @@ void WebViewStack::createView() {
     connect(controller, &plugins::WebViewController::loadStopped, this,
             [this](const QUrl& url) { startWithoutWaiting(onLoadStop(url)); });
     connect(controller, &plugins::WebViewController::downloadStarted, this,
-            [this](const QUrl& url, const QString& name) {
-                startWithoutWaiting(onDownloadStart(url, name));
-            });
+            &WebViewStack::onDownloadStart);
+    connect(controller, &plugins::WebViewController::downloadRefused, this,
+            [this] { showSnackBar(this, downloadRefusedMessage()); });
 
     const QPointer<WebViewStack> self(this);
     controller->setNavigationDecider([self](const plugins::WebViewNavigationAction& action) {
@@ -352,43 +360,40 @@ void WebViewStack::goHome() {
     }
 }
 
-QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName) {
-    const QPointer<WebViewStack> self(this);
-    if (!showsItsPage()) co_return;
+void WebViewStack::onDownloadStart(plugins::WebViewDownload* download) {
+    if (!showsItsPage()) return;
     downloadThisLoad_ = true;
     ++handingOver_;
     homeTimer_.stop();
     // However the hand-over ends, a view that waits for it goes home after it.
+    const QPointer<WebViewStack> self(this);
     const auto handedOver = qScopeGuard([self] {
         if (!self) return;
         --self->handingOver_;
         if (self->homePending_ && self->handingOver_ == 0) self->goHome();
     });
-    const QString urlText = textOf(url);
-    const QString fileName = suggestedFileName.isEmpty()
+    const QString suggested = download->suggestedFileName();
+    const QString fileName = suggested.isEmpty()
                                  ? QStringLiteral("download_") + QString::number(Clock::nowMs())
-                                 : suggestedFileName;
+                                 : suggested;
     QString failure;
     std::optional<QString> savedAs;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
         const std::optional<AuthUser> user = AuthService::instance().currentUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
-        // The page's headers: a file behind a sign-in needs its cookies and Referer.
-        const QMap<QByteArray, QByteArray> headers =
-            controller_ ? controller_->requestHeadersFor(url) : QMap<QByteArray, QByteArray>();
-        savedAs = co_await downloads->startDownload(urlText, fileName, userId, headers);
+        // Taken over while the engine asks: it fetches the file itself, with the page's request.
+        savedAs = downloads->adoptDownload(download, fileName, userId);
     } catch (...) {
         failure = describeException(std::current_exception());
         if (failure.isEmpty()) failure = QStringLiteral("unknown error");
     }
-    if (!self) co_return;
     if (!failure.isEmpty()) {
-        showSnackBar(self, downloadFailedMessage(failure));
-        co_return;
+        showSnackBar(this, downloadFailedMessage(failure));
+        return;
     }
     // Also when the manager refused the file (no permission, no folder): it says so itself.
-    showSnackBar(self, downloadingMessage(savedAs.value_or(fileName), self.data()));
+    showSnackBar(this, downloadingMessage(savedAs.value_or(fileName), this));
 }
 
 plugins::WebViewNavigationPolicy WebViewStack::onNavigation(

@@ -87,7 +87,7 @@ private:
     void onTitleChanged(const QString& title);
     void onUpdateVisitedHistory();
     QCoro::Task<> onLoadStop(QUrl url);
-    QCoro::Task<> onDownloadStart(QUrl url, QString suggestedFileName);
+    void onDownloadStart(plugins::WebViewDownload* download);
     plugins::WebViewNavigationPolicy onNavigation(const plugins::WebViewNavigationAction& action);
     QVariant onExamEvent(const QVariantList& args);
 

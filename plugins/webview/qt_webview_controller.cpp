@@ -8,8 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
@@ -31,6 +30,7 @@
 #include "callback_awaiter.h"
 #include "javascript_bridge.h"
 #include "offline_request_interceptor.h"
+#include "qt_webview_download.h"
 #include "qt_webview_factory.h"
 #include "webview_host.h"
 #include "webview_page.h"
@@ -59,6 +59,20 @@ bool isUserInput(QEvent::Type type) {
         case QEvent::TouchBegin:
         case QEvent::TouchEnd:
             return true;
+        default:
+            return false;
+    }
+}
+
+// A press of the user's, not the release that ends it or a held key's repeat: one click or key
+// lets a page start one download.
+bool isDeliberateInput(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            return true;
+        case QEvent::KeyPress:
+            return !static_cast<const QKeyEvent*>(event)->isAutoRepeat();
         default:
             return false;
     }
@@ -247,6 +261,7 @@ bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (isUserInput(event->type())) {
         sinceUserInput_.start();
+        if (isDeliberateInput(event)) downloadGate_.userInput();
     }
     return WebViewController::eventFilter(watched, event);
 }
@@ -280,12 +295,20 @@ void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& reque
 }
 
 void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
+    // Not accepted here, the engine drops it once its question has been answered.
     if (!settings_.useOnDownloadStart) return;
-    const QUrl url = download->url();
-    const QString name = download->suggestedFileName();
-    // The application fetches the file itself; the engine's transfer would be a second one.
-    download->cancel();
-    emit downloadStarted(url, name);
+    switch (downloadGate_.admit()) {
+        case DownloadGate::Answer::admitted:
+            break;
+        case DownloadGate::Answer::refused:
+            emit downloadRefused(download->url());
+            return;
+        case DownloadGate::Answer::refusedAgain:
+            return;
+    }
+    // The engine's own transfer is the only one: a second fetch by the application would
+    // reach the server twice, with cookies the page's request could not carry.
+    emit downloadStarted(new QtWebViewDownload(download));
 }
 
 void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -496,41 +519,6 @@ void QtWebViewController::addJavaScriptHandler(const QString& name, JavaScriptHa
 
 void QtWebViewController::removeJavaScriptHandler(const QString& name) {
     bridge_->removeHandler(name);
-}
-
-QMap<QByteArray, QByteArray> QtWebViewController::requestHeadersFor(const QUrl& url) const {
-    QMap<QByteArray, QByteArray> headers;
-    if (!page_) return headers;
-    QWebEngineProfile* profile = page_->profile();
-    const QByteArray agent = profile->httpUserAgent().toUtf8();
-    if (!agent.isEmpty()) headers.insert("User-Agent", agent);
-
-    // The engine's default referrer rule: the whole address (without its fragment) to the
-    // same origin, only the origin to another, nothing from a secure page to a plain one.
-    const QUrl page = page_->url();
-    const QString from = page.scheme();
-    if (from == QStringLiteral("http") || from == QStringLiteral("https")) {
-        const bool sameOrigin = page.scheme() == url.scheme() && page.host() == url.host() &&
-                                page.port() == url.port();
-        if (sameOrigin) {
-            headers.insert("Referer", page.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                                          .toEncoded());
-        } else if (!(from == QStringLiteral("https") && url.scheme() != QStringLiteral("https"))) {
-            headers.insert("Referer",
-                           page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                         QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                                   .toEncoded() +
-                               '/');
-        }
-    }
-
-    if (const QNetworkCookieJar* jar = QtWebViewFactory::cookieMirror(profile)) {
-        QList<QByteArray> pairs;
-        for (const QNetworkCookie& cookie : jar->cookiesForUrl(url))
-            pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-        if (!pairs.isEmpty()) headers.insert("Cookie", pairs.join("; "));
-    }
-    return headers;
 }
 
 void QtWebViewController::setNavigationDecider(NavigationDecider decider) {

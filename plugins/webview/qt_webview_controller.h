@@ -6,6 +6,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "download_gate.h"
 #include "webview_channel.h"
 #include "webview_host.h"
 #include "webview_page.h"
@@ -69,7 +70,6 @@ public:
     void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) override;
     void removeJavaScriptHandler(const QString& name) override;
 
-    QMap<QByteArray, QByteArray> requestHeadersFor(const QUrl& url) const override;
     void setNavigationDecider(NavigationDecider decider) override;
     void setNewWindowHandler(NewWindowHandler handler) override;
 
@@ -124,6 +124,7 @@ private:
     QList<QWebEngineScript> readyScripts_;
     // Since the last click or key that reached the page; invalid before the first.
     QElapsedTimer sinceUserInput_;
+    DownloadGate downloadGate_;
 };
 
 }  // namespace zoda::plugins

@@ -11,7 +11,6 @@
 #include "request_header_interceptor.h"
 #include "webview_channel.h"
 
-class QNetworkCookieJar;
 class QWebEngineProfile;
 
 class QLockFile;
@@ -46,10 +45,6 @@ public:
     bool hasPreparedView() const override;
     void fitPreparedView(bool full) override;
     void holdWindowUntilNextRequest(QWidget* window, int maxMs) override;
-
-    // The cookies of profile as a jar the application's own requests can read; the engine's
-    // store only reports its changes, so the jar follows them. nullptr for a foreign profile.
-    static QNetworkCookieJar* cookieMirror(const QWebEngineProfile* profile);
 
 private:
     // The prepared view when it has loaded its blank page, taken out of the factory.

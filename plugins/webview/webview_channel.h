@@ -154,6 +154,35 @@ struct WebViewPageScript {
 // rejects it. The value must be convertible to JSON.
 using JavaScriptHandler = std::function<QVariant(const QVariantList& args)>;
 
+// A file a page offered instead of a page. The engine fetches it once, with the page's own
+// request (the cookies its rules let that request carry), and only into the path given to
+// accept(); one not accepted while downloadStarted is being emitted is dropped. It lives until
+// the view's profile goes; hold it in a QPointer.
+class WebViewDownload : public QObject {
+    Q_OBJECT
+public:
+    enum class State { requested, inProgress, completed, cancelled, failed };
+    using QObject::QObject;
+
+    virtual QUrl url() const = 0;
+    // May be empty.
+    virtual QString suggestedFileName() const = 0;
+    // Starts the transfer into path, whose folder exists. Only while downloadStarted is emitted.
+    virtual void accept(const QString& path) = 0;
+    // Ends the transfer; what it had written goes.
+    virtual void cancel() = 0;
+    virtual State state() const = 0;
+    virtual qint64 receivedBytes() const = 0;
+    // The length the server declared; 0 when it declared none.
+    virtual qint64 totalBytes() const = 0;
+    // Why a failed download failed.
+    virtual QString errorString() const = 0;
+
+signals:
+    // Its bytes or its state moved.
+    void changed();
+};
+
 // The application's handle on one web view: commands, queries and the page's events. It lives
 // as long as the view's page; hold it in a QPointer.
 class WebViewController : public QObject {
@@ -204,11 +233,6 @@ public:
     virtual void addJavaScriptHandler(const QString& name, JavaScriptHandler handler) = 0;
     virtual void removeJavaScriptHandler(const QString& name) = 0;
 
-    // The headers a request for url made on behalf of this page should carry, as the engine
-    // would send them: "User-Agent" of the view's profile, "Referer" (the page shown) and
-    // "Cookie" (the profile's cookies for url), each only when it has a value.
-    virtual QMap<QByteArray, QByteArray> requestHeadersFor(const QUrl& url) const = 0;
-
     // Has the engine run scripts, in this order and each in its world, in the main frame of
     // every later document whose address is exactly url, once its DOM is ready (before its
     // load event), without a round trip to the application. Replaces the scripts given
@@ -237,9 +261,13 @@ signals:
     void visitedHistoryUpdated(const QUrl& url, bool isReload);
     void loadStopped(const QUrl& url);
     void urlChanged(const QUrl& url);
-    // The page offered a file instead of a page (with useOnDownloadStart). The engine does not
-    // fetch it: the application does. suggestedFileName may be empty.
-    void downloadStarted(const QUrl& url, const QString& suggestedFileName);
+    // The page offered a file instead of a page (with useOnDownloadStart): a receiver accepts
+    // it now or it is dropped. A page gets one download without a click or key of the user in
+    // it; after that, one more for each.
+    void downloadStarted(zoda::plugins::WebViewDownload* download);
+    // The page started a download by itself after the one it may have; the first such since
+    // the user's last click or key in the page. The download was dropped.
+    void downloadRefused(const QUrl& url);
     // A message the page wrote to its console.
     void consoleMessage(const QString& message);
     // A main-frame load that failed, with the engine's error code and description.

@@ -211,16 +211,24 @@ private slots:
         QVERIFY(!asked);
     }
 
-    // A download goes to the application with its suggested name; the engine fetches nothing
-    // into the downloads folder.
+    // A download goes to the application with its suggested name; one it does not accept
+    // leaves nothing in the downloads folder.
     void downloadsAreHandedOver() {
         auto view = zoda::test::makeWebView(*factory_, server_.url("/download-link"));
         QVERIFY(zoda::test::waitForLoadStop(view.controller()));
         QSignalSpy started(view.controller(), &WebViewController::downloadStarted);
+        QUrl url;
+        QString name;
+        // Read while it is handed over: one nobody accepts is dropped after that.
+        connect(view.controller(), &WebViewController::downloadStarted, this,
+                [&](zoda::plugins::WebViewDownload* download) {
+                    url = download->url();
+                    name = download->suggestedFileName();
+                });
         view.controller()->loadUrl(server_.url("/file"));
         QVERIFY(started.wait(20000));
-        QCOMPARE(started[0][0].toUrl(), server_.url("/file"));
-        QCOMPARE(started[0][1].toString(), QStringLiteral("report.pdf"));
+        QCOMPARE(url, server_.url("/file"));
+        QCOMPARE(name, QStringLiteral("report.pdf"));
         const QString downloads =
             QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QVERIFY(!QFile::exists(downloads + QStringLiteral("/report.pdf")));

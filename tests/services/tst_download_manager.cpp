@@ -538,9 +538,38 @@ private slots:
         QTest::newRow("empty") << "" << fallback;
         QTest::newRow("trailing slash") << "../" << fallback;
         QTest::newRow("folder then dot dot") << "a/.." << fallback;
-        QTest::newRow("hidden file") << ".profile"
-                                     << ".profile";
-        QTest::newRow("control characters") << "a\nb\tc\x7f.txt"
+        // A leading dot would hide the file and may name a shell's start-up file.
+        QTest::newRow("hidden file") << ".bashrc"
+                                     << "bashrc";
+        QTest::newRow("dots and blanks first") << " . ..profile"
+                                               << "profile";
+        QTest::newRow("only dots and blanks") << ". . ." << fallback;
+        // Some file systems drop them, and what they leave behind reads otherwise.
+        QTest::newRow("trailing dots and blanks") << "setup.exe. . .  "
+                                                  << "setup.exe";
+        // A run of blanks pushes the real extension out of sight: "photo.jpg" shows.
+        QTest::newRow("blanks before the real extension")
+            << "photo.jpg" + QString(50, u' ') + ".desktop"
+            << "photo.jpg .desktop";
+        QTest::newRow("wide blanks") << QStringLiteral("photo.jpg\u3000\u2003\u00A0.desktop")
+                                     << "photo.jpg .desktop";
+        QTest::newRow("tab and line feed between words") << "a\t\nb.txt"
+                                                         << "a b.txt";
+        // Format characters: a right-to-left override makes "invoice\u202Efdp.sh" read
+        // "invoicehs.pdf"; isolates, marks and zero-width characters hide in a name as well.
+        QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp.sh")
+                                                << "invoicefdp.sh";
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2067report\u2069\u200F\u200E.pdf")
+            << "report.pdf";
+        QTest::newRow("zero-width and byte-order marks")
+            << QStringLiteral("\uFEFFre\u200Bpo\u200Drt\u00AD.pdf")
+            << "report.pdf";
+        QTest::newRow("format character of the astral planes")
+            << QStringLiteral("tag\U000E0041ged.txt")
+            << "tagged.txt";
+        QTest::newRow("format characters only") << QStringLiteral("\u202E\u200B") << fallback;
+        QTest::newRow("control characters") << "a\x01" "b\x1b" "c\x7f.txt"
                                             << "a_b_c_.txt";
         // 255 bytes at most, the extension kept, never half a character.
         QTest::newRow("long name") << QString(300, u'a') + ".pdf" << QString(251, u'a') + ".pdf";
@@ -580,8 +609,8 @@ private slots:
                                                 << "report (1).pdf";
         QTest::newRow("no extension") << QStringList{"README"} << "README"
                                       << "README (1)";
-        QTest::newRow("hidden file") << QStringList{".profile"} << ".profile"
-                                     << ".profile (1)";
+        QTest::newRow("hidden file, shown") << QStringList{"profile"} << ".profile"
+                                            << "profile (1)";
         QTest::newRow("folder of that name") << QStringList{"data/"} << "data"
                                              << "data (1)";
         QTest::newRow("number past the length limit")

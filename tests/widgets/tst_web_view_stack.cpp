@@ -20,6 +20,7 @@
 #include "plugins/permissions/permissions_plugin.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_web_view_download.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
 #include "tests/support/stderr_capture.h"
@@ -458,7 +459,9 @@ private slots:
         QVERIFY(shown->waitForLoadStops(1));
         QVERIFY(waitForVisits(1));
         Clock::setNow(QDateTime::fromMSecsSinceEpoch(1741780800000));
-        emit shown->controller()->downloadStarted(server_.url("/nothing-here"), suggested);
+        test::FakeWebViewDownload download(server_.url("/nothing-here"), suggested);
+        emit shown->controller()->downloadStarted(&download);
+        QCOMPARE(!download.acceptedPath.isEmpty(), managerReady);
         OverlayHost* overlays = OverlayHost::of(shown->window.get());
         QVERIFY(waitUntil([&] { return overlays->currentSnackBar() != nullptr; }));
         const SnackBar bar = overlays->currentSnackBar()->snackBar();
@@ -472,8 +475,8 @@ private slots:
         }
     }
 
-    // A file the page offers is fetched by the download manager into the downloads folder,
-    // with the page's cookies, Referer and user agent (a file behind a sign-in is the file).
+    // A file the page offers is fetched once, by the engine into the downloads folder, with
+    // the page's cookies, Referer and user agent (a file behind a sign-in is the file).
     void downloadLandsInTheDownloadsFolder() {
         BrowserProvider* browser = scope_->initialized();
         const TabModel tab = *browser->createNewTab(server_.url("/account").toString(), true);
@@ -484,7 +487,8 @@ private slots:
         // The records of earlier cases (the store keeps them) are not this one.
         QSet<QString> earlier;
         for (const DownloadItem& each : downloads->downloads()) earlier.insert(each.id);
-        shown->controller()->loadUrl(server_.url("/file"));
+        // A link of the page: a typed address would carry no Referer.
+        test::await(shown->controller()->evaluateJavascript(QStringLiteral("location.href = '/file'")));
         // Found by its address: an earlier case's download may carry the same start time.
         const QString fileUrl = server_.url("/file").toString();
         auto fileItem = [&]() -> std::optional<DownloadItem> {
@@ -561,17 +565,20 @@ private slots:
         // Long enough later that the page shown would count as a new visit.
         Clock::setNow(QDateTime::currentDateTime().addSecs(600));
 
-        // Handed to the download manager, which fetches the file itself (where the redirect
-        // leads): the engine's request and the manager's reach the server, and the manager's
-        // list (which also holds the files of earlier cases) has it done.
+        // Handed to the download manager, which keeps the record of the engine's one fetch
+        // (where the redirect leads); its list also holds the files of earlier cases.
         auto* downloads = AppScope::read<DownloadManager>();
         const QString fetchedPath = file == u"/get-file" ? u"/file"_qs : file;
         const QString fetched = server_.url(fetchedPath).toString();
         const int requestsBefore = server_.requestCount(fetchedPath.toUtf8());
+        QCoro::waitFor(downloads->whenReady());
+        const qsizetype listedBefore = downloads->downloads().size();
         auto fetchedAndDone = [&] {
-            if (server_.requestCount(fetchedPath.toUtf8()) < requestsBefore + 2) return false;
+            if (server_.requestCount(fetchedPath.toUtf8()) < requestsBefore + 1) return false;
+            const QList<DownloadItem> all = downloads->downloads();
+            if (all.size() <= listedBefore) return false;  // not handed over yet
             bool completed = false;
-            for (const DownloadItem& each : downloads->downloads()) {
+            for (const DownloadItem& each : all) {
                 if (each.url != fetched) continue;
                 if (each.status == DownloadStatus::pending ||
                     each.status == DownloadStatus::downloading)
