@@ -13,8 +13,11 @@
 #include <QtConcurrent>
 
 #include "app/config/zoda_theme.h"
+#include "app/platform/app_scope.h"
 #include "app/platform/async.h"
 #include "app/platform/debug_log.h"
+#include "app/platform/navigator.h"
+#include "app/providers/browser_provider.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
 #include "app/widgets/screen_app_bar.h"
@@ -26,6 +29,11 @@ namespace zoda {
 namespace {
 
 constexpr QColor kAmber = argbColor(0xFFFFC107);
+const QString kBrowserRoute = QStringLiteral("/browser");
+// The JavaScript world the viewer reads the copy's links in, apart from the page's own.
+constexpr quint32 kLinksWorld = 8;
+// What the viewer keeps of a copy's links.
+constexpr qsizetype kMaxLinks = 20000;
 
 // Put first in the document, so the engine applies it before the copy's own markup: no script
 // of the copy runs (inline handlers included), and it loads only what it carries inline.
@@ -164,10 +172,11 @@ void FossilViewerScreen::showPage(const QByteArray& html) {
     plugins::WebViewSettings settings;
     settings.cacheEnabled = false;
     settings.preferredContentMode = plugins::WebViewContentMode::mobile;
-    // None of the tab views' rules: this view is no tab.
-    settings.useShouldOverrideUrlLoading = false;
+    // None of the tab views' rules: this view is no tab. Its navigations and new windows come
+    // here, so that nothing of the copy leaves the view; downloads go nowhere.
+    settings.useShouldOverrideUrlLoading = true;
     settings.useOnDownloadStart = false;
-    settings.supportMultipleWindows = false;
+    settings.supportMultipleWindows = true;
     // The saved copy comes from another site: its scripts and inline handlers would run under
     // that site's origin, and its leftover links would reach the network.
     settings.javaScriptEnabled = false;
@@ -180,8 +189,75 @@ void FossilViewerScreen::showPage(const QByteArray& html) {
         factory->createView(holder, plugins::WebViewKeepAlive(), request, settings);
     if (created.widget) layout->addWidget(created.widget);
     controller_ = created.controller;
+    if (controller_) keepOffline(controller_, request.url);
     body_->addWidget(holder);
     body_->setCurrentWidget(holder);
+}
+
+void FossilViewerScreen::keepOffline(plugins::WebViewController* controller, const QUrl& document) {
+    const QPointer<FossilViewerScreen> self(this);
+    // Only the copy itself loads, once; after that every navigation of the copy (a link, a
+    // form, a refresh, a frame) stays where it is, and a link the user clicked opens in a tab.
+    auto shown = std::make_shared<bool>(false);
+    connect(controller, &plugins::WebViewController::loadStopped, this, [this, shown] {
+        if (std::exchange(*shown, true)) return;
+        startWithoutWaiting(collectLinks());
+    });
+    controller->setNavigationDecider(
+        [self, shown, document](const plugins::WebViewNavigationAction& action) {
+            const bool theCopy = action.url.scheme() == QStringLiteral("data") ||
+                                 (document.isLocalFile() && action.url == document);
+            if (!*shown && action.isForMainFrame && theCopy)
+                return plugins::WebViewNavigationPolicy::allow;
+            if (self && action.isForMainFrame && action.hasGesture) self->openInTab(action.url);
+            return plugins::WebViewNavigationPolicy::cancel;
+        });
+    controller->setNewWindowHandler([self](const plugins::WebViewNewWindowRequest& request) {
+        if (self && request.hasGesture) self->openInTab(request.url);
+        return true;  // no window of the engine's either way
+    });
+}
+
+QCoro::Task<> FossilViewerScreen::collectLinks() {
+    const QPointer<FossilViewerScreen> self(this);
+    const QPointer<plugins::WebViewController> controller = controller_;
+    if (!controller) co_return;
+    // In a world of the browser's own: the copy runs no script, and could not change this.
+    const QVariant found = co_await controller->evaluateJavascriptInWorld(
+        QStringLiteral("Array.from(document.links, function (a) { return a.href; })"), kLinksWorld);
+    if (!self) co_return;
+    linksRead_ = true;
+    for (const QVariant& href : found.toList()) {
+        links_.insert(QUrl(href.toString()).adjusted(QUrl::RemoveFragment));
+        if (links_.size() >= kMaxLinks) break;
+    }
+}
+
+void FossilViewerScreen::openInTab(const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+        return;
+    // Not from inside the engine's question.
+    const QPointer<FossilViewerScreen> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, url] { if (self) startWithoutWaiting(self->openLink(url)); },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> FossilViewerScreen::openLink(QUrl url) {
+    const QPointer<FossilViewerScreen> self(this);
+    if (!linksRead_) co_await collectLinks();
+    // Only an address the copy links to: a form aimed at a new window asks for its action's
+    // address as a link would, and must not be sent.
+    if (!self || !links_.contains(url.adjusted(QUrl::RemoveFragment))) co_return;
+    BrowserProvider* browser = AppScope::read<BrowserProvider>();
+    // A tab of its own, with no Referer from the copy. The user's own click: a copy runs no
+    // script that could click for them.
+    if (!browser || !browser->createNewTab(url.toString(), true)) co_return;
+    // Where the tab shows, when the browser is under this screen.
+    Navigator* navigator = Navigator::of(this);
+    if (navigator && navigator->routeNames().contains(kBrowserRoute))
+        navigator->popUntil([](const QString& name) { return name == kBrowserRoute; });
 }
 
 }  // namespace zoda

@@ -3,6 +3,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -47,6 +49,14 @@ signals:
 private:
     QCoro::Task<> _loadHtmlContent();
     void showPage(const QByteArray& html);
+    // Lets the view load document only; links the user clicks open in a browser tab.
+    void keepOffline(plugins::WebViewController* controller, const QUrl& document);
+    // The addresses the copy's links lead to, read once it is shown.
+    QCoro::Task<> collectLinks();
+    // An http or https address that the copy links to in a new tab of the browser; any
+    // other, nowhere.
+    void openInTab(const QUrl& url);
+    QCoro::Task<> openLink(QUrl url);
 
     QString title_;
     std::optional<QString> htmlPath_;
@@ -58,6 +68,8 @@ private:
     QWidget* noContent_ = nullptr;
     QPointer<plugins::WebViewController> controller_;
     std::unique_ptr<QTemporaryDir> copyDir_;
+    QSet<QUrl> links_;
+    bool linksRead_ = false;
 };
 
 }  // namespace zoda

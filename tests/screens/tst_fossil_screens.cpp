@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWebEngineView>
 #include <QWindow>
 #include <QtTest>
 #include <memory>
@@ -117,6 +118,8 @@ private slots:
     void theGuestsSavedPagesAreListedNewestFirst();
     void theViewerShowsTheCopyWithTheServerStopped();
     void theViewerRunsNoScriptAndFetchesNothing();
+    void aHostileCopyReachesNoServerAndNoFile_data();
+    void aHostileCopyReachesNoServerAndNoFile();
     void aMissingFileShowsFossilFileNotFound();
     void swipingACardAwayDeletesThePage();
     void aSwipedCardMovesWhole_data();
@@ -265,6 +268,91 @@ void TstFossilScreens::theViewerRunsNoScriptAndFetchesNothing() {
     for (qsizetype i = before; i < site_->requests().size(); ++i)
         reached << QString::fromLatin1(site_->requests()[i].path);
     QCOMPARE(reached, QStringList{"/second"});
+}
+
+void TstFossilScreens::aHostileCopyReachesNoServerAndNoFile_data() {
+    QTest::addColumn<bool>("baseTargetsNewWindows");
+    QTest::newRow("plain links and forms") << false;
+    QTest::newRow("everything aimed at new windows by <base>") << true;
+}
+
+// A saved copy whose links, forms, refresh and frame aim at the live site and at local files:
+// clicked, an http link opens in a tab of the browser (which the test does not show, so it
+// loads nothing), everything else does nothing; nothing reaches the server, no file is shown.
+void TstFossilScreens::aHostileCopyReachesNoServerAndNoFile() {
+    QFETCH(bool, baseTargetsNewWindows);
+    const sql::Row row = save("/article", QDateTime::currentDateTime());
+    QVERIFY(!row.isEmpty());
+    const QString origin = site_->origin();
+    // One control a row, 24 pixels high, so that a click finds each without a script.
+    const QStringList controls = {
+        "<a href='" + origin + "/plain' ping='" + origin + "/ping'>plain link</a>",
+        "<a target=_blank href='" + origin + "/blank'>link to a new window</a>",
+        "<a target=_blank href='file:///etc/passwd'>file in a new window</a>",
+        "<a href='file:///etc/passwd'>file</a>",
+        "<form action='" + origin + "/form'><input type=hidden name=q value=1>"
+        "<button>get form</button></form>",
+        "<form method=post target=_blank action='" + origin + "/post'>"
+        "<input type=hidden name=q value=1><button>post form</button></form>",
+        "<a href='ftp://127.0.0.1/file'>other scheme</a>",
+        "<a href='" + origin + "/last'>last link</a>",
+    };
+    QString body;
+    for (const QString& control : controls)
+        body += "<div style='height:24px;margin:0;overflow:hidden'>" + control + "</div>";
+    const QString copy =
+        "<!doctype html><html><head><title>Fossil</title>" +
+        QString(baseTargetsNewWindows ? "<base target=_blank>" : "") +
+        "<meta http-equiv=refresh content='1;url=" + origin + "/refresh'>"
+        "<style>a, button { display:block; height:24px; width:100%; margin:0; padding:0;"
+        " font-size:16px; border:0 } form { margin:0 }</style></head><body style='margin:0'>" + body +
+        "<iframe src='" + origin + "/frame'></iframe><img src='file:///etc/passwd'></body></html>";
+    QFile file(row.value("html_path").toString());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(copy.toUtf8());
+    file.close();
+
+    const qsizetype before = site_->requests().size();
+    FossilPagesScreen* list = openList();
+    QVERIFY(list);
+    FossilViewerScreen* viewer = openFirst(list);
+    QVERIFY(viewer && viewer->controller());
+    QVERIFY(waitUntil([&] { return viewer->controller()->getTitle() == "Fossil"; }));
+    plugins::WebViewController* page = viewer->controller();
+    QVERIFY(waitUntil([&] { return page->isOnScreen(); }));
+    await(page->takeScreenshot(10));  // a frame is up: the page takes input
+    QWidget* target = page->hostWidget()->findChild<QWebEngineView*>();
+    if (target && target->focusProxy()) target = target->focusProxy();
+    QVERIFY(target);
+    auto tabFor = [&](const QString& path) {
+        for (const TabModel& tab : browser_->allTabs())
+            if (tab.url == origin + path) return true;
+        return false;
+    };
+    for (int i = 0; i < controls.size(); ++i) {
+        Clock::advance(2000);  // each click is the user's own, not a burst of a page
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 24 * i + 12));
+        // A link the user clicked is the next tab; after the last one every click before it
+        // has been answered.
+        if (i == 0) QVERIFY(waitUntil([&] { return tabFor("/plain"); }));
+        if (i == 1) QVERIFY(waitUntil([&] { return tabFor("/blank"); }));
+    }
+    QVERIFY(waitUntil([&] { return tabFor("/last"); }));
+    // The refresh was due a second after the copy loaded.
+    await(page->takeScreenshot(10));
+    for (const TabModel& tab : browser_->allTabs()) {
+        QVERIFY2(!tab.url.startsWith(u"file:"), qPrintable(tab.url));
+        QVERIFY2(!tab.url.contains(u"/form") && !tab.url.contains(u"/post") &&
+                     !tab.url.contains(u"ftp:") && !tab.url.contains(u"/refresh"),
+                 qPrintable(tab.url));
+    }
+    QCOMPARE(page->getTitle(), QStringLiteral("Fossil"));
+    QCOMPARE(textOf(viewer, "viewerTitle"), QStringLiteral("Fossil"));
+    QVERIFY(!page->getUrl().isLocalFile() || page->getUrl().path() != "/etc/passwd");
+    QStringList reached;
+    for (qsizetype i = before; i < site_->requests().size(); ++i)
+        reached << QString::fromLatin1(site_->requests()[i].path);
+    QCOMPARE(reached, QStringList());
 }
 
 void TstFossilScreens::aMissingFileShowsFossilFileNotFound() {
