@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "private_files.h"
 #include "sql_exception.h"
 #include "sql_worker.h"
 
@@ -56,7 +57,9 @@ void Connection::open() {
     Q_UNUSED(registered);
 
     const bool inMemory = mPath.isEmpty() || mPath == QStringLiteral(":memory:");
-    if (!inMemory) QDir().mkpath(QFileInfo(mPath).absolutePath());
+    // The stores hold the user's history and downloads: readable by the user alone. SQLite
+    // gives its journals the database file's mode.
+    if (!inMemory) paths::makePrivateFile(mPath);
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

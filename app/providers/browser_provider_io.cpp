@@ -10,6 +10,7 @@
 #include "app/platform/async.h"
 #include "app/platform/debug_log.h"
 #include "app/platform/paths.h"
+#include "app/platform/private_files.h"
 #include "app/utils/window_manager_access.h"
 #include "plugins/window_manager/window_manager_channel.h"
 
@@ -73,7 +74,8 @@ QCoro::Task<> writeStringToFile(QString path, QString text) {
 }
 
 QCoro::Task<> createDirectory(QString path) {
-    if (!QDir().mkpath(path)) {
+    // Saved pages and their screenshots: for the user alone.
+    if (!paths::makePrivateFolder(path)) {
         throw std::runtime_error(
             QStringLiteral("Cannot create directory '%1'").arg(path).toStdString());
     }

@@ -17,6 +17,7 @@
 #include "app/models/json_type_error.h"
 #include "app/platform/debug_log.h"
 #include "app/platform/paths.h"
+#include "app/platform/private_files.h"
 #include "app/utils/contained_path.h"
 
 namespace zoda {
@@ -185,7 +186,7 @@ ExtensionParserService& ExtensionParserService::instance() {
 
 QString ExtensionParserService::_extensionsDir() {
     const QString folder = paths::documentsDirectory() + QStringLiteral("/extensions");
-    QDir().mkpath(folder);
+    paths::makePrivateFolder(folder);
     return folder;
 }
 

@@ -9,6 +9,7 @@
 #include "app/platform/async.h"
 #include "app/platform/clock.h"
 #include "app/platform/paths.h"
+#include "app/platform/private_files.h"
 #include "database_service.h"
 #include "firestore_sync_service.h"
 #include "plugins/webview/webview_channel.h"
@@ -50,7 +51,8 @@ HistoryManager::HistoryManager(DatabaseService& database, FirestoreSyncService& 
 
 QCoro::Task<> HistoryManager::initialize() {
     screenshotsDir_ = defaultScreenshotsDirectory();
-    QDir().mkpath(screenshotsDir_);
+    // The pages the user saw: for the user alone.
+    paths::makePrivateFolder(screenshotsDir_);
     co_return;
 }
 

@@ -118,6 +118,7 @@ private slots:
     void theGuestsSavedPagesAreListedNewestFirst();
     void theViewerShowsTheCopyWithTheServerStopped();
     void theViewerRunsNoScriptAndFetchesNothing();
+    void savedPagesAreTheUsersAlone();
     void aHostileCopyReachesNoServerAndNoFile_data();
     void aHostileCopyReachesNoServerAndNoFile();
     void aMissingFileShowsFossilFileNotFound();
@@ -268,6 +269,17 @@ void TstFossilScreens::theViewerRunsNoScriptAndFetchesNothing() {
     for (qsizetype i = before; i < site_->requests().size(); ++i)
         reached << QString::fromLatin1(site_->requests()[i].path);
     QCOMPARE(reached, QStringList{"/second"});
+}
+
+// The folder of the saved pages and their screenshots is closed to the other users.
+void TstFossilScreens::savedPagesAreTheUsersAlone() {
+    const sql::Row row = save("/article", QDateTime::currentDateTime());
+    QVERIFY(!row.isEmpty());
+    const QString folder = QFileInfo(row.value("html_path").toString()).absolutePath();
+    QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("saved_pages"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
 }
 
 void TstFossilScreens::aHostileCopyReachesNoServerAndNoFile_data() {
