@@ -1,6 +1,7 @@
 #include "download_item.h"
 
 #include <QVariant>
+#include <array>
 
 #include "app/models/iso_time.h"
 
@@ -17,37 +18,36 @@ QString textOf(const QVariantMap& map, const QString& key) {
 
 }  // namespace
 
+namespace {
+
+// Every status with its name, in the order that gives its stored position.
+struct StatusEntry {
+    DownloadStatus status;
+    const char* name;
+};
+constexpr std::array<StatusEntry, 5> kStatuses{{
+    {DownloadStatus::pending, "pending"},
+    {DownloadStatus::downloading, "downloading"},
+    {DownloadStatus::completed, "completed"},
+    {DownloadStatus::failed, "failed"},
+    {DownloadStatus::cancelled, "cancelled"},
+}};
+static_assert([] {
+    for (std::size_t i = 0; i < kStatuses.size(); ++i)
+        if (std::size_t(kStatuses[i].status) != i) return false;
+    return true;
+}());
+
+}  // namespace
+
 DownloadStatus downloadStatusFromIndex(qint64 index) {
-    switch (index) {
-        case 0:
-            return DownloadStatus::pending;
-        case 1:
-            return DownloadStatus::downloading;
-        case 2:
-            return DownloadStatus::completed;
-        case 3:
-            return DownloadStatus::failed;
-        case 4:
-            return DownloadStatus::cancelled;
-        default:
-            return DownloadStatus::failed;
-    }
+    if (index < 0 || index >= qint64(kStatuses.size())) return DownloadStatus::failed;
+    return kStatuses[std::size_t(index)].status;
 }
 
 QString downloadStatusName(DownloadStatus status) {
-    switch (status) {
-        case DownloadStatus::pending:
-            return QStringLiteral("pending");
-        case DownloadStatus::downloading:
-            return QStringLiteral("downloading");
-        case DownloadStatus::completed:
-            return QStringLiteral("completed");
-        case DownloadStatus::failed:
-            return QStringLiteral("failed");
-        case DownloadStatus::cancelled:
-            return QStringLiteral("cancelled");
-    }
-    return QString();
+    const auto index = std::size_t(status);
+    return index < kStatuses.size() ? QString::fromLatin1(kStatuses[index].name) : QString();
 }
 
 QVariantMap DownloadItem::toMap() const {

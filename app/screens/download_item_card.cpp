@@ -150,36 +150,38 @@ QAbstractButton* DownloadItemCard::deleteButton() const {
     return delete_;
 }
 
-QColor DownloadItemCard::statusColor(DownloadStatus status) {
+namespace {
+
+// How a card shows a status: its colour (also the status text's) and its icon.
+struct StatusLook {
+    QColor color;
+    const char* icon;
+};
+
+StatusLook lookOf(DownloadStatus status) {
     switch (status) {
         case DownloadStatus::pending:
-            return kLightGrey;
+            return {kLightGrey, "pending"};
         case DownloadStatus::downloading:
-            return ZODATheme::brandNavy;
+            return {ZODATheme::brandNavy, "downloading"};
         case DownloadStatus::completed:
-            return kGreen;
+            return {kGreen, "check_circle"};
         case DownloadStatus::failed:
-            return kRed;
+            return {kRed, "error"};
         case DownloadStatus::cancelled:
-            return kGrey;
+            return {kGrey, "cancel"};
     }
-    return kGrey;
+    return {kGrey, ""};
+}
+
+}  // namespace
+
+QColor DownloadItemCard::statusColor(DownloadStatus status) {
+    return lookOf(status).color;
 }
 
 QString DownloadItemCard::statusIconName(DownloadStatus status) {
-    switch (status) {
-        case DownloadStatus::pending:
-            return QStringLiteral("pending");
-        case DownloadStatus::downloading:
-            return QStringLiteral("downloading");
-        case DownloadStatus::completed:
-            return QStringLiteral("check_circle");
-        case DownloadStatus::failed:
-            return QStringLiteral("error");
-        case DownloadStatus::cancelled:
-            return QStringLiteral("cancel");
-    }
-    return QString();
+    return QString::fromLatin1(lookOf(status).icon);
 }
 
 void DownloadItemCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -28,45 +28,22 @@
 #include "app/services/download_manager.h"
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_plugin.h"
+#include "tests/support/download_wait.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/streaming_http_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
 using namespace zoda;
+using zoda::test::run;
 using zoda::test::StreamedBody;
+using zoda::test::waitFor;
 using zoda::test::StreamingHttpServer;
 
 namespace {
 
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1024 * 1024;
-
-template <typename T>
-QCoro::Task<> swallow(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-template <typename T>
-void run(QCoro::Task<T> task) {
-    auto guarded = swallow(std::move(task));
-    QCoro::waitFor(std::move(guarded));
-}
-
-// Runs the event loop until condition holds after a change of the downloads (or already does).
-bool waitFor(DownloadManager* manager, const std::function<bool()>& condition) {
-    if (condition()) return true;
-    QEventLoop loop;
-    QObject::connect(manager, &ChangeNotifier::changed, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 }  // namespace
 

@@ -19,13 +19,16 @@
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_channel.h"
 #include "plugins/permissions/permissions_plugin.h"
+#include "tests/support/download_wait.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/streaming_http_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
 using namespace zoda;
+using zoda::test::run;
 using zoda::test::StreamedBody;
+using zoda::test::waitFor;
 using zoda::test::StreamingHttpServer;
 
 Q_DECLARE_METATYPE(zoda::test::StreamedBody)
@@ -34,24 +37,6 @@ namespace {
 
 constexpr qint64 KB = 1024;
 constexpr qint64 MB = 1024 * 1024;
-
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::exception_ptr* error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-}
-
-// Runs task to its end; the error it threw, if any.
-template <typename T>
-std::exception_ptr run(QCoro::Task<T> task) {
-    std::exception_ptr error;
-    auto guarded = capture(std::move(task), &error);
-    QCoro::waitFor(std::move(guarded));
-    return error;
-}
 
 QString errorText(std::exception_ptr error) {
     try {
@@ -67,19 +52,6 @@ QString errorText(std::exception_ptr error) {
         const std::exception_ptr runError = run(task);        \
         QVERIFY2(!runError, qPrintable(errorText(runError))); \
     } while (false)
-
-// Runs the event loop until condition holds after a change of manager (or already does).
-bool waitFor(DownloadManager& manager, const std::function<bool()>& condition,
-             int safetyMs = 60000) {
-    if (condition()) return true;
-    QEventLoop loop;
-    QObject::connect(&manager, &ChangeNotifier::changed, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    QTimer::singleShot(safetyMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 template <typename T>
 T awaitValue(QCoro::Task<T> task) {
