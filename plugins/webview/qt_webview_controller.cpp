@@ -499,6 +499,9 @@ void QtWebViewController::goForward() {
 
 void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>& headers) {
     if (!page_) return;
+    // An address the application loads is the user's choice (typed, a bookmark, a tile): the
+    // file it may turn out to be is the user's download.
+    downloadGate_.userInput();
     QWebEngineHttpRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());

@@ -263,7 +263,7 @@ signals:
     void urlChanged(const QUrl& url);
     // The page offered a file instead of a page (with useOnDownloadStart): a receiver accepts
     // it now or it is dropped. A page gets one download without a click or key of the user in
-    // it; after that, one more for each.
+    // it; after that, one more for each, and one for each address loaded through loadUrl.
     void downloadStarted(zoda::plugins::WebViewDownload* download);
     // The page started a download by itself after the one it may have; the first such since
     // the user's last click or key in the page. The download was dropped.

@@ -201,6 +201,13 @@ private slots:
         QFile more(downloads_->path() + QStringLiteral("/more.txt"));
         QVERIFY(more.open(QIODevice::ReadOnly));
         QCOMPARE(more.readAll(), QByteArray("more"));
+
+        // A file address the user types into the tab is the user's download too.
+        siteA_.route("/typed", attachment("typed", "attachment; filename=typed.txt"));
+        shown->controller()->loadUrl(QUrl(a("/typed")));
+        QVERIFY(waitUntil([&] { return completed(a("/typed")).has_value(); }, 30000));
+        QCOMPARE(savedFiles(), (QStringList{"f0.txt", "more.txt", "typed.txt"}));
+        QCOMPARE(refused.size(), 1);
     }
 
     // The engine fetches the file once, with the cookies the page's own request may carry: a
