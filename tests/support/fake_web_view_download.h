@@ -11,7 +11,8 @@ namespace zoda::test {
 // accepted to and fetches nothing.
 class FakeWebViewDownload : public plugins::WebViewDownload {
 public:
-    FakeWebViewDownload(QUrl url, QString suggested) : url_(std::move(url)), suggested_(std::move(suggested)) {}
+    FakeWebViewDownload(QUrl url, QString suggested)
+        : url_(std::move(url)), suggested_(std::move(suggested)) {}
 
     QUrl url() const override { return url_; }
     QString suggestedFileName() const override { return suggested_; }
