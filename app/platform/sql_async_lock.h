@@ -44,7 +44,6 @@ public:
     Awaiter lock() { return Awaiter(*this); }
     bool tryLock();
     void unlock();
-    bool isLocked() const;
 
 private:
     struct Waiter {
