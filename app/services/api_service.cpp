@@ -9,7 +9,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include "app/models/format_exception.h"
+#include "app/platform/format_exception.h"
 #include "app/models/json_type_error.h"
 #include "app/platform/http_text.h"
 #include "engine/reply_deadline.h"
