@@ -3,6 +3,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotask.h>
 
+#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QPointer>
 #include <chrono>
@@ -15,10 +16,17 @@ namespace zoda::net {
 // finished in time. The reply stays its caller's.
 inline QCoro::Task<bool> finishWithin(QPointer<QNetworkReply> reply,
                                       std::chrono::milliseconds timeout) {
+    // QCoro's wait runs a coarse timer, which may end up to 5% early: what is left is waited
+    // again, so that a reply is never cut before its deadline.
+    const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
+    while (reply && !reply->isFinished() && !deadline.hasExpired()) {
+        const std::chrono::milliseconds left(deadline.remainingTime());
+        if (co_await qCoro(reply.data()).waitForFinished(left)) break;
+    }
     if (!reply) co_return false;
-    const bool inTime = co_await qCoro(reply.data()).waitForFinished(timeout);
-    if (!inTime && reply) reply->abort();
-    co_return inTime;
+    if (reply->isFinished()) co_return true;
+    reply->abort();
+    co_return false;
 }
 
 }  // namespace zoda::net
