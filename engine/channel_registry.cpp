@@ -16,6 +16,4 @@ QObject* ChannelRegistry::find(const QString& name) const {
     return it == channels_.constEnd() ? nullptr : it->data();
 }
 
-QStringList ChannelRegistry::names() const { return channels_.keys(); }
-
 }  // namespace zoda::engine

@@ -19,7 +19,6 @@ public:
     void publish(const QString& name, QObject* channel);
     void remove(const QString& name);
     QObject* find(const QString& name) const;
-    QStringList names() const;
 
     template <typename T>
     T* get(const QString& name) const {

@@ -49,7 +49,6 @@ public:
     QWidget* view() const { return view_; }
     void setView(QWidget* view);
     void setRootWidget(QWidget* root);
-    QWidget* rootWidget() const { return root_; }
 
     // Called once, when the first frame with the application's root has been drawn.
     void setNextFrameCallback(std::function<void()> callback);

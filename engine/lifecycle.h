@@ -8,8 +8,6 @@ namespace zoda::engine {
 
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
-ZODA_ENGINE_EXPORT const char* lifecycleStateName(AppLifecycleState state);
-
 // Delivers the application's lifecycle states. The engine reports them; the application
 // listens to stateChanged. One per process.
 class ZODA_ENGINE_EXPORT Lifecycle : public QObject {

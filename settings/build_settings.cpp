@@ -29,12 +29,6 @@ bool isSecret(const char* name) {
     return entry && entry->secret;
 }
 
-QStringList names() {
-    QStringList out;
-    for (const auto& entry : detail::kEntries) out << QString::fromLatin1(entry.name);
-    return out;
-}
-
 QString printable(const char* name) {
     if (isSecret(name)) return value(name).isEmpty() ? QStringLiteral("(unset)") : QStringLiteral("****");
     return value(name);

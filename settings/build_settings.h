@@ -14,9 +14,6 @@ QString value(const char* name);
 // Whether a setting is a key or token that must never reach a log line.
 bool isSecret(const char* name);
 
-// Every setting's name, in declaration order.
-QStringList names();
-
 // For log lines: the value, or a fixed mask for secret settings.
 QString printable(const char* name);
 

@@ -16,11 +16,6 @@ struct TextStyle {
     // The font: the text family ("Space Grotesk"), then the shipped fallback.
     QFont font() const;
 
-    TextStyle withColor(const QColor& c) const {
-        TextStyle s = *this;
-        s.color = c;
-        return s;
-    }
     TextStyle withLetterSpacing(qreal spacing) const {
         TextStyle s = *this;
         s.letterSpacing = spacing;

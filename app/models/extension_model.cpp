@@ -2,7 +2,7 @@
 
 #include <QJsonValue>
 
-#include "format_exception.h"
+#include "app/platform/format_exception.h"
 #include "iso_time.h"
 #include "json_fields.h"
 

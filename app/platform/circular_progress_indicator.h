@@ -19,7 +19,6 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return color_; }
     void setStrokeWidth(qreal width);
-    qreal strokeWidth() const { return strokeWidth_; }
     // The share done, 0 to 1; nothing spins.
     void setValue(std::optional<qreal> value);
     std::optional<qreal> value() const { return value_; }

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 
-#include "app/models/format_exception.h"
+#include "app/platform/format_exception.h"
 
 namespace zoda::http {
 

@@ -116,10 +116,6 @@ void Navigator::pushReplacement(QWidget* page) {
     if (page) place(page, QString(), Mode::replace, {});
 }
 
-void Navigator::pushAndRemoveUntil(QWidget* page, const RoutePredicate& keep) {
-    if (page) place(page, QString(), Mode::removeUntil, keep);
-}
-
 QWidget* Navigator::place(QWidget* page, const QString& name, Mode mode,
                           const RoutePredicate& keep) {
     const qsizetype below = entries_.size();

@@ -42,7 +42,6 @@ class Navigator : public QStackedWidget {
     // Replacing the table leaves the stack and its pages as they are.
     void setRoutes(RouteTable routes);
     const RouteTable& routes() const { return routes_; }
-    bool hasRoute(const QString& name) const { return routes_.contains(name); }
 
     // Builds the home page when the stack is empty; otherwise does nothing, so a rebuild of the
     // frame keeps the pages and their state.
@@ -63,7 +62,6 @@ class Navigator : public QStackedWidget {
     // The navigator takes page (it becomes a child of the navigator).
     void push(QWidget* page);
     void pushReplacement(QWidget* page);
-    void pushAndRemoveUntil(QWidget* page, const RoutePredicate& keep);
 
     // Removes the top page; false (and nothing removed) when it is the only one.
     bool pop();

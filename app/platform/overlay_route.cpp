@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <qcoro/qcorosignal.h>
+
 #include "app/config/zoda_theme.h"
 
 namespace zoda {
@@ -55,7 +57,20 @@ bool takesFocus(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden();
 }
 
+QCoro::Task<OverlayResult> awaitResult(std::shared_ptr<OverlayResultState> state) {
+    // A signal awaited through QCoro resumes from a queued call, that is from the event loop.
+    if (!state->ready) co_await qCoro(state.get(), &OverlayResultState::settled);
+    co_return state->value;
+}
+
 }  // namespace
+
+void OverlayResultState::settle(OverlayResult result) {
+    if (ready) return;
+    ready = true;
+    value = std::move(result);
+    emit settled();
+}
 
 OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, Kind kind)
     : QWidget(host),
@@ -121,19 +136,12 @@ OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, const BottomSheetOpt
 
 OverlayRoute::~OverlayRoute() {
     if (host_) host_->removeEventFilter(this);
-    if (!state_->ready) {
-        // Gone with its window: those who wait hear "dismissed".
-        state_->ready = true;
-        state_->value = std::nullopt;
-        auto state = state_;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state] {
-                const auto waiters = std::exchange(state->waiters, {});
-                for (auto waiter : waiters) waiter.resume();
-            },
-            Qt::QueuedConnection);
-    }
+    // Gone with its window unpopped: those who wait hear "dismissed".
+    state_->settle(std::nullopt);
+}
+
+QCoro::Task<OverlayResult> OverlayRoute::result() const {
+    return awaitResult(state_);
 }
 
 OverlayRoute* OverlayRoute::of(const QWidget* widget) {
@@ -167,16 +175,7 @@ bool OverlayRoute::pop(OverlayResult result) {
     // Taps go to what lies below while the route leaves.
     setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    state_->ready = true;
-    state_->value = result;
-    auto state = state_;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state] {
-            const auto waiters = std::exchange(state->waiters, {});
-            for (auto waiter : waiters) waiter.resume();
-        },
-        Qt::QueuedConnection);
+    state_->settle(result);
 
     if (isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == this) {
         if (previousFocus_ && previousFocus_->isVisible()) {

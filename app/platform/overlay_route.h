@@ -1,10 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QWidget>
-#include <coroutine>
 #include <memory>
-#include <vector>
 
 #include "overlay_options.h"
 
@@ -13,25 +13,18 @@ class QVariantAnimation;
 
 namespace zoda {
 
-// What a route hands to those who await it: filled once, when the route is popped.
-struct OverlayResultState {
+// What a route hands to those who await it: settled once, when the route is popped or goes
+// away unpopped. Those who wait hold it, so it outlives the route.
+class OverlayResultState : public QObject {
+    Q_OBJECT
+public:
     bool ready = false;
     OverlayResult value;
-    std::vector<std::coroutine_handle<>> waiters;
-};
+    // The first call counts.
+    void settle(OverlayResult result);
 
-// co_await route->result() gives the route's result. The awaiting coroutine goes on from the
-// event loop, never inside the click that closed the route.
-class OverlayResultAwaiter {
-public:
-    explicit OverlayResultAwaiter(std::shared_ptr<OverlayResultState> state)
-        : state_(std::move(state)) {}
-    bool await_ready() const noexcept { return state_->ready; }
-    void await_suspend(std::coroutine_handle<> waiter) { state_->waiters.push_back(waiter); }
-    OverlayResult await_resume() const { return state_->value; }
-
-private:
-    std::shared_ptr<OverlayResultState> state_;
+signals:
+    void settled();
 };
 
 // One dialog or bottom sheet on its host (see OverlayHost): a barrier over the whole host and
@@ -55,7 +48,9 @@ public:
     // Closes the route with result; false (and nothing changes) when it is already closing.
     bool pop(OverlayResult result = std::nullopt);
 
-    OverlayResultAwaiter result() const { return OverlayResultAwaiter(state_); }
+    // The route's result. The awaiting coroutine goes on from the event loop, never inside the
+    // click that closed the route.
+    QCoro::Task<OverlayResult> result() const;
 
     Kind kind() const { return kind_; }
     bool isDismissible() const { return dismissible_; }

@@ -39,9 +39,4 @@ void AsyncLock::unlock() {
         next.context, [handle = next.handle]() { handle.resume(); }, Qt::QueuedConnection);
 }
 
-bool AsyncLock::isLocked() const {
-    QMutexLocker locker(&mMutex);
-    return mLocked;
-}
-
 }  // namespace zoda::sql

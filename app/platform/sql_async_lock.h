@@ -9,7 +9,7 @@ namespace zoda::sql {
 
 // A lock for coroutines: lock() suspends the awaiting coroutine, without blocking its thread,
 // until the lock is free; unlock() hands it to the longest waiter, which resumes in its own
-// thread through the event loop.
+// thread through the event loop. Written here because QCoro 0.8 has no lock for coroutines.
 class AsyncLock {
 public:
     class Awaiter {
@@ -44,7 +44,6 @@ public:
     Awaiter lock() { return Awaiter(*this); }
     bool tryLock();
     void unlock();
-    bool isLocked() const;
 
 private:
     struct Waiter {

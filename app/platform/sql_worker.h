@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QMetaObject>
+#include <qcoro/qcorofuture.h>
+
+#include <QFuture>
 #include <QMutex>
 #include <QObject>
+#include <QPromise>
 #include <QThread>
-#include <coroutine>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <type_traits>
-#include <variant>
 
 namespace zoda::sql {
 
@@ -63,92 +64,54 @@ QObject* callerContext();
 
 namespace detail {
 
-template <typename T>
-using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
-template <typename T>
-struct CallState {
-    QMutex mutex;
-    bool done = false;
-    std::optional<Stored<T>> value;
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-    QObject* context = nullptr;
-};
-
 std::exception_ptr workerStoppedError();
+
+// The promise of one job. A job dropped unrun (its lane stopped first) fails with
+// workerStoppedError, so its caller does not wait for ever.
+template <typename T>
+struct JobPromise {
+    QPromise<T> promise;
+    std::atomic_bool finished = false;
+
+    JobPromise() { promise.start(); }
+    ~JobPromise() {
+        if (!finished) fail(workerStoppedError());
+    }
+    void fail(std::exception_ptr error) {
+        promise.setException(error);
+        promise.finish();
+        finished = true;
+    }
+};
 
 }  // namespace detail
 
-// The awaitable result of a job started on the worker. The worker never touches the awaiting
-// coroutine: it posts the resumption to the awaiting thread, so the caller resumes there.
-template <typename T>
-class PendingCall {
-public:
-    explicit PendingCall(std::shared_ptr<detail::CallState<T>> state) : mState(std::move(state)) {}
-
-    bool await_ready() const {
-        QMutexLocker lock(&mState->mutex);
-        return mState->done;
-    }
-    bool await_suspend(std::coroutine_handle<> awaiting) {
-        QMutexLocker lock(&mState->mutex);
-        if (mState->done) return false;
-        mState->waiter = awaiting;
-        mState->context = callerContext();
-        return true;
-    }
-    T await_resume() {
-        QMutexLocker lock(&mState->mutex);
-        if (mState->error) std::rethrow_exception(mState->error);
-        if constexpr (!std::is_void_v<T>) return std::move(*mState->value);
-    }
-
-private:
-    std::shared_ptr<detail::CallState<T>> mState;
-};
-
-// Starts job on the lane now and returns what to co_await for its result (or its exception).
+// Starts job on the lane now and returns the future of its result (or of its exception). The
+// worker never touches the awaiting coroutine: co_await on the future (QCoro) resumes the caller
+// in its own thread, through its event loop.
 template <typename Fn>
-auto startOnWorker(Fn job, int lane = 0) -> PendingCall<std::invoke_result_t<Fn>> {
+auto startOnWorker(Fn job, int lane = 0) -> QFuture<std::invoke_result_t<Fn>> {
     using T = std::invoke_result_t<Fn>;
-    auto state = std::make_shared<detail::CallState<T>>();
+    auto state = std::make_shared<detail::JobPromise<T>>();
+    QFuture<T> future = state->promise.future();
     const bool posted = SqlWorker::instance().post(
         [job = std::move(job), state]() mutable {
-            std::optional<detail::Stored<T>> value;
-            std::exception_ptr error;
             try {
                 if constexpr (std::is_void_v<T>) {
                     job();
-                    value.emplace();
                 } else {
-                    value.emplace(job());
+                    state->promise.addResult(job());
                 }
             } catch (...) {
-                error = std::current_exception();
+                state->fail(std::current_exception());
+                return;
             }
-            std::coroutine_handle<> waiter;
-            QObject* context = nullptr;
-            {
-                QMutexLocker lock(&state->mutex);
-                state->value = std::move(value);
-                state->error = error;
-                state->done = true;
-                waiter = state->waiter;
-                context = state->context;
-            }
-            if (waiter) {
-                QMetaObject::invokeMethod(
-                    context, [waiter]() { waiter.resume(); }, Qt::QueuedConnection);
-            }
+            state->promise.finish();
+            state->finished = true;
         },
         lane);
-    if (!posted) {
-        QMutexLocker lock(&state->mutex);
-        state->error = detail::workerStoppedError();
-        state->done = true;
-    }
-    return PendingCall<T>(state);
+    if (!posted) state->fail(detail::workerStoppedError());
+    return future;
 }
 
 }  // namespace zoda::sql

@@ -23,14 +23,10 @@ SystemUiMode& uiMode() {
 
 void SystemChrome::setSystemUiOverlayStyle(const SystemUiOverlayStyle& style) { overlay() = style; }
 
-const SystemUiOverlayStyle& SystemChrome::systemUiOverlayStyle() { return overlay(); }
-
 QCoro::Task<> SystemChrome::setPreferredOrientations(QList<DeviceOrientation> list) {
     orientations() = std::move(list);
     co_return;
 }
-
-const QList<DeviceOrientation>& SystemChrome::preferredOrientations() { return orientations(); }
 
 void SystemChrome::setEnabledSystemUIMode(SystemUiMode mode) { uiMode() = mode; }
 

@@ -19,13 +19,11 @@ struct SystemUiOverlayStyle {
 };
 
 // The system overlay style, the system interface mode and preferred orientations. A desktop window has neither bars nor
-// a rotating screen, so these are kept for the screens that read them.
+// a rotating screen, so these are only held; the mode is read back.
 class SystemChrome {
 public:
     static void setSystemUiOverlayStyle(const SystemUiOverlayStyle& style);
-    static const SystemUiOverlayStyle& systemUiOverlayStyle();
     static QCoro::Task<> setPreferredOrientations(QList<DeviceOrientation> orientations);
-    static const QList<DeviceOrientation>& preferredOrientations();
     static void setEnabledSystemUIMode(SystemUiMode mode);
     static SystemUiMode enabledSystemUIMode();
 };

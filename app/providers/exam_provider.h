@@ -46,7 +46,6 @@ public:
     // The current question, or none when currentIndex points past the list.
     std::optional<QVariantMap> currentQuestion() const;
     bool isQuestionTimerRunning() const { return questionTimer_ != nullptr; }
-    bool hasHeartbeat() const { return heartbeat_ != nullptr; }
 
     // "MM:SS" of questionTime.
     QString formattedQuestionTimeRemaining() const;

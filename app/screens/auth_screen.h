@@ -25,7 +25,6 @@ public:
 
     bool isSignUpMode() const { return _isSignUp; }
     bool isLoading() const { return _isLoading; }
-    bool isPasswordHidden() const { return _obscurePassword; }
 
     QLineEdit* nameField() const { return name_; }
     QLineEdit* emailField() const { return email_; }
@@ -36,7 +35,6 @@ public:
     QString passwordError() const;
     QAbstractButton* submitButton() const { return submit_; }
     QAbstractButton* modeButton() const { return mode_; }
-    QAbstractButton* passwordEyeButton() const { return eye_; }
     QAbstractButton* continueWithoutAccountButton() const { return continue_; }
     QWidget* loadingOverlay() const { return overlay_; }
     QLabel* titleLabel() const { return title_; }

@@ -22,7 +22,6 @@ public:
     explicit FeedbackScreen(QWidget* parent = nullptr);
 
     int rating() const { return _rating; }
-    bool isSubmitting() const { return _isSubmitting; }
     QPlainTextEdit* messageField() const { return message_; }
     // Star n (1..5) is stars()[n - 1].
     const QList<QAbstractButton*>& stars() const { return stars_; }

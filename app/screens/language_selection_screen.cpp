@@ -68,7 +68,6 @@ public:
         const int side = kLogoBox + 2 * int(navyGlow(128).extent());
         setFixedSize(side, side);
     }
-    bool hasImage() const { return !image_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -151,7 +150,6 @@ public:
     }
 
     QString code() const { return info_.languageCode(); }
-    bool isSelected() const { return selected_; }
 
     void setSelected(bool selected, bool animate = true) {
         if (selected == selected_ && (animate || qFuzzyCompare(t_, selected ? 1.0 : 0.0))) return;

@@ -58,7 +58,6 @@ public:
     QAbstractButton* newTabButton() const { return newTab_; }
     QAbstractButton* backButton() const { return back_; }
     // The widget that shows the current tab's view.
-    QWidget* viewWidget() const { return viewWidget_; }
     plugins::WebViewController* currentController() const;
 
 protected:

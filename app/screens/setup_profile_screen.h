@@ -22,7 +22,6 @@ public:
     explicit SetupProfileScreen(QWidget* parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
-    bool isSaving() const { return _isSaving; }
     const QString& statusText() const { return _statusText; }
     QLineEdit* nameField() const { return name_; }
     QString nameError() const;

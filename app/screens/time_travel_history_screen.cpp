@@ -110,10 +110,6 @@ QLabel* TimeTravelHistoryScreen::countLabel(const QString& dateKey) const {
     return sections_.value(dateKey).count;
 }
 
-AspectGridLayout* TimeTravelHistoryScreen::grid(const QString& dateKey) const {
-    return sections_.value(dateKey).grid;
-}
-
 QCoro::Task<> TimeTravelHistoryScreen::_loadHistory() {
     QPointer<TimeTravelHistoryScreen> self(this);
     if (!browser_) co_return;

@@ -36,7 +36,6 @@ public:
 
     QString _currentUserId() const;
     bool isLoading() const { return loading_; }
-    const GroupedHistory& groupedHistory() const { return grouped_; }
     QToolButton* clearButton() const { return clear_; }
     EmptyStateView* emptyView() const;
     // The date keys of the sections shown, in order.
@@ -45,8 +44,6 @@ public:
     QList<TapCard*> cards(const QString& dateKey) const;
     // The "N visits" label of a section.
     QLabel* countLabel(const QString& dateKey) const;
-    // The grid of a section.
-    AspectGridLayout* grid(const QString& dateKey) const;
 
     // The options sheet of a card, as a long press opens it.
     QCoro::Task<> _showOptions(TapCard* card);

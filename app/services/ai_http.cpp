@@ -8,11 +8,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 #include <cstring>
 #include <qcoro/qcoronetwork.h>
 
 #include "app/platform/http_text.h"
+#include "engine/reply_deadline.h"
 #include "settings/build_settings.h"
 
 namespace zoda::ai {
@@ -69,14 +69,7 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
     auto* upload = new OneShotBody(std::move(body));
     QPointer<QNetworkReply> reply = client->post(request, upload);
     upload->setParent(reply.data());
-    bool timedOut = false;
     bool tooLarge = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.data(), [&timedOut, r = reply.data()] {
-        timedOut = true;
-        r->abort();
-    });
     // A reply is refused as soon as it says or shows that it is larger than the limit.
     const auto refuseWhenLarge = [&tooLarge, r = reply.data()] {
         if (tooLarge) return;
@@ -90,9 +83,7 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
     };
     QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), refuseWhenLarge);
     QObject::connect(reply.data(), &QNetworkReply::readyRead, reply.data(), refuseWhenLarge);
-    deadline.start(timeoutMs);
-    co_await reply.data();
-    deadline.stop();
+    const bool inTime = co_await net::finishWithin(reply, std::chrono::milliseconds(timeoutMs));
     if (!reply) {
         outcome.kind = HttpOutcome::Kind::socketError;
         outcome.errorText = QStringLiteral("Connection closed");
@@ -103,7 +94,7 @@ QCoro::Task<HttpOutcome> postJson(QNetworkAccessManager* client, QUrl url, QByte
     if (tooLarge) {
         outcome.kind = HttpOutcome::Kind::tooLarge;
         outcome.errorText = QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes);
-    } else if (timedOut) {
+    } else if (!inTime) {
         outcome.kind = HttpOutcome::Kind::timedOut;
     } else if (isSocketError(reply->error()) || !status.isValid()) {
         outcome.kind = HttpOutcome::Kind::socketError;

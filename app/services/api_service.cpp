@@ -8,11 +8,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 
-#include "app/models/format_exception.h"
+#include "app/platform/format_exception.h"
 #include "app/models/json_type_error.h"
 #include "app/platform/http_text.h"
+#include "engine/reply_deadline.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -94,22 +94,12 @@ QCoro::Task<ApiService::Reply> ApiService::get(QString path, QUrlQuery query) {
     if (!query.isEmpty()) url.setQuery(query);
     QNetworkRequest request(url);
     QPointer<QNetworkReply> reply = client_->get(request);
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(kTimeoutMs);
-    co_await reply.data();
-    timer.stop();
+    const bool inTime = co_await net::finishWithin(reply, std::chrono::milliseconds(kTimeoutMs));
     if (!reply) throw std::runtime_error("the request was dropped");
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
 
-    if (timedOut)
+    if (!inTime)
         throw TimedOut("TimeoutException: no answer within 10 seconds");
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

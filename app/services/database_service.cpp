@@ -459,15 +459,6 @@ QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
     co_await db->transaction(count);
 }
 
-QCoro::Task<bool> DatabaseService::restoreSpeedDial(QString url, QString title,
-                                                   std::optional<QString> iconUrl, QString userId,
-                                                   qint64 visitCount) {
-    QList<RestoredSpeedDial> entries;
-    entries.append(RestoredSpeedDial{url, title, iconUrl, visitCount});
-    const int added = co_await restoreSpeedDials(std::move(entries), userId);
-    co_return added > 0;
-}
-
 QCoro::Task<int> DatabaseService::restoreSpeedDials(QList<RestoredSpeedDial> entries,
                                                     QString userId) {
     std::shared_ptr<Database> db = co_await database();
@@ -575,13 +566,6 @@ QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString user
     QVariantMap row = model.toJson();
     row.insert(QStringLiteral("user_id"), userId);
     co_return co_await db->insert(QStringLiteral("history"), row);
-}
-
-QCoro::Task<bool> DatabaseService::addHistoryIfNew(HistoryModel model, QString userId) {
-    QList<HistoryModel> models;
-    models.append(std::move(model));
-    const int added = co_await addHistoryBatchIfNew(std::move(models), userId);
-    co_return added > 0;
 }
 
 QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> models,

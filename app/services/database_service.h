@@ -58,17 +58,15 @@ public:
     // and icon stay); a new one is added with visit_count 1.
     QCoro::Task<> updateSpeedDial(QString url, QString title, std::optional<QString> iconUrl,
                                   QString userId);
-    // A speed-dial entry brought back from the cloud: added with visitCount (at least 1) when
-    // url is not there yet; an entry already there keeps its own count. Says whether it added.
-    QCoro::Task<bool> restoreSpeedDial(QString url, QString title, std::optional<QString> iconUrl,
-                                       QString userId, qint64 visitCount);
     struct RestoredSpeedDial {
         QString url;
         QString title;
         std::optional<QString> iconUrl;
         qint64 visitCount = 0;
     };
-    // restoreSpeedDial for each entry, all in one transaction; how many it added.
+    // Speed-dial entries brought back from the cloud, all in one transaction: each is added with
+    // its visitCount (at least 1) when its url is not there yet; an entry already there keeps its
+    // own count. How many it added.
     QCoro::Task<int> restoreSpeedDials(QList<RestoredSpeedDial> entries, QString userId);
 
     // Bookmarks of a workspace, newest first.
@@ -94,10 +92,8 @@ public:
     QCoro::Task<QList<HistoryModel>> getAllHistory(int limit, QString userId);
     // Stores model for userId (always a new row); its row id.
     QCoro::Task<qint64> addHistory(HistoryModel model, QString userId);
-    // Adds the visit unless the user has one of the same URL at the same time; says whether
-    // it added (so a restore run twice stores each visit once).
-    QCoro::Task<bool> addHistoryIfNew(HistoryModel model, QString userId);
-    // addHistoryIfNew for each visit, all in one transaction; how many it added.
+    // Adds each visit unless the user has one of the same URL at the same time (so a restore run
+    // twice stores each visit once), all in one transaction; how many it added.
     QCoro::Task<int> addHistoryBatchIfNew(QList<HistoryModel> models, QString userId);
     QCoro::Task<int> deleteHistory(qint64 id, QString userId);
     QCoro::Task<int> clearHistory(QString userId);

@@ -47,8 +47,4 @@ AuthRequiredDialog::AuthRequiredDialog(std::function<void()> onCreateAccount, QW
             });
 }
 
-QString AuthRequiredDialog::message() const {
-    return message_;
-}
-
 }  // namespace zoda

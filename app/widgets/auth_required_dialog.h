@@ -17,7 +17,6 @@ public:
 
     QPushButton* maybeLaterButton() const { return maybeLater_; }
     QPushButton* createAccountButton() const { return createAccount_; }
-    QString message() const;
 
 private:
     QPushButton* maybeLater_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -28,11 +27,9 @@ QString colorRule(const QColor& color) {
 
 ChoiceTile::ChoiceTile(QWidget* leading, const QString& title, const QString& subtitle,
                        QWidget* parent)
-    : QFrame(parent), leading_(leading) {
+    : PressableFrame(parent), leading_(leading) {
     setObjectName(QStringLiteral("choiceTile"));
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setAccessibleName(title);
 
     row_ = new QHBoxLayout(this);
@@ -101,27 +98,6 @@ QSize ChoiceTile::minimumSizeHint() const {
     return hint;
 }
 
-void ChoiceTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        update();
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void ChoiceTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        update();
-        event->accept();
-        if (rect().contains(event->position().toPoint())) emit chosen();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
 void ChoiceTile::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
@@ -135,26 +111,13 @@ void ChoiceTile::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void ChoiceTile::enterEvent(QEnterEvent* event) {
-    QFrame::enterEvent(event);
-    hovered_ = true;
-    update();
-}
-
-void ChoiceTile::leaveEvent(QEvent* event) {
-    QFrame::leaveEvent(event);
-    hovered_ = false;
-    pressed_ = false;
-    update();
-}
-
 void ChoiceTile::paintEvent(QPaintEvent*) {
-    if (!hovered_ && !pressed_ && !hasFocus()) return;
+    if (!isHovered() && !isPressed() && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    painter.fillPath(path, pressed_ ? argbColor(0x29FFFFFF) : ZODATheme::white10);
+    painter.fillPath(path, isPressed() ? argbColor(0x29FFFFFF) : ZODATheme::white10);
 }
 
 QWidget* choiceList(const QList<ChoiceTile*>& tiles, int maxHeight, QWidget* parent) {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFrame>
 #include <QList>
 #include <QString>
+
+#include "app/widgets/pressable_frame.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -11,7 +12,7 @@ namespace zoda {
 
 // One choice of a dialog's list: a leading symbol, a title with an optional small line under
 // it, and an optional trailing mark. A tap (or Enter/Space while focused) emits chosen().
-class ChoiceTile : public QFrame {
+class ChoiceTile : public PressableFrame {
     Q_OBJECT
 public:
     ChoiceTile(QWidget* leading, const QString& title, const QString& subtitle,
@@ -23,7 +24,6 @@ public:
     QString title() const;
     QString subtitle() const;
     QLabel* titleLabel() const { return title_; }
-    QLabel* subtitleLabel() const { return subtitle_; }
     QWidget* leading() const { return leading_; }
 
     // A round icon-font symbol in a 40 x 40 area, as the dialogs' entries show it.
@@ -35,11 +35,8 @@ signals:
     void chosen();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void onTap() override { emit chosen(); }
     void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -48,8 +45,6 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* trailing_ = nullptr;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };
 
 // The tiles one under the other in an area that scrolls past maxHeight pixels.

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -26,10 +25,8 @@ QString colorRule(const QColor& color) {
 }  // namespace
 
 TabOverviewCard::TabOverviewCard(const TabModel& tab, bool isCurrent, QWidget* parent)
-    : QFrame(parent) {
+    : PressableFrame(parent) {
     setObjectName(QStringLiteral("tabOverviewCard"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -133,9 +130,9 @@ void TabOverviewCard::paintEvent(QPaintEvent*) {
     const qreal border = isCurrent_ ? 2 : 1;
     const QColor borderColor = isCurrent_ ? ZODATheme::gold : kFaintBorder;
     QColor fill = ZODATheme::firstSurface;
-    if (pressed_)
+    if (isPressed())
         fill = fill.lighter(140);
-    else if (hovered_)
+    else if (isHovered())
         fill = fill.lighter(120);
 
     const QRectF outer = QRectF(rect());
@@ -146,40 +143,6 @@ void TabOverviewCard::paintEvent(QPaintEvent*) {
                           kRadius - border);
     painter.fillPath(outside.subtracted(inside), borderColor);
     painter.fillPath(inside, fill);
-}
-
-void TabOverviewCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        update();
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void TabOverviewCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        update();
-        event->accept();
-        if (rect().contains(event->position().toPoint())) emit tapped();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
-void TabOverviewCard::enterEvent(QEnterEvent* event) {
-    QFrame::enterEvent(event);
-    hovered_ = true;
-    update();
-}
-
-void TabOverviewCard::leaveEvent(QEvent* event) {
-    QFrame::leaveEvent(event);
-    hovered_ = false;
-    pressed_ = false;
-    update();
 }
 
 }  // namespace zoda

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFrame>
 #include <QString>
+
+#include "app/widgets/pressable_frame.h"
 
 class QLabel;
 class QToolButton;
@@ -13,7 +14,7 @@ class TabModel;
 // One tab of the tab overview: a globe, the tab's title on one line and a small close cross,
 // with the tab's domain below. The current tab's card has a 2-pixel accent border, the others
 // a faint 1-pixel one. Cards are 1.5 times as wide as high.
-class TabOverviewCard : public QFrame {
+class TabOverviewCard : public PressableFrame {
     Q_OBJECT
 public:
     static constexpr qreal aspectRatio = 1.5;
@@ -42,10 +43,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void onTap() override { emit tapped(); }
 
 private:
     void elide();
@@ -57,8 +55,6 @@ private:
     QLabel* titleLabel_ = nullptr;
     QLabel* domain_ = nullptr;
     QToolButton* close_ = nullptr;
-    bool hovered_ = false;
-    bool pressed_ = false;
 };
 
 }  // namespace zoda

@@ -145,7 +145,8 @@ private:
 };
 
 // Awaited as a named value: ends once the widget is visible or gone. It holds a plain pointer;
-// the caller keeps the widget's guard and asks it again after the wait.
+// the caller keeps the widget's guard and asks it again after the wait. Written here because
+// QCoro 0.8 awaits signals, and a widget's showing is an event with no signal of its own.
 struct UntilShown {
     QWidget* widget;
     bool await_ready() const noexcept { return widget->isVisible(); }

@@ -33,7 +33,6 @@
 #include "app/platform/overlays.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
-#include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/screen_parts.h"
 

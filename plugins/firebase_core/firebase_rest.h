@@ -15,6 +15,7 @@
 
 #include "plugins/firebase_core/firebase_core_channel.h"
 #include "engine/channel_registry.h"
+#include "engine/reply_deadline.h"
 #include "settings/build_settings.h"
 
 // What the cloud plugins share: one HTTP call with a time-out, and the default app's options.
@@ -38,18 +39,17 @@ struct Reply {
 // (refused connection, time-out) throws std::runtime_error; any HTTP answer is returned.
 inline QCoro::Task<Reply> send(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb,
                                QByteArray body = {}) {
-    request.setTransferTimeout(kTimeoutMs);
     QPointer<QNetworkReply> reply = network.sendCustomRequest(request, verb, body);
-    co_await reply.data();
+    const bool inTime = co_await net::finishWithin(reply, std::chrono::milliseconds(kTimeoutMs));
     if (!reply) throw std::runtime_error("the request was abandoned");
     reply->deleteLater();
     Reply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     if (result.status == 0) {
-        const QString why = reply->error() == QNetworkReply::OperationCanceledError
-                                ? QStringLiteral("the service did not answer within %1 s").arg(kTimeoutMs / 1000)
-                                : reply->errorString();
+        const QString why =
+            inTime ? reply->errorString()
+                   : QStringLiteral("the service did not answer within %1 s").arg(kTimeoutMs / 1000);
         throw std::runtime_error(QStringLiteral("Network error: %1").arg(why).toStdString());
     }
     co_return result;

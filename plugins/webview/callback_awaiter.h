@@ -13,6 +13,7 @@ namespace zoda::plugins {
 // Awaits a value that an engine call hands to a callback (runJavaScript, toHtml). When guard is
 // destroyed before the callback comes, the awaiting coroutine resumes with a default T. It always
 // resumes from the event loop, never from inside the engine's call or the guard's destructor.
+// Written here because QCoro 0.8 awaits signals and futures, not a callback handed to a call.
 template <typename T>
 class CallbackAwaiter {
 public:

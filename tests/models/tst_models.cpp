@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "app/models/extension_model.h"
-#include "app/models/format_exception.h"
+#include "app/platform/format_exception.h"
 #include "app/models/history_model.h"
 #include "app/models/iso_time.h"
 #include "app/models/json_type_error.h"

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
@@ -14,6 +13,7 @@
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/browser_fixture.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/shown_web_view.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
@@ -21,21 +21,12 @@
 
 using namespace zoda;
 using zoda::test::BrowserFixture;
+using zoda::test::pngBytes;
 using zoda::test::run;
 
 namespace {
 
 constexpr int kImages = 150;
-
-QByteArray pngBytes(QColor color) {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray html(const QString& text) {
     return text.toUtf8();

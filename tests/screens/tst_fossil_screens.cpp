@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +26,7 @@
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/scoped_browser.h"
 #include "tests/support/shown_navigator.h"
 #include "tests/support/shown_web_view.h"
@@ -35,21 +35,12 @@
 
 using namespace zoda;
 using test::await;
+using test::pngBytes;
 using test::waitUntil;
 
 namespace {
 
 constexpr int kImages = 101;  // the copy inlines the first 100; the last keeps its address
-
-QByteArray pngBytes() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString textOf(QWidget* parent, const char* name) {
     auto* label = parent->findChild<QLabel*>(QString::fromLatin1(name));
@@ -93,7 +84,7 @@ private slots:
                           images + "</body></html>")
                              .toUtf8(),
                          "text/html; charset=utf-8"));
-        const test::HttpResponse png = test::HttpResponse::text(pngBytes(), "image/png");
+        const test::HttpResponse png = test::HttpResponse::text(pngBytes(Qt::blue), "image/png");
         for (int i = 0; i < kImages; ++i) site_->route("/img/" + QByteArray::number(i) + ".png", png);
         site_->route("/second", test::HttpResponse::text(
                                     "<!doctype html><title>Second</title><p>two</p>",

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -14,22 +13,14 @@
 
 #include "app/widgets/markdown_view.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_environment.h"
 
 using namespace zoda;
 using test::HttpResponse;
+using test::pngBytes;
 
 namespace {
-
-QByteArray pngBytes(QSize size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The names of the images still in the view's documents.
 QStringList imageNames(const MarkdownView& view) {
@@ -80,14 +71,14 @@ private slots:
         secret_ = dir_.filePath(u"secret.png"_qs);
         QFile file(secret_);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngBytes(QSize(40, 40), Qt::red));
+        file.write(pngBytes(Qt::red, QSize(40, 40)));
         file.close();
         fifo_ = dir_.filePath(u"pipe.png"_qs);
         QCOMPARE(::mkfifo(fifo_.toLocal8Bit().constData(), 0600), 0);
         // A relative name would be looked up beside the program's working folder.
         QVERIFY(QDir::setCurrent(dir_.path()));
         QVERIFY(server_.listen());
-        server_.route("/small.png", HttpResponse::text(pngBytes(QSize(64, 32), Qt::blue), "image/png"));
+        server_.route("/small.png", HttpResponse::text(pngBytes(Qt::blue, QSize(64, 32)), "image/png"));
         // It says it has 50 MB; the client must stop at that.
         HttpResponse huge = HttpResponse::text(QByteArray(64 * 1024, 'x'), "image/png");
         huge.headers << qMakePair(QByteArray("Content-Length"), QByteArray::number(50 * 1024 * 1024));
@@ -110,7 +101,7 @@ private slots:
         QTest::newRow("Qt resource path") << u"![res](:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs
                                           << u"res"_qs;
         QTest::newRow("data URL") << u"![inline](data:image/png;base64,%1)"_qs.arg(
-                                         QString::fromLatin1(pngBytes(QSize(8, 8), Qt::green).toBase64()))
+                                         QString::fromLatin1(pngBytes(Qt::green, QSize(8, 8)).toBase64()))
                                   << u"inline"_qs;
         // Qt's HTML reader keeps no alt text: the words around the image show.
         QTest::newRow("HTML image") << u"before <img src=\"file://%1\" alt=\"tag\"/> after"_qs.arg(secret_)
