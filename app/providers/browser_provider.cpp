@@ -2,7 +2,10 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
+#include <memory>
+#include <utility>
 
 #include "app/models/url_domain.h"
 #include "app/platform/async.h"
@@ -46,6 +49,37 @@ const QString kSecondaryMediaStopScript = QStringLiteral(
     "  document.querySelectorAll('video, audio').forEach(function(m) { m.pause(); m.src = ''; });"
     "  document.querySelectorAll('iframe').forEach(function(f) { f.src = 'about:blank'; });"
     "})();");
+
+// A world of the browser's own: the page's scripts cannot reach it or redefine what the
+// media-stop script calls.
+constexpr quint32 kMediaStopWorld = 8;
+// How long a closing tab's page has to run the media-stop script before that is logged as
+// failed; the tab is gone long before.
+constexpr int kMediaStopTimeoutMs = 2000;
+
+// Runs the media-stop script without holding anything up: a busy page never answers, and
+// then its view goes with the tab anyway.
+QCoro::Task<> stopClosingMedia(QPointer<plugins::WebViewController> controller) {
+    auto settled = std::make_shared<bool>(false);
+    QTimer::singleShot(kMediaStopTimeoutMs, [settled] {
+        if (std::exchange(*settled, true)) return;
+        debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
+                   QStringLiteral("the page did not answer within %1 ms").arg(kMediaStopTimeoutMs));
+    });
+    QString failure;
+    try {
+        if (controller)
+            co_await controller->evaluateJavascriptInWorld(kMediaStopScript, kMediaStopWorld);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (std::exchange(*settled, true)) co_return;
+    if (failure.isEmpty()) {
+        debugPrint(QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
+    } else {
+        debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") + failure);
+    }
+}
 
 QString newTabId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -329,27 +363,19 @@ std::optional<TabModel> BrowserProvider::createNewTab(std::optional<QString> url
 }
 
 QCoro::Task<> BrowserProvider::closeTab(int index) {
-    QPointer<BrowserProvider> self(this);
     const QString workspaceId = currentWorkspace_.id;
     const QList<TabModel>* list = tabsByWorkspace_.find(workspaceId);
     if (!list || index < 0 || index >= list->size()) co_return;
     const QString tabId = list->at(index).id;
     const QPointer<plugins::WebViewController> controller = list->at(index).controller;
 
+    // The tab goes at once, whatever its page does: the media stop only runs alongside, and
+    // a dialog the page has open goes with the tab.
     if (controller) {
-        try {
-            co_await controller->evaluateJavascript(kMediaStopScript);
-            debugPrint(
-                QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
-        } catch (...) {
-            debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
-                       describeException(std::current_exception()));
-        }
-        if (!self) co_return;
+        controller->closeDialogs();
+        startWithoutWaiting(stopClosingMedia(controller));
     }
 
-    // The list may have changed during the wait: act on the tab that was asked for, wherever
-    // it stands now, and not at all when it is already gone.
     QList<TabModel>* tabs = tabsByWorkspace_.find(workspaceId);
     const qsizetype at = tabs ? indexOfTab(*tabs, tabId) : -1;
     if (at < 0) co_return;
@@ -470,6 +496,8 @@ bool applyUpdate(TabModel& tab, const TabUpdate& update) {
     apply(tab.progress, update.progress);
     apply(tab.canGoBack, update.canGoBack);
     apply(tab.canGoForward, update.canGoForward);
+    apply(tab.openedByPage, update.openedByPage);
+    apply(tab.isSecure, update.isSecure);
     if (update.controller && tab.controller.data() != update.controller) {
         tab.controller = update.controller;
         changed = true;

@@ -35,6 +35,8 @@ struct TabUpdate {
     std::optional<double> progress{};
     std::optional<bool> canGoBack{};
     std::optional<bool> canGoForward{};
+    std::optional<bool> openedByPage{};
+    std::optional<bool> isSecure{};
     // nullptr: not given.
     plugins::WebViewController* controller = nullptr;
 };
@@ -198,6 +200,8 @@ public:
     // Records the current tab's page as a visit; none without a current tab with a view, or
     // when the history manager skips it.
     QCoro::Task<std::optional<HistoryModel>> recordHistory();
+    // The same for the tab with this id, in any workspace, current or not.
+    QCoro::Task<std::optional<HistoryModel>> recordHistory(QString tabId);
     QCoro::Task<GroupedHistory> getGroupedHistory();
 
     // Drops the secondary tab and ends the state holder: no notifications after it.
