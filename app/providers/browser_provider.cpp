@@ -407,6 +407,8 @@ QCoro::Task<> BrowserProvider::closeTab(int index) {
         last.isLoading = false;
         last.canGoBack = false;
         last.canGoForward = false;
+        last.openedByPage = false;
+        last.isSecure = false;
         last.controller.clear();
         last.keepAlive.reset();
         currentIndexByWorkspace_.insert(workspaceId, 0);
