@@ -11,9 +11,11 @@
 #include "app/platform/async.h"
 #include "app/platform/clock.h"
 #include "app/platform/debug_log.h"
+#include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "app/services/device_id_service.h"
+#include "app/services/extension_manager.h"
 #include "app/services/firestore_sync_service.h"
 #include "app/services/script_injector.h"
 #include "plugins/webview/webview_channel.h"
@@ -113,7 +115,24 @@ BrowserProvider::Services BrowserProvider::Services::instances() {
                     .scripts = &ScriptInjector::instance(),
                     .auth = &AuthService::instance(),
                     .sync = &FirestoreSyncService::instance(),
-                    .deviceId = &DeviceIdService::instance()};
+                    .deviceId = &DeviceIdService::instance(),
+                    .extensions = &ExtensionManager::instance(),
+                    .catalogue = &ApiService::instance()};
+}
+
+BrowserProvider::Services BrowserProvider::Services::of(const BrowserProvider* browser) {
+    const Services all = instances();
+    if (!browser) return all;
+    Services services = browser->services();
+    if (!services.database) services.database = all.database;
+    if (!services.history) services.history = all.history;
+    if (!services.scripts) services.scripts = all.scripts;
+    if (!services.auth) services.auth = all.auth;
+    if (!services.sync) services.sync = all.sync;
+    if (!services.deviceId) services.deviceId = all.deviceId;
+    if (!services.extensions) services.extensions = all.extensions;
+    if (!services.catalogue) services.catalogue = all.catalogue;
+    return services;
 }
 
 BrowserProvider::BrowserProvider() : BrowserProvider(Services::instances()) {}

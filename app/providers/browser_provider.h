@@ -20,9 +20,11 @@
 
 namespace zoda {
 
+class ApiService;
 class AuthService;
 class DatabaseService;
 class DeviceIdService;
+class ExtensionManager;
 class FirestoreSyncService;
 class ScriptInjector;
 
@@ -60,8 +62,16 @@ public:
         AuthService* auth;
         FirestoreSyncService* sync;
         DeviceIdService* deviceId;
+        // What the views and screens over this state reach too, so a fixture's own services
+        // serve its pages.
+        ExtensionManager* extensions = nullptr;
+        ApiService* catalogue = nullptr;
 
         static Services instances();
+        // The services of a browser state, for the views and screens over it, so a state's own
+        // injector and extension manager serve its pages; ones it was not given (or no state)
+        // are the process's.
+        static Services of(const BrowserProvider* browser);
     };
 
     BrowserProvider();

@@ -19,7 +19,6 @@
 #include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
 #include "app/providers/auth_provider.h"
-#include "app/services/auth_service.h"
 #include "engine/channel_registry.h"
 
 namespace zoda {
@@ -99,6 +98,7 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       browser_(AppScope::read<BrowserProvider>()),
+      services_(BrowserProvider::Services::of(browser_)),
       rules_(browser_),
       progressBar_(new LoadProgressLine(this)) {
     // The first request of a tab that a page opened is the page's, as is a restored page
@@ -244,7 +244,7 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     updateProgressBar();
     // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
     // then only checks that they ran. Exam pages get none.
-    ExtensionManager::instance().prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
+    services_.extensions->prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
     // An address the user typed or chose shows at once; one the page started shows once the
     // engine shows it (when it commits), so the address on screen is the page's on screen.
     if (pendingOrigin_ == plugins::WebViewNavigationOrigin::application) {
@@ -349,12 +349,17 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
         co_return;
     }
 
-    // A load the page started by itself soon after the last one (a page that reloads itself
-    // every second) is the same visit: no new row, speed-dial count or screenshot.
+    // A load of the same page (its query aside) that the page started by itself soon after
+    // the last one (a page that reloads itself every second) is the same visit: no new row,
+    // speed-dial count or screenshot. A page that sends itself elsewhere by script is a new one.
     const qint64 now = Clock::nowMs();
+    const QString stoppedPage =
+        QUrl(shownUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     const bool repeatedByPage = pendingByPage_ && lastLoadStopMs_ >= 0 &&
-                                now - lastLoadStopMs_ < kRepeatedLoadMs;
+                                now - lastLoadStopMs_ < kRepeatedLoadMs &&
+                                stoppedPage == lastStoppedPage_;
     lastLoadStopMs_ = now;
+    lastStoppedPage_ = stoppedPage;
     if (browser_ && !failed && !repeatedByPage) {
         // Also behind another tab: its view takes the screenshot when it is next shown.
         if (options_.tabId) {
@@ -366,11 +371,11 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
 
     // The enabled catalogue scripts are read again at every finished load, so a script
     // switched in the store counts from the next load on.
-    ScriptInjector& injector = ScriptInjector::instance();
+    ScriptInjector& injector = *services_.scripts;
     co_await injector.initialize();
     if (!self) co_return;
     if (!injector.scripts().isEmpty() && controller) co_await injector.injectScriptsInto(controller);
-    ExtensionManager& extensions = ExtensionManager::instance();
+    ExtensionManager& extensions = *services_.extensions;
     co_await extensions.initialize();
     if (!self) co_return;
 
@@ -420,7 +425,7 @@ QCoro::Task<> WebViewStack::onDownloadStart(QUrl url, QString suggestedFileName)
     std::optional<QString> savedAs;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
-        const std::optional<AuthUser> user = AuthService::instance().currentUser();
+        const std::optional<AuthUser> user = services_.auth->currentUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
         // The page's headers: a file behind a sign-in needs its cookies and Referer.
         const QMap<QByteArray, QByteArray> headers =

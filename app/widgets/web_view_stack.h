@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/providers/browser_provider.h"
 #include "app/widgets/page_request_rules.h"
 #include "plugins/webview/webview_channel.h"
 
@@ -113,6 +114,7 @@ private:
     bool isLoading_ = true;
     QString title_;
     QPointer<BrowserProvider> browser_;
+    BrowserProvider::Services services_;
     PageRequestRules rules_;
     QPointer<QWidget> viewWidget_;
     QPointer<plugins::WebViewController> controller_;
@@ -136,6 +138,7 @@ private:
     bool pendingByPage_ = false;
     // When the last load stopped here (Clock milliseconds); -1 before the first.
     qint64 lastLoadStopMs_ = -1;
+    QString lastStoppedPage_;  // without its query
     bool homePending_ = false;
     bool downloadThisLoad_ = false;
     int handingOver_ = 0;

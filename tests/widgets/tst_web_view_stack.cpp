@@ -137,6 +137,10 @@ private slots:
                                         " location.replace('/reloading?' + Date.now()); }, 250);"
                                         "</script>"));
         server_.route("/two", page("Two"));
+        // Sends itself on by script at once, without a click: where it lands is a visit.
+        server_.route("/onward", page("Onward", "<script>onload = function () { setTimeout("
+                                                "function () { location.replace('/two'); }, 200);"
+                                                " };</script>"));
         // Frames added one after another without a click: four plain ones, a blocklisted
         // embed and the exam page.
         server_.route("/frames",
@@ -306,6 +310,21 @@ private slots:
         QCOMPARE(test::await(scope_->database.getAllHistory(100, userId)).size(), 1);
         QCOMPARE(speedDialUrls(userId).value(0).value(u"visit_count"_qs).toInt(), 1);
         QCOMPARE(shots.entryList(QDir::Files).size(), pictures);
+    }
+
+    // A page that sends itself to another page by script right after its load: both are visits.
+    void pageSendingItselfOnIsTwoVisits() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/onward").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(2));
+        QVERIFY(waitForVisits(2));
+        const QString userId = browser->_currentUserId();
+        const QList<HistoryModel> rows = test::await(scope_->database.getAllHistory(100, userId));
+        QStringList urls;
+        for (const HistoryModel& row : rows) urls << QUrl(row.url).path();
+        urls.sort();
+        QCOMPARE(urls, (QStringList{u"/onward"_qs, u"/two"_qs}));
     }
 
     // An exam page is reloaded once with the browser token and without the header; the token
