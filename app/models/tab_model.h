@@ -27,6 +27,11 @@ public:
     double progress = 0.0;  // 0.0 to 1.0
     bool canGoBack = false;
     bool canGoForward = false;
+    // The page shown is one a page opened or navigated to by itself, not one the user asked
+    // for (typed, clicked, chosen): its load never locks the window for an exam.
+    bool openedByPage = false;
+    // The page shown is a committed https page whose certificate the engine accepted.
+    bool isSecure = false;
     QDateTime createdAt;
     QDateTime lastAccessedAt;
     // The controller of the tab's web view, once the view has reported itself. The web view

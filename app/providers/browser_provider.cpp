@@ -2,15 +2,20 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
+#include <memory>
+#include <utility>
 
 #include "app/models/url_domain.h"
 #include "app/platform/async.h"
 #include "app/platform/clock.h"
 #include "app/platform/debug_log.h"
+#include "app/services/api_service.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "app/services/device_id_service.h"
+#include "app/services/extension_manager.h"
 #include "app/services/firestore_sync_service.h"
 #include "app/services/script_injector.h"
 #include "plugins/webview/webview_channel.h"
@@ -47,6 +52,37 @@ const QString kSecondaryMediaStopScript = QStringLiteral(
     "  document.querySelectorAll('iframe').forEach(function(f) { f.src = 'about:blank'; });"
     "})();");
 
+// A world of the browser's own: the page's scripts cannot reach it or redefine what the
+// media-stop script calls.
+constexpr quint32 kMediaStopWorld = 8;
+// How long a closing tab's page has to run the media-stop script before that is logged as
+// failed; the tab is gone long before.
+constexpr int kMediaStopTimeoutMs = 2000;
+
+// Runs the media-stop script without holding anything up: a busy page never answers, and
+// then its view goes with the tab anyway.
+QCoro::Task<> stopClosingMedia(QPointer<plugins::WebViewController> controller) {
+    auto settled = std::make_shared<bool>(false);
+    QTimer::singleShot(kMediaStopTimeoutMs, [settled] {
+        if (std::exchange(*settled, true)) return;
+        debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
+                   QStringLiteral("the page did not answer within %1 ms").arg(kMediaStopTimeoutMs));
+    });
+    QString failure;
+    try {
+        if (controller)
+            co_await controller->evaluateJavascriptInWorld(kMediaStopScript, kMediaStopWorld);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (std::exchange(*settled, true)) co_return;
+    if (failure.isEmpty()) {
+        debugPrint(QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
+    } else {
+        debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") + failure);
+    }
+}
+
 QString newTabId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -79,7 +115,24 @@ BrowserProvider::Services BrowserProvider::Services::instances() {
                     .scripts = &ScriptInjector::instance(),
                     .auth = &AuthService::instance(),
                     .sync = &FirestoreSyncService::instance(),
-                    .deviceId = &DeviceIdService::instance()};
+                    .deviceId = &DeviceIdService::instance(),
+                    .extensions = &ExtensionManager::instance(),
+                    .catalogue = &ApiService::instance()};
+}
+
+BrowserProvider::Services BrowserProvider::Services::of(const BrowserProvider* browser) {
+    const Services all = instances();
+    if (!browser) return all;
+    Services services = browser->services();
+    if (!services.database) services.database = all.database;
+    if (!services.history) services.history = all.history;
+    if (!services.scripts) services.scripts = all.scripts;
+    if (!services.auth) services.auth = all.auth;
+    if (!services.sync) services.sync = all.sync;
+    if (!services.deviceId) services.deviceId = all.deviceId;
+    if (!services.extensions) services.extensions = all.extensions;
+    if (!services.catalogue) services.catalogue = all.catalogue;
+    return services;
 }
 
 BrowserProvider::BrowserProvider() : BrowserProvider(Services::instances()) {}
@@ -329,27 +382,19 @@ std::optional<TabModel> BrowserProvider::createNewTab(std::optional<QString> url
 }
 
 QCoro::Task<> BrowserProvider::closeTab(int index) {
-    QPointer<BrowserProvider> self(this);
     const QString workspaceId = currentWorkspace_.id;
     const QList<TabModel>* list = tabsByWorkspace_.find(workspaceId);
     if (!list || index < 0 || index >= list->size()) co_return;
     const QString tabId = list->at(index).id;
     const QPointer<plugins::WebViewController> controller = list->at(index).controller;
 
+    // The tab goes at once, whatever its page does: the media stop only runs alongside, and
+    // a dialog the page has open goes with the tab.
     if (controller) {
-        try {
-            co_await controller->evaluateJavascript(kMediaStopScript);
-            debugPrint(
-                QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
-        } catch (...) {
-            debugPrint(QStringLiteral("[BrowserProvider] Error stopping media: ") +
-                       describeException(std::current_exception()));
-        }
-        if (!self) co_return;
+        controller->closeDialogs();
+        startWithoutWaiting(stopClosingMedia(controller));
     }
 
-    // The list may have changed during the wait: act on the tab that was asked for, wherever
-    // it stands now, and not at all when it is already gone.
     QList<TabModel>* tabs = tabsByWorkspace_.find(workspaceId);
     const qsizetype at = tabs ? indexOfTab(*tabs, tabId) : -1;
     if (at < 0) co_return;
@@ -381,6 +426,8 @@ QCoro::Task<> BrowserProvider::closeTab(int index) {
         last.isLoading = false;
         last.canGoBack = false;
         last.canGoForward = false;
+        last.openedByPage = false;
+        last.isSecure = false;
         last.controller.clear();
         last.keepAlive.reset();
         currentIndexByWorkspace_.insert(workspaceId, 0);
@@ -470,6 +517,8 @@ bool applyUpdate(TabModel& tab, const TabUpdate& update) {
     apply(tab.progress, update.progress);
     apply(tab.canGoBack, update.canGoBack);
     apply(tab.canGoForward, update.canGoForward);
+    apply(tab.openedByPage, update.openedByPage);
+    apply(tab.isSecure, update.isSecure);
     if (update.controller && tab.controller.data() != update.controller) {
         tab.controller = update.controller;
         changed = true;

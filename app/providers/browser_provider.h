@@ -20,9 +20,11 @@
 
 namespace zoda {
 
+class ApiService;
 class AuthService;
 class DatabaseService;
 class DeviceIdService;
+class ExtensionManager;
 class FirestoreSyncService;
 class ScriptInjector;
 
@@ -35,6 +37,8 @@ struct TabUpdate {
     std::optional<double> progress{};
     std::optional<bool> canGoBack{};
     std::optional<bool> canGoForward{};
+    std::optional<bool> openedByPage{};
+    std::optional<bool> isSecure{};
     // nullptr: not given.
     plugins::WebViewController* controller = nullptr;
 };
@@ -58,8 +62,16 @@ public:
         AuthService* auth;
         FirestoreSyncService* sync;
         DeviceIdService* deviceId;
+        // What the views and screens over this state reach too, so a fixture's own services
+        // serve its pages.
+        ExtensionManager* extensions = nullptr;
+        ApiService* catalogue = nullptr;
 
         static Services instances();
+        // The services of a browser state, for the views and screens over it, so a state's own
+        // injector and extension manager serve its pages; ones it was not given (or no state)
+        // are the process's.
+        static Services of(const BrowserProvider* browser);
     };
 
     BrowserProvider();
@@ -198,6 +210,8 @@ public:
     // Records the current tab's page as a visit; none without a current tab with a view, or
     // when the history manager skips it.
     QCoro::Task<std::optional<HistoryModel>> recordHistory();
+    // The same for the tab with this id, in any workspace, current or not.
+    QCoro::Task<std::optional<HistoryModel>> recordHistory(QString tabId);
     QCoro::Task<GroupedHistory> getGroupedHistory();
 
     // Drops the secondary tab and ends the state holder: no notifications after it.

@@ -23,6 +23,27 @@ QCoro::Task<std::optional<HistoryModel>> BrowserProvider::recordHistory() {
     co_return visit;
 }
 
+QCoro::Task<std::optional<HistoryModel>> BrowserProvider::recordHistory(QString tabId) {
+    // In whichever workspace the tab is: a page that finished behind another tab, or in
+    // another workspace, is a visit all the same.
+    for (const auto& [workspaceId, list] : tabsByWorkspace_) {
+        for (const TabModel& tab : list) {
+            if (tab.id != tabId) continue;
+            const QPointer<plugins::WebViewController> controller = tab.controller;
+            if (!controller) co_return std::nullopt;
+            const QString title = tab.title;
+            const QString url = tab.url;
+            const QString userId = _currentUserId();
+            const QString workspace = workspaceId;
+            // A view out of sight gets its screenshot when it is next shown (or none).
+            std::optional<HistoryModel> visit = co_await services_.history->recordVisit(
+                controller.data(), title, url, userId, workspace);
+            co_return visit;
+        }
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<GroupedHistory> BrowserProvider::getGroupedHistory() {
     GroupedHistory grouped = co_await services_.history->getGroupedHistory(_currentUserId());
     co_return grouped;

@@ -37,6 +37,8 @@ void resetToHomeView(TabModel& tab) {
     tab.isLoading = false;
     tab.canGoBack = false;
     tab.canGoForward = false;
+    tab.openedByPage = false;
+    tab.isSecure = false;
     tab.controller.clear();
     tab.keepAlive.reset();
 }
@@ -79,6 +81,9 @@ QCoro::Task<> BrowserProvider::navigateTo(QString input) {
     TabModel& tab = (*list)[index];
     tab.url = url;
     tab.title = domainOf(url);
+    // The user's own page, not yet committed: no lock until its load went through.
+    tab.openedByPage = false;
+    tab.isSecure = false;
     const QPointer<plugins::WebViewController> controller = tab.controller;
     notify();
     // A tab without a view gets one from the screen, which loads the tab's new URL.

@@ -53,6 +53,8 @@ QJsonObject tabEntry(const TabModel& tab) {
     entry.insert(QStringLiteral("id"), tab.id);
     entry.insert(QStringLiteral("url"), tab.url);
     entry.insert(QStringLiteral("title"), tab.title);
+    // Only when set: a restored page the user had asked for may lock the window again.
+    if (tab.openedByPage) entry.insert(QStringLiteral("openedByPage"), true);
     return entry;
 }
 
@@ -135,9 +137,11 @@ void BrowserProvider::restoreWorkspaces(const QJsonObject& session) {
                 optionalText(entry, QStringLiteral("title"), tabWhere);
             const std::optional<QString> url = optionalText(entry, QStringLiteral("url"), tabWhere);
             // Restored tabs come with a fresh keep-alive token and no view yet.
-            tabs.append(TabModel(id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-                                 title.value_or(QStringLiteral("New Tab")),
-                                 url.value_or(QStringLiteral("about:blank"))));
+            TabModel tab(id.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                         title.value_or(QStringLiteral("New Tab")),
+                         url.value_or(QStringLiteral("about:blank")));
+            tab.openedByPage = entry.value(QStringLiteral("openedByPage")).toBool();
+            tabs.append(tab);
         }
         const double last = double(tabs.size() - 1);
         tabsByWorkspace_.insert(workspaceId, tabs);

@@ -353,6 +353,7 @@ void BrowserScreen::build() {
     UrlBar::Inputs inputs;
     inputs.url = blank ? QString() : current->url;
     inputs.isLoading = browser_->isLoading();
+    inputs.isSecure = !blank && current->isSecure;
     inputs.isBookmarked = isBookmarked_;
     inputs.onSubmitted = [self](const QString& text) {
         if (!self) return;

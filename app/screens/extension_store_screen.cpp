@@ -165,10 +165,15 @@ QString describe(std::exception_ptr error) {
 }  // namespace
 
 ExtensionStoreScreen::ExtensionStoreScreen(QWidget* parent)
+    : ExtensionStoreScreen(BrowserProvider::Services::instances(), parent) {}
+
+ExtensionStoreScreen::ExtensionStoreScreen(const BrowserProvider::Services& services,
+                                           QWidget* parent)
     : QWidget(parent),
-      api_(ApiService::instance()),
-      database_(DatabaseService::instance()),
-      manager_(ExtensionManager::instance()) {
+      api_(*services.catalogue),
+      database_(*services.database),
+      manager_(*services.extensions),
+      auth_(*services.auth) {
     setObjectName(QStringLiteral("ExtensionStoreScreen"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -440,7 +445,7 @@ QWidget* ExtensionStoreScreen::findInTab(int tab, const QString& objectName) con
 }
 
 QString ExtensionStoreScreen::_currentUserId() const {
-    return AuthService::instance().currentUserIdOrAnonymous();
+    return auth_.currentUserIdOrAnonymous();
 }
 
 bool ExtensionStoreScreen::_isScriptEnabled(qint64 id) const {
@@ -652,9 +657,10 @@ QCoro::Task<> ExtensionStoreScreen::_openExtensionPopup(ChromeExtensionModel mod
 void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, const QString& file) {
     const QSize size(width() * 9 / 10, height() * 7 / 10);
     const ChromeExtensionModel shown = model;
+    ExtensionManager* manager = &manager_;
     openDialog(
         this,
-        [shown, file, size] {
+        [shown, file, size, manager] {
             auto* box = new QFrame;
             box->setObjectName(QStringLiteral("extensionPopup"));
             box->setFixedSize(size);
@@ -689,10 +695,11 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
                 box, {}, plugins::WebViewRequest{QUrl::fromLocalFile(file), {}}, settings);
             column->addWidget(view.widget, 1);
             QPointer<plugins::WebViewController> controller = view.controller;
-            QObject::connect(controller, &plugins::WebViewController::loadStopped, box, [controller] {
-                startWithoutWaiting([](QPointer<plugins::WebViewController> page) -> QCoro::Task<> {
+            QObject::connect(controller, &plugins::WebViewController::loadStopped, box, [controller, manager] {
+                startWithoutWaiting([](QPointer<plugins::WebViewController> page,
+                                       ExtensionManager* extensions) -> QCoro::Task<> {
                     try {
-                        co_await ExtensionManager::instance().initialize();
+                        co_await extensions->initialize();
                         const std::optional<QByteArray> polyfill = assets::load(ExtensionManager::kPolyfillAsset);
                         if (!polyfill) throw std::runtime_error("Unable to load asset: \"" +
                                                                 ExtensionManager::kPolyfillAsset.toStdString() + "\"");
@@ -701,7 +708,7 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
                         debugPrint(QStringLiteral("[Extension Popup] Failed to inject polyfill: ") +
                                    describeException(std::current_exception()));
                     }
-                }(controller));
+                }(controller, manager));
             });
             QObject::connect(controller, &plugins::WebViewController::consoleMessage, box,
                              [](const QString& message) { debugPrint(QStringLiteral("[Extension Popup] ") + message); });

@@ -10,6 +10,7 @@
 
 #include "app/models/chrome_extension_model.h"
 #include "app/models/extension_model.h"
+#include "app/providers/browser_provider.h"
 
 class QCheckBox;
 class QPushButton;
@@ -34,7 +35,10 @@ class ExtensionStoreScreen : public QWidget {
 public:
     static inline const QString kChromeStoreAddress = QStringLiteral("https://chromewebstore.google.com");
 
+    // Over the process's services, as the browser state the application makes; a test passes
+    // its own.
     explicit ExtensionStoreScreen(QWidget* parent = nullptr);
+    ExtensionStoreScreen(const BrowserProvider::Services& services, QWidget* parent);
 
     // The texts shown for an extension's name and description.
     static QString _getDisplayName(const QString& name);
@@ -87,6 +91,7 @@ private:
     ApiService& api_;
     DatabaseService& database_;
     ExtensionManager& manager_;
+    AuthService& auth_;
 
     bool loading_ = true;
     QString selectedCategory_ = QStringLiteral("all");

@@ -158,6 +158,13 @@ QString PageRequestRules::redactExamToken(const QString& text) {
     return redacted.replace(token, settings::printable("ZODA_EXAM_TOKEN"));
 }
 
+void PageRequestRules::openTabForPage(const QString& url) {
+    if (!browser_) return;
+    // The user clicked in the page, not for this address: the tab's page is the page's.
+    if (const std::optional<TabModel> tab = browser_->createNewTab(url))
+        browser_->updateTab(tab->id, TabUpdate{.openedByPage = true});
+}
+
 bool PageRequestRules::popupGuardPasses(const QDateTime& now) const {
     return lastPopupAt_.msecsTo(now) >= popupIntervalMs;
 }
@@ -189,7 +196,7 @@ bool PageRequestRules::onCreateWindow(const plugins::WebViewNewWindowRequest& re
     }
     if (request.hasGesture) {
         // The browser state's throttles may still refuse it; the request is handled either way.
-        if (browser_) browser_->createNewTab(url);
+        openTabForPage(url);
         return true;
     }
     log(QStringLiteral("[WebView] Blocking non-gesture window creation: "), url);
@@ -205,17 +212,20 @@ UrlLoadingDecision PageRequestRules::shouldOverrideUrlLoading(
                                      url.startsWith(QStringLiteral("about:blank")) ||
                                      url.startsWith(QStringLiteral("data:"));
     if (!action.isForMainFrame && !url.isEmpty() && !inPlaceFrameContent) {
-        // A framed page never loads in place: it becomes a tab or is dropped.
-        decision.policy = plugins::WebViewNavigationPolicy::cancel;
         if (isBlockedSubFrame(url.toLower()) && !action.hasGesture) {
+            decision.policy = plugins::WebViewNavigationPolicy::cancel;
             log(QStringLiteral("[WebView] Blocking background auth/spam/embed popup: "), url);
             return decision;
         }
+        // What a page frames by itself loads in its frame: a tab, and the focus, only for
+        // what the user clicked.
+        if (!action.hasGesture) return decision;
+        decision.policy = plugins::WebViewNavigationPolicy::cancel;
         const QDateTime now = Clock::now();
         if (popupGuardPasses(now)) {
             lastPopupAt_ = now;
             log(QStringLiteral("[WebView] Opening target=_blank in new tab: "), url);
-            if (browser_) browser_->createNewTab(url);
+            openTabForPage(url);
         } else {
             log(QStringLiteral("[WebView] Blocking rapid-fire target=_blank: "), url);
         }

@@ -22,8 +22,8 @@ struct UrlLoadingDecision {
 };
 
 // The two questions a web view asks while pages run in it: may a new window open, and may a
-// navigation proceed. Popups and framed pages become tabs of the browser state at most once
-// per 1000 ms per view; advertising, tracking, sign-in and embed traffic is dropped; exam
+// navigation proceed. Popups and frames the user clicked become tabs of the browser state at
+// most once per 1000 ms per view (a frame the page loads by itself loads in place); advertising, tracking, sign-in and embed traffic is dropped; exam
 // pages are reloaded with the exam site's browser token. One instance per view: the time of
 // the last popup that passed the guard is the view's own.
 class PageRequestRules {
@@ -67,6 +67,8 @@ public:
 
 private:
     bool popupGuardPasses(const QDateTime& now) const;
+    // A tab for a page's request, marked as opened by the page.
+    void openTabForPage(const QString& url);
 
     QPointer<BrowserProvider> browser_;
     QDateTime lastPopupAt_;

@@ -26,6 +26,9 @@ public:
         // The current tab's URL; "" for a blank tab.
         QString url;
         bool isLoading = false;
+        // Whether the page shown is a committed https page whose certificate the engine
+        // accepted; unset: the address's scheme decides.
+        std::optional<bool> isSecure;
         bool isBookmarked = false;
         std::function<void(const QString& text)> onSubmitted;
         std::function<void()> onReload;
@@ -51,8 +54,12 @@ public:
     QToolButton* reloadButton() const { return reload_; }
     QToolButton* clearButton() const { return clear_; }
 
-    // The address without its scheme and web subdomain; "" for a blank tab.
+    // The address without its scheme and web subdomain; "" for a blank tab. Like the edited
+    // text, it never shows user-info, and its host's look-alike international labels stay in
+    // their xn-- form.
     static QString _getDisplayUrl(const QString& url);
+    // The address as the user edits it: without user-info, international labels decided.
+    static QString _getSafeUrl(const QString& url);
     static bool _isSecure(const QString& url);
 
 protected:
@@ -65,6 +72,8 @@ signals:
 
 private:
     void _onFocusChange(bool hasFocus);
+    // Shows the display form of the URL, from its start, unless the user is editing.
+    void showAddress();
     void submit();
     // Shows the buttons and the status icon that the inputs and the editing flag call for.
     void refresh();

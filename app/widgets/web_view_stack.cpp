@@ -19,7 +19,6 @@
 #include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
 #include "app/providers/auth_provider.h"
-#include "app/services/auth_service.h"
 #include "engine/channel_registry.h"
 
 namespace zoda {
@@ -55,6 +54,9 @@ namespace {
 // engine to report the download it became (it does so a few milliseconds after the stop)
 // before it goes home.
 constexpr int kDownloadWaitMs = 2000;
+// A load the page starts without a user's action within this time of the last finished one
+// counts as the same visit.
+constexpr qint64 kRepeatedLoadMs = 5000;
 
 QString textOf(const QUrl& url) {
     return url.isEmpty() ? QString() : url.toString();
@@ -104,8 +106,19 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       browser_(AppScope::read<BrowserProvider>()),
+      services_(BrowserProvider::Services::of(browser_)),
       rules_(browser_),
       progressBar_(new LoadProgressLine(this)) {
+    // The first request of a tab that a page opened is the page's, as is a restored page
+    // that was.
+    if (browser_ && options_.tabId) {
+        for (const TabModel& tab : browser_->allTabs()) {
+            if (tab.id != *options_.tabId) continue;
+            nextAppLoadAsked_ = !tab.openedByPage;
+            pendingAsked_ = shownAsked_ = nextAppLoadAsked_;
+            break;
+        }
+    }
     setObjectName(QStringLiteral("webViewStack"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +178,7 @@ void WebViewStack::createView() {
             &WebViewStack::onTitleChanged);
     connect(controller, &plugins::WebViewController::visitedHistoryUpdated, this,
             &WebViewStack::onUpdateVisitedHistory);
+    connect(controller, &plugins::WebViewController::urlChanged, this, &WebViewStack::onUrlChanged);
     connect(controller, &plugins::WebViewController::loadFailed, this,
             [this] { loadFailed_ = showsItsPage(); });
     connect(controller, &plugins::WebViewController::loadStopped, this,
@@ -238,8 +252,25 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     updateProgressBar();
     // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
     // then only checks that they ran. Exam pages get none.
-    ExtensionManager::instance().prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
-    report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)), .isLoading = true});
+    services_.extensions->prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
+    // An address the user typed or chose shows at once; one the page started shows once the
+    // engine shows it (when it commits), so the address on screen is the page's on screen.
+    if (pendingOrigin_ == plugins::WebViewNavigationOrigin::application) {
+        report(TabUpdate{.url = PageRequestRules::withoutExamToken(textOf(url)),
+                         .isLoading = true,
+                         .isSecure = false});
+    } else {
+        report(TabUpdate{.isLoading = true});
+    }
+}
+
+void WebViewStack::onUrlChanged(const QUrl& url) {
+    if (!showsItsPage() || !controller_) return;
+    // The blank page of a view that never showed one is the load stop's to handle.
+    const QString text = textOf(url);
+    if (text.isEmpty() || text == QStringLiteral("about:blank")) return;
+    report(TabUpdate{.url = PageRequestRules::withoutExamToken(text),
+                     .isSecure = controller_->showsSecurePage()});
 }
 
 void WebViewStack::onProgressChanged(int value) {
@@ -313,31 +344,53 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
         co_return;
     }
     const QString shownUrl = PageRequestRules::withoutExamToken(url);
+    if (!showedNothing) shownAsked_ = pendingAsked_;
     report(TabUpdate{.url = shownUrl,
                      .title = title_,
                      .isLoading = false,
                      .canGoBack = canGoBack,
-                     .canGoForward = canGoForward});
+                     .canGoForward = canGoForward,
+                     .openedByPage = !shownAsked_,
+                     .isSecure = controller->showsSecurePage()});
     if (showedNothing) {
         if (options_.onLoadStop) options_.onLoadStop(shownUrl, title_);
         co_return;
     }
 
-    if (browser_ && showsCurrentTab() && !failed) startWithoutWaiting(browser_->recordHistory());
+    // A load of the same page (its query aside) that the page started by itself soon after
+    // the last one (a page that reloads itself every second) is the same visit: no new row,
+    // speed-dial count or screenshot. A page that sends itself elsewhere by script is a new one.
+    const qint64 now = Clock::nowMs();
+    const QString stoppedPage =
+        QUrl(shownUrl).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const bool repeatedByPage = pendingByPage_ && lastLoadStopMs_ >= 0 &&
+                                now - lastLoadStopMs_ < kRepeatedLoadMs &&
+                                stoppedPage == lastStoppedPage_;
+    lastLoadStopMs_ = now;
+    lastStoppedPage_ = stoppedPage;
+    if (browser_ && !failed && !repeatedByPage) {
+        // Also behind another tab: its view takes the screenshot when it is next shown.
+        if (options_.tabId) {
+            startWithoutWaiting(browser_->recordHistory(*options_.tabId));
+        } else if (showsCurrentTab()) {
+            startWithoutWaiting(browser_->recordHistory());
+        }
+    }
 
     // The enabled catalogue scripts are read again at every finished load, so a script
     // switched in the store counts from the next load on.
-    ScriptInjector& injector = ScriptInjector::instance();
+    ScriptInjector& injector = *services_.scripts;
     co_await injector.initialize();
     if (!self) co_return;
     if (!injector.scripts().isEmpty() && controller) co_await injector.injectScriptsInto(controller);
-    ExtensionManager& extensions = ExtensionManager::instance();
+    ExtensionManager& extensions = *services_.extensions;
     co_await extensions.initialize();
     if (!self) co_return;
 
     if (PageRequestRules::isExamPage(stoppedUrl)) {
-        // Exam pages get no Chrome-extension scripts.
-        if (browser_ && !browser_->isExamMode() && isCurrentTab())
+        // Exam pages get no Chrome-extension scripts. Only an exam page the user asked for
+        // locks the window: a page cannot lock the user in by opening one.
+        if (browser_ && !browser_->isExamMode() && isCurrentTab() && shownAsked_)
             startWithoutWaiting(browser_->enterExamMode(QStringLiteral("exam_session")));
     } else {
         if (controller && extensions.hasExtensionsForUrl(url))
@@ -380,7 +433,7 @@ void WebViewStack::onDownloadStart(plugins::WebViewDownload* download) {
     std::optional<QString> savedAs;
     try {
         DownloadManager* downloads = AppScope::read<DownloadManager>();
-        const std::optional<AuthUser> user = AuthService::instance().currentUser();
+        const std::optional<AuthUser> user = services_.auth->currentUser();
         const QString userId = user ? user->uid : AuthService::kAnonymousUserId;
         // Taken over while the engine asks: it fetches the file itself, with the page's request.
         savedAs = downloads->adoptDownload(download, fileName, userId);
@@ -396,9 +449,49 @@ void WebViewStack::onDownloadStart(plugins::WebViewDownload* download) {
     showSnackBar(this, downloadingMessage(savedAs.value_or(fileName), this));
 }
 
+bool WebViewStack::askedByUser(const plugins::WebViewNavigationAction& action) {
+    using Origin = plugins::WebViewNavigationOrigin;
+    switch (action.origin) {
+        case Origin::application: {
+            const bool asked = nextAppLoadAsked_;
+            nextAppLoadAsked_ = true;
+            return asked;
+        }
+        case Origin::redirect:
+            return pendingAsked_;
+        case Origin::pageHistory:
+            // The page reloading itself shows what it showed.
+            return action.hasGesture ||
+                   (shownAsked_ && controller_ && action.url == controller_->getUrl());
+        case Origin::page:
+            break;
+    }
+    return action.hasGesture;
+}
+
 plugins::WebViewNavigationPolicy WebViewStack::onNavigation(
     const plugins::WebViewNavigationAction& action) {
     const UrlLoadingDecision decision = rules_.shouldOverrideUrlLoading(action);
+    if (action.isForMainFrame) {
+        const bool asked = askedByUser(action);
+        // The token's reload is the navigation it stands for.
+        if (decision.loadInstead) nextAppLoadAsked_ = asked;
+        if (decision.policy == plugins::WebViewNavigationPolicy::allow &&
+            action.origin != plugins::WebViewNavigationOrigin::redirect) {
+            pendingAsked_ = asked;
+            pendingOrigin_ = action.origin;
+            pendingByPage_ =
+                action.origin != plugins::WebViewNavigationOrigin::application && !action.hasGesture;
+            // What the user typed or chose shows at once, also over a load still under way
+            // (which then announces no new start).
+            if (action.origin == plugins::WebViewNavigationOrigin::application && showsItsPage()) {
+                const QString text = textOf(action.url);
+                if (!text.isEmpty() && text != QStringLiteral("about:blank"))
+                    report(TabUpdate{.url = PageRequestRules::withoutExamToken(text),
+                                     .isSecure = false});
+            }
+        }
+    }
     if (decision.loadInstead) {
         // Not from inside the engine's question: the load starts once it has its answer.
         const QPointer<WebViewStack> self(this);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/providers/browser_provider.h"
 #include "app/widgets/page_request_rules.h"
 #include "plugins/webview/webview_channel.h"
 
@@ -82,6 +83,7 @@ private:
     void createView();
     void onViewCreated();
     void onLoadStart(const QUrl& url);
+    void onUrlChanged(const QUrl& url);
     void onProgressChanged(int value);
     void applyProgress(int value);
     void onTitleChanged(const QString& title);
@@ -89,6 +91,9 @@ private:
     QCoro::Task<> onLoadStop(QUrl url);
     void onDownloadStart(plugins::WebViewDownload* download);
     plugins::WebViewNavigationPolicy onNavigation(const plugins::WebViewNavigationAction& action);
+    // Whether the user asked for the page of this main-frame navigation: typed or chosen (the
+    // application's loads, but for the first one of a tab that a page opened), or clicked.
+    bool askedByUser(const plugins::WebViewNavigationAction& action);
     QVariant onExamEvent(const QVariantList& args);
 
     void report(const TabUpdate& update);
@@ -109,6 +114,7 @@ private:
     bool isLoading_ = true;
     QString title_;
     QPointer<BrowserProvider> browser_;
+    BrowserProvider::Services services_;
     PageRequestRules rules_;
     QPointer<QWidget> viewWidget_;
     QPointer<plugins::WebViewController> controller_;
@@ -122,6 +128,17 @@ private:
     // the download reached the manager: going home drops the page the engine reports it for.
     // The load under way failed: the view shows the engine's error page, which is no visit.
     bool loadFailed_ = false;
+    // Whether the user asked for: the next load the application starts here, the main-frame
+    // navigation under way, and the page shown.
+    bool nextAppLoadAsked_ = true;
+    bool pendingAsked_ = true;
+    bool shownAsked_ = true;
+    plugins::WebViewNavigationOrigin pendingOrigin_ = plugins::WebViewNavigationOrigin::application;
+    // The navigation under way was the page's, without a user's action.
+    bool pendingByPage_ = false;
+    // When the last load stopped here (Clock milliseconds); -1 before the first.
+    qint64 lastLoadStopMs_ = -1;
+    QString lastStoppedPage_;  // without its query
     bool homePending_ = false;
     bool downloadThisLoad_ = false;
     int handingOver_ = 0;

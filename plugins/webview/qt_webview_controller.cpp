@@ -124,8 +124,8 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     installBridge();
 
     page_->setNavigationFilter(
-        [this](const QUrl& url, QWebEnginePage::NavigationType, bool isMainFrame) {
-            return onNavigationRequest(url, isMainFrame);
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return onNavigationRequest(url, type, isMainFrame);
         });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
@@ -141,6 +141,17 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
 }
 
 QtWebViewController::~QtWebViewController() {
+    if (view_ && page_ && page_->isShowingDialog()) {
+        // The engine is inside the page's dialog call: the page may go only once that call
+        // has returned. Until then it is out of sight and cut off from what goes with us.
+        page_->setNavigationFilter(nullptr);
+        page_->setWebChannel(nullptr);
+        if (offline_) page_->setUrlRequestInterceptor(nullptr);
+        view_->hide();
+        view_->setParent(nullptr);
+        page_->deleteViewAfterDialog(view_);
+        return;
+    }
     // The page goes with the view; the channel it uses is our child and outlives it.
     delete view_.data();
 }
@@ -235,6 +246,7 @@ void QtWebViewController::attachTo(WebViewHost* host) {
     if (!view_ || host_ == host) return;
     if (host_) host_->setFocusProxy(nullptr);
     host_ = host;
+    if (page_) page_->setShownInAHost(true);
     host->place(view_);
 }
 
@@ -244,6 +256,17 @@ void QtWebViewController::detachFrom(WebViewHost* host) {
     if (view_) {
         view_->hide();
         view_->setParent(nullptr);
+    }
+    if (page_) {
+        page_->setShownInAHost(false);
+        // A dialog nobody can see is dismissed, unless the view is shown again in this turn
+        // (it moves between widgets). The engine waits inside the dialog, so the view could
+        // not go before it ends: a closed tab's view goes at once after.
+        if (page_->isShowingDialog()) {
+            QTimer::singleShot(0, this, [this] {
+                if (!host_ && page_) page_->dismissDialog();
+            });
+        }
     }
     emit unhosted();
 }
@@ -270,12 +293,49 @@ bool QtWebViewController::hadRecentUserInput() const {
     return sinceUserInput_.isValid() && sinceUserInput_.elapsed() <= kUserGestureWindowMs;
 }
 
-bool QtWebViewController::onNavigationRequest(const QUrl& url, bool isMainFrame) {
+WebViewNavigationOrigin QtWebViewController::originOf(QWebEnginePage::NavigationType type,
+                                                      bool isMainFrame) {
+    // The engine gives the type "typed" to the loads the application asks for only; its
+    // back, forward and reload carry the page's types, so the application marks its own.
+    const bool asked = isMainFrame && appHistoryPending_;
+    if (isMainFrame) appHistoryPending_ = false;
+    switch (type) {
+        case QWebEnginePage::NavigationTypeTyped:
+            return WebViewNavigationOrigin::application;
+        case QWebEnginePage::NavigationTypeBackForward:
+        case QWebEnginePage::NavigationTypeReload:
+            return asked ? WebViewNavigationOrigin::application
+                         : WebViewNavigationOrigin::pageHistory;
+        case QWebEnginePage::NavigationTypeRedirect:
+            // The engine calls a page's own move after its load ended (a script, a refresh)
+            // a redirect too: only one within a load under way carries that load's origin.
+            return loadInProgress_ ? WebViewNavigationOrigin::redirect
+                                   : WebViewNavigationOrigin::page;
+        default:
+            return WebViewNavigationOrigin::page;
+    }
+}
+
+bool QtWebViewController::onNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
+                                              bool isMainFrame) {
+    const WebViewNavigationOrigin origin = originOf(type, isMainFrame);
+    // A page never puts a document it wrote in the place of a page, under an address that
+    // says nothing about who made it; frames may show one, and what the application loads
+    // itself stays. In every view, private ones too.
+    if (isMainFrame && WebViewPage::isDataUrl(url) && origin != WebViewNavigationOrigin::application &&
+        type != QWebEnginePage::NavigationTypeBackForward &&
+        type != QWebEnginePage::NavigationTypeReload) {
+        qWarning().noquote() << "[WebView] Blocking page-started data: navigation";
+        cancelledLoads_.append(url);
+        return false;
+    }
     if (!settings_.useShouldOverrideUrlLoading || !decider_) return true;
     // A copy: the decider may replace itself while it runs.
     const NavigationDecider decide = decider_;
-    const WebViewNavigationAction action{
-        .url = url, .hasGesture = hadRecentUserInput(), .isForMainFrame = isMainFrame};
+    const WebViewNavigationAction action{.url = url,
+                                         .hasGesture = hadRecentUserInput(),
+                                         .isForMainFrame = isMainFrame,
+                                         .origin = origin};
     const bool allowed = decide(action) == WebViewNavigationPolicy::allow;
     if (!allowed && isMainFrame) cancelledLoads_.append(url);
     return allowed;
@@ -283,6 +343,12 @@ bool QtWebViewController::onNavigationRequest(const QUrl& url, bool isMainFrame)
 
 void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
+    // A document the page wrote itself, shown as a page of its own under an address that
+    // says nothing about who made it: refused, as for the page's own navigations.
+    if (WebViewPage::isDataUrl(url)) {
+        qWarning().noquote() << "[WebView] Blocking page-started data: window";
+        return;
+    }
     if (!settings_.supportMultipleWindows) {
         // Without windows of its own, the view shows the page itself.
         if (page_ && url.isValid()) page_->load(url);
@@ -322,12 +388,14 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         }
         cancelledLoads_.clear();
         loadCommitted_ = false;
+        loadInProgress_ = true;
         if (settings_.blankColor.isValid() && page_->backgroundColor() == settings_.blankColor)
             page_->setBackgroundColor(Qt::white);
         emit loadStarted(url);
         return;
     }
     if (silencedStops_.removeOne(url)) return;
+    loadInProgress_ = false;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     // A failed load shows its error page; a stopped one that committed nothing (a download, an
     // answer without content) left the view on the page it had.
@@ -336,6 +404,12 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     if (historyFloor_ > 0 && page_ && page_->history()->currentItemIndex() >= historyFloor_) {
         page_->history()->clear();  // keeps the current page only
         historyFloor_ = 0;
+    }
+    if (succeeded || (loadCommitted_ && info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)) {
+        const QUrl page = page_ ? page_->url() : QUrl();
+        securePage_ = page.scheme() == QStringLiteral("https") ? page : QUrl();
+    } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        securePage_ = QUrl();
     }
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
         emit loadFailed(info.errorCode(), info.errorString(), url);
@@ -464,6 +538,14 @@ QCoro::Task<bool> QtWebViewController::waitUntilOnScreen() {
     co_return co_await shown;
 }
 
+bool QtWebViewController::showsSecurePage() const {
+    if (!page_ || securePage_.isEmpty()) return false;
+    // Moves within the document (a fragment, the history API) keep its origin.
+    const QUrl shown = page_->url();
+    return shown.scheme() == securePage_.scheme() && shown.host() == securePage_.host() &&
+           shown.port() == securePage_.port();
+}
+
 QWidget* QtWebViewController::hostWidget() const {
     return host_;
 }
@@ -486,7 +568,13 @@ bool QtWebViewController::canGoForward() const {
 }
 
 void QtWebViewController::goBack() {
-    if (canGoBack()) page_->triggerAction(QWebEnginePage::Back);
+    if (!canGoBack()) return;
+    appHistoryPending_ = true;
+    page_->triggerAction(QWebEnginePage::Back);
+}
+
+void QtWebViewController::closeDialogs() {
+    if (page_) page_->closeDialogs();
 }
 
 void QtWebViewController::startAfterBlankPage() {
@@ -494,7 +582,9 @@ void QtWebViewController::startAfterBlankPage() {
 }
 
 void QtWebViewController::goForward() {
-    if (page_) page_->triggerAction(QWebEnginePage::Forward);
+    if (!page_) return;
+    appHistoryPending_ = page_->history()->canGoForward();
+    page_->triggerAction(QWebEnginePage::Forward);
 }
 
 void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>& headers) {
@@ -509,7 +599,9 @@ void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>&
 }
 
 void QtWebViewController::reload() {
-    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+    if (!page_) return;
+    appHistoryPending_ = true;
+    page_->triggerAction(QWebEnginePage::Reload);
 }
 
 void QtWebViewController::stopLoading() {

@@ -59,8 +59,10 @@ public:
     bool canGoBack() const override;
     bool canGoForward() const override;
     bool lastLoadShowedNothing() const override { return lastLoadShowedNothing_; }
+    bool showsSecurePage() const override;
     void setDocumentReadyScripts(const QUrl& url, const QList<WebViewPageScript>& scripts) override;
 
+    void closeDialogs() override;
     void goBack() override;
     void goForward() override;
     void loadUrl(const QUrl& url, const QMap<QString, QString>& headers = {}) override;
@@ -88,7 +90,9 @@ private:
     void applySettings();
     void installBridge();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
-    bool onNavigationRequest(const QUrl& url, bool isMainFrame);
+    bool onNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
+                             bool isMainFrame);
+    WebViewNavigationOrigin originOf(QWebEnginePage::NavigationType type, bool isMainFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     // Whether a user's click or key reached the page a moment ago.
     bool hadRecentUserInput() const;
@@ -117,11 +121,18 @@ private:
     QList<QUrl> silencedStops_;
     // Whether the running load has put a page of its own in the view yet.
     bool loadCommitted_ = false;
+    // Between a load's start and its end.
+    bool loadInProgress_ = false;
     bool lastLoadShowedNothing_ = false;
+    // The secure page shown: its address, set when its https load went through.
+    QUrl securePage_;
     // What setDocumentReadyScripts asked for last, and the engine's scripts made from it.
     QUrl readyUrl_;
     QList<WebViewPageScript> readySources_;
     QList<QWebEngineScript> readyScripts_;
+    // Set by the application's own back, forward and reload until the engine asks about
+    // the navigation they start.
+    bool appHistoryPending_ = false;
     // Since the last click or key that reached the page; invalid before the first.
     QElapsedTimer sinceUserInput_;
     DownloadGate downloadGate_;

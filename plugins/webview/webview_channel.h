@@ -123,12 +123,26 @@ struct WebViewNewWindowRequest {
     bool hasGesture = false;
 };
 
+// Who started a navigation, as far as the engine tells.
+enum class WebViewNavigationOrigin {
+    // The application: loadUrl, the first request of a view, and its own back, forward and
+    // reload calls.
+    application,
+    // The page: a link, a form, a script, a meta refresh.
+    page,
+    // The page's own back, forward or reload (history.back(), location.reload()).
+    pageHistory,
+    // A server redirect of the navigation under way: it keeps that navigation's origin.
+    redirect,
+};
+
 // A navigation about to start in the view or in one of its frames.
 struct WebViewNavigationAction {
     QUrl url;
     // A user action in the view (a click or a key) came just before it.
     bool hasGesture = false;
     bool isForMainFrame = true;
+    WebViewNavigationOrigin origin = WebViewNavigationOrigin::page;
 };
 
 enum class WebViewNavigationPolicy { allow, cancel };
@@ -221,6 +235,14 @@ public:
     // Whether the load that stopped last showed no new page: it became a download, had no
     // content, or was stopped before an answer. The page shown before it is still shown.
     virtual bool lastLoadShowedNothing() const { return false; }
+    // Whether the page shown is a committed https page whose certificate the engine accepted
+    // (its load went through; the engine refuses a certificate it does not accept, and then
+    // shows its error page).
+    virtual bool showsSecurePage() const { return false; }
+
+    // The page's tab is closing: a JavaScript dialog the page has open is dismissed (the engine
+    // waits inside it, so the page could not go before) and no other opens.
+    virtual void closeDialogs() {}
 
     virtual void goBack() = 0;
     virtual void goForward() = 0;

@@ -1,9 +1,158 @@
 #include "webview_page.h"
 
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
 namespace zoda::plugins {
 
+namespace {
+
+// A page's text is shown in part only: a dialog never grows past its view.
+constexpr qsizetype kMaxMessageChars = 1024;
+constexpr qsizetype kMaxPromptChars = 4096;
+
+}  // namespace
+
+// One dialog of the page, drawn over its view and covering only that view.
+class PageDialog : public QWidget {
+public:
+    PageDialog(QWidget* view, const QString& origin, const QString& message, bool withInput,
+               const QString& defaultValue, bool withCancel, bool offerStop)
+        : QWidget(view) {
+        setObjectName(QStringLiteral("pageDialog"));
+        setAttribute(Qt::WA_StyledBackground);
+        auto* outer = new QVBoxLayout(this);
+        outer->addStretch(1);
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("pageDialogBox"));
+        box->setMaximumWidth(460);
+        box->setStyleSheet(QStringLiteral(
+            "#pageDialogBox { background: #1B2233; border: 1px solid #3A4560; border-radius: 10px; }"
+            " QLabel, QCheckBox { color: #F0F0F0; }"
+            " QLineEdit { background: #0F1629; color: #F0F0F0; border: 1px solid #3A4560; padding: 4px; }"
+            " QPushButton { color: #F0F0F0; background: #2A3550; border: none; border-radius: 6px;"
+            " padding: 6px 16px; } QPushButton:default { background: #FFC140; color: #0D1117; }"));
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 16, 20, 16);
+        column->setSpacing(10);
+        // The page's own origin, so a dialog cannot pass for another site's or the browser's.
+        auto* title = new QLabel(origin.isEmpty() ? QStringLiteral("This page says")
+                                                  : origin + QStringLiteral(" says"),
+                                 box);
+        title->setObjectName(QStringLiteral("pageDialogOrigin"));
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        column->addWidget(title);
+        auto* text = new QLabel(message.left(kMaxMessageChars), box);
+        text->setObjectName(QStringLiteral("pageDialogMessage"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        if (withInput) {
+            input_ = new QLineEdit(defaultValue.left(kMaxPromptChars), box);
+            input_->setObjectName(QStringLiteral("pageDialogInput"));
+            input_->setMaxLength(int(kMaxPromptChars));
+            column->addWidget(input_);
+        }
+        if (offerStop) {
+            stop_ = new QCheckBox(QStringLiteral("Don't let this page show more dialogs"), box);
+            stop_->setObjectName(QStringLiteral("pageDialogStop"));
+            column->addWidget(stop_);
+        }
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        if (withCancel) {
+            auto* cancel = new QPushButton(QStringLiteral("Cancel"), box);
+            cancel->setObjectName(QStringLiteral("pageDialogCancel"));
+            connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+            buttons->addWidget(cancel);
+        }
+        ok_ = new QPushButton(QStringLiteral("OK"), box);
+        ok_->setObjectName(QStringLiteral("pageDialogOk"));
+        ok_->setDefault(true);
+        connect(ok_, &QPushButton::clicked, this, [this] { finish(true); });
+        buttons->addWidget(ok_);
+        column->addLayout(buttons);
+        outer->addWidget(box, 0, Qt::AlignHCenter);
+        outer->addStretch(2);
+        view->installEventFilter(this);
+        setGeometry(view->rect());
+        show();
+        raise();
+        if (input_) {
+            input_->setFocus();
+            input_->selectAll();
+        } else {
+            ok_->setFocus();
+        }
+    }
+
+    std::function<void(bool accepted)> onFinished;
+    QString inputText() const { return input_ ? input_->text() : QString(); }
+    bool stopRequested() const { return stop_ && stop_->isChecked(); }
+    void finish(bool accepted) {
+        if (done_) return;
+        done_ = true;
+        hide();
+        if (onFinished) onFinished(accepted);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        // The page under it stays in sight, dimmed: the dialog belongs to this page.
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            finish(false);
+        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            finish(true);
+        } else {
+            QWidget::keyPressEvent(event);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(static_cast<QWidget*>(watched)->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* input_ = nullptr;
+    QCheckBox* stop_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    bool done_ = false;
+};
+
 WebViewPage::WebViewPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent) {}
+    : QWebEnginePage(profile, parent) {
+    // A new document starts with no dialogs shown and none stopped.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        dialogCount_ = 0;
+        dialogsStopped_ = false;
+    });
+}
+
+WebViewPage::~WebViewPage() {
+    // The program is ending inside a dialog (the view's owner went first): leave it at once.
+    if (dialogLoop_) dialogLoop_->exit(0);
+}
+
+bool WebViewPage::isDataUrl(const QUrl& url) {
+    return url.scheme().compare(QStringLiteral("data"), Qt::CaseInsensitive) == 0;
+}
 
 bool WebViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (filter_ && !filter_(url, type, isMainFrame)) return false;
@@ -14,6 +163,74 @@ bool WebViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 void WebViewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
                                            int, const QString&) {
     emit consoleMessageWritten(message);
+}
+
+void WebViewPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    runDialog(DialogKind::alert, securityOrigin, msg, QString(), nullptr);
+}
+
+bool WebViewPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    return runDialog(DialogKind::confirm, securityOrigin, msg, QString(), nullptr);
+}
+
+bool WebViewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                   const QString& defaultValue, QString* result) {
+    return runDialog(DialogKind::prompt, securityOrigin, msg, defaultValue, result);
+}
+
+void WebViewPage::dismissDialog() {
+    if (dialog_) dialog_->finish(false);
+    if (dialogLoop_) dialogLoop_->exit(0);
+}
+
+void WebViewPage::deleteViewAfterDialog(QWidget* view) {
+    orphanedView_ = view;
+    dismissDialog();
+}
+
+bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& message,
+                            const QString& defaultValue, QString* result) {
+    QWidget* view = QWebEngineView::forPage(this);
+    // Stopped by the user, or one is open already (a nested call), or no view to show it on:
+    // answered as dismissed, at once.
+    if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ ||
+        closing_)
+        return false;
+    ++dialogCount_;
+    const QString originText = origin.host().isEmpty()
+                                   ? QString()
+                                   : origin.host() + (origin.port() > 0
+                                                          ? u':' + QString::number(origin.port())
+                                                          : QString());
+    auto* dialog = new PageDialog(view, originText, message, kind == DialogKind::prompt,
+                                  defaultValue, kind != DialogKind::alert, dialogCount_ >= 2);
+    dialog_ = dialog;
+    bool accepted = false;
+    // The engine waits in this call for the answer, so the window's own event loop runs on
+    // here meanwhile: every other tab, the tab bar and the window stay usable. It ends with
+    // the answer, the view's end, or the program's (QCoreApplication::exit ends every loop).
+    QEventLoop loop;
+    dialogLoop_ = &loop;
+    dialog->onFinished = [&loop, &accepted](bool ok) {
+        accepted = ok;
+        loop.exit(0);
+    };
+    emit dialogShown();
+    loop.exec();
+    dialogLoop_ = nullptr;
+    const QPointer<PageDialog> shown(dialog);
+    if (shown) {
+        if (shown->stopRequested()) dialogsStopped_ = true;
+        if (result && accepted) *result = shown->inputText();
+        shown->onFinished = nullptr;
+        shown->deleteLater();
+    }
+    if (QWidget* orphan = orphanedView_.data()) {
+        // Deleted once the engine has returned from this call: the page is in use until then.
+        QTimer::singleShot(0, orphan, [orphan] { delete orphan; });
+        return false;
+    }
+    return accepted;
 }
 
 }  // namespace zoda::plugins

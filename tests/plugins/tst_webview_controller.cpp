@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -14,11 +15,16 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "plugins/webview/qt_webview_factory.h"
 #include "plugins/webview/webview_channel.h"
+#include "plugins/webview/qt_webview_controller.h"
+#include "plugins/webview/webview_page.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
@@ -176,6 +182,9 @@ private slots:
     void lockedProfileFallsBackToOffTheRecord();
     void incognitoViewsShareNoCookies();
     void preparedViewServesTheFirstPage();
+    void pageDialogsCanBeStopped();
+    void pageStartedDataDocumentsAreRefused_data();
+    void pageStartedDataDocumentsAreRefused();
 
 private:
     ShownView show(const QUrl& url, const WebViewKeepAlive& keepAlive = {},
@@ -768,4 +777,106 @@ void TstWebViewController::preparedViewServesTheFirstPage() {
     QVERIFY(waitForLoadStop(controller));
     QCOMPARE(controller->getUrl(), server_->url(QStringLiteral("/one")));
     QVERIFY(!controller->canGoBack());
+}
+
+// A page's dialogs are drawn over its own view; from its second one the user may stop them,
+// and the page then runs on without any.
+void TstWebViewController::pageDialogsCanBeStopped() {
+    WebViewRequest request{server_->url(QStringLiteral("/dialogs")), {}};
+    request.data = QByteArray(
+        "<!doctype html><title>Dialogs</title><script>setTimeout(function () {"
+        " for (var i = 0; i < 30; i++) alert('dialog ' + i);"
+        " document.title = confirm('more?') ? 'confirmed' : 'done'; }, 0);</script>");
+    ShownView shown;
+    shown.window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(shown.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    shown.created = factory_->createView(shown.window.get(), {}, request, {});
+    layout->addWidget(shown.created.widget);
+    shown.window->resize(400, 300);
+    shown.window->show();
+    auto* controller = static_cast<QtWebViewController*>(shown.created.controller);
+    auto* page = qobject_cast<WebViewPage*>(controller->view()->page());
+    QVERIFY(page);
+
+    // Answered from inside the dialog's own wait, as the user would.
+    QStringList seen;
+    connect(page, &WebViewPage::dialogShown, page, [&] {
+        QTimer::singleShot(0, page, [&] {
+            auto* dialog = controller->view()->findChild<QWidget*>(QStringLiteral("pageDialog"));
+            if (!dialog) return seen.append(QStringLiteral("no dialog"));
+            // Over the page's view, nowhere else.
+            if (dialog->parentWidget() != controller->view())
+                seen.append(QStringLiteral("elsewhere"));
+            auto* stop = dialog->findChild<QCheckBox*>(QStringLiteral("pageDialogStop"));
+            seen.append(stop ? QStringLiteral("offers stop") : QStringLiteral("plain"));
+            if (stop) stop->setChecked(true);
+            dialog->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
+        });
+    });
+    QVERIFY(zoda::test::waitUntil(
+        [&] { return controller->getTitle() == QStringLiteral("done"); }, 20000));
+    QCOMPARE(seen, (QStringList{QStringLiteral("plain"), QStringLiteral("offers stop")}));
+    QVERIFY(page->dialogsStopped());
+    QCOMPARE(page->dialogCount(), 2);
+}
+
+void TstWebViewController::pageStartedDataDocumentsAreRefused_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("multipleWindows");
+    const QString open = QStringLiteral("window.open('data:text/html,<title>Sign in</title>')");
+    QTest::newRow("window.open") << open << true;
+    // A private view has no windows of its own: the page would replace itself.
+    QTest::newRow("window.open without windows") << open << false;
+    QTest::newRow("navigation") << QStringLiteral(
+                                       "location.href = 'data:text/html,<title>Sign in</title>'")
+                                << true;
+}
+
+void TstWebViewController::pageStartedDataDocumentsAreRefused() {
+    QFETCH(QString, script);
+    QFETCH(bool, multipleWindows);
+    WebViewSettings settings;
+    settings.supportMultipleWindows = multipleWindows;
+    settings.javaScriptCanOpenWindowsAutomatically = true;
+    settings.useShouldOverrideUrlLoading = multipleWindows;
+    ShownView shown = show(server_->url(QStringLiteral("/one")), {}, {}, settings);
+    WebViewController* controller = shown.created.controller;
+    QVERIFY(waitForLoadStop(controller));
+    QList<QUrl> windows;
+    controller->setNewWindowHandler([&](const WebViewNewWindowRequest& request) {
+        windows << request.url;
+        return false;
+    });
+
+    // The engine refuses a page's own top-level move to data: before asking (and says so in
+    // the page's console); a new window comes to the view, which refuses it.
+    static QStringList warnings;
+    warnings.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                         const QString& message) {
+        warnings << message;
+        if (previous) previous(type, context, message);
+    });
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previous); });
+    QStringList console;
+    connect(controller, &WebViewController::consoleMessage, controller,
+            [&](const QString& message) { console << message; });
+    // A frame may still show one: it is the page's own content, under the page's address.
+    evaluate(controller, QStringLiteral("var f = document.createElement('iframe');"
+                                        " f.onload = function () { window.framed = true; };"
+                                        " f.src = 'data:text/html,<p>framed';"
+                                        " document.body.appendChild(f); 0"));
+    evaluate(controller, script + QStringLiteral("; 0"));
+    QVERIFY(zoda::test::waitUntil([&] {
+        return warnings.join(u'\n').contains(QStringLiteral("[WebView] Blocking page-started data:")) ||
+               console.join(u'\n').contains(QStringLiteral("Not allowed to navigate top frame to data URL"));
+    }));
+    QVERIFY(windows.isEmpty());
+    QCOMPARE(controller->getUrl(), server_->url(QStringLiteral("/one")));
+    QCOMPARE(controller->getTitle(), QStringLiteral("One"));
+    QVERIFY(zoda::test::waitUntil([&] {
+        return evaluate(controller, QStringLiteral("window.framed === true")).toBool();
+    }));
 }

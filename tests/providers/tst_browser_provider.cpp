@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/platform/async.h"
 #include "app/platform/clock.h"
 #include "app/platform/shared_preferences.h"
 #include "app/services/session_manager.h"
@@ -78,6 +79,8 @@ private slots:
     void closingTheLastTabResetsIt();
     void closingDownToOneTabTurnsSplitViewOff();
     void closeTabStopsThePageAndLetsTheViewGo();
+    void closeTabNeverWaitsOnThePage_data();
+    void closeTabNeverWaitsOnThePage();
     void switchToTab();
     void switchWorkspace_data();
     void switchWorkspace();
@@ -113,6 +116,14 @@ void TstBrowserProvider::initTestCase() {
                                  "text/html; charset=utf-8"));
     server_->route("/frame", test::HttpResponse::text("<!doctype html><p>frame</p>",
                                                       "text/html; charset=utf-8"));
+    server_->route("/busy", test::HttpResponse::text("<!doctype html><title>Busy</title><p>busy",
+                                                     "text/html; charset=utf-8"));
+    server_->route("/redefined",
+                   test::HttpResponse::text(
+                       "<!doctype html><title>Redefined</title><video></video><script>"
+                       "document.querySelectorAll = function () { for (;;) {} };"
+                       "</script>",
+                       "text/html; charset=utf-8"));
 }
 
 void TstBrowserProvider::cleanupTestCase() {
@@ -381,18 +392,62 @@ void TstBrowserProvider::closeTabStopsThePageAndLetsTheViewGo() {
 
     test::StderrCapture log;
     run(f.browser.closeTab(1));
-    log.restore();
-    QVERIFY(log.contains(
-        QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close")));
     QCOMPARE(f.browser.tabs().size(), 1);
     // The page stopped and navigated itself away.
     QVERIFY(test::waitUntil(
         [&] { return controller && controller->getUrl() == QUrl(u"about:blank"_qs); }));
+    QVERIFY(test::waitUntil([&] {
+        return log.contains(
+            QStringLiteral("[BrowserProvider] Stopped video/audio playback on tab close"));
+    }));
+    log.restore();
     // The state dropped the closed tab's token, so the engine keeps the view only as long as
     // its widget shows it.
     QCOMPARE(released.count(), 1);
     view.reset();
     QVERIFY(test::waitUntil([&] { return controller.isNull(); }));
+}
+
+void TstBrowserProvider::closeTabNeverWaitsOnThePage_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("answers");
+    // Busy for good once loaded: the media-stop script never gets to run.
+    QTest::newRow("busy page") << "/busy" << false;
+    // Its own querySelectorAll hangs; the browser's world has the real one.
+    QTest::newRow("page redefined querySelectorAll") << "/redefined" << true;
+}
+
+void TstBrowserProvider::closeTabNeverWaitsOnThePage() {
+    QFETCH(QString, path);
+    QFETCH(bool, answers);
+    BrowserFixture f;
+    f.browser.createNewTab(std::nullopt, true);
+    const QString id = f.browser.createNewTab(std::nullopt, true)->id;
+    const TabModel tab = f.browser.currentTab().value();
+    test::ShownWebView view = test::makeWebView(*factory_, server_->url(path), *tab.keepAlive);
+    const QPointer<plugins::WebViewController> controller = view.controller();
+    QVERIFY(test::waitForLoadStop(controller));
+    f.browser.updateTab(id, {.controller = controller});
+    // Sent ahead of the media-stop script, so the page is busy for good when that arrives.
+    if (!answers) startWithoutWaiting(controller->evaluateJavascript(QStringLiteral("for (;;) {}")));
+
+    test::StderrCapture log;
+    QCoro::Task<> closing = f.browser.closeTab(1);
+    // Within the call itself: nothing of the page was awaited.
+    QVERIFY(closing.isReady());
+    QCOMPARE(f.browser.tabs().size(), 1);
+    if (answers) {
+        QVERIFY(test::waitUntil(
+            [&] { return controller && controller->getUrl() == QUrl(u"about:blank"_qs); }));
+        QVERIFY(test::waitUntil([&] {
+            return log.contains(u"[BrowserProvider] Stopped video/audio playback on tab close"_qs);
+        }));
+    } else {
+        // Only logged, once it is overdue.
+        QVERIFY(test::waitUntil(
+            [&] { return log.contains(u"[BrowserProvider] Error stopping media: "_qs); }, 10000));
+    }
+    log.restore();
 }
 
 void TstBrowserProvider::switchToTab() {

@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
@@ -36,6 +37,13 @@ private slots:
                           HttpResponse::text(QByteArray("<!doctype html><title>") + name +
                                                  "</title><p>" + name,
                                              "text/html; charset=utf-8"));
+        // A dialog after every answer, for good.
+        server_.route("/alerts",
+                      HttpResponse::text("<!doctype html><title>alerts</title><script>"
+                                         "setTimeout(function () {"
+                                         " for (var i = 0;; i++) alert('again ' + i); }, 50);"
+                                         "</script>",
+                                         "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
@@ -116,6 +124,101 @@ private slots:
         QVERIFY(stack);
         QCOMPARE(stack->findChild<QWebEngineView*>(), waiting.data());
         QCOMPARE(waiting->size(), stack->size());
+    }
+
+    // A page's dialog loop holds its own tab at most: the user answers one, switches to
+    // another tab and back by clicking, closes the window's... and closes the tab, which goes
+    // at once. All of it happens while the page waits in its dialog.
+    void alertLoopNeverTrapsTheUser() {
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(900, 700));
+        BrowserScreen* screen = shown_->screen;
+        BrowserProvider* browser = shown_->browser();
+        QVERIFY(waitUntil([&] {
+            const std::optional<TabModel> tab = browser->currentTab();
+            return tab && screen->cachedView(tab->id);
+        }));
+        QVERIFY(submit(QStringLiteral("/one")));
+        const QString first = browser->currentTab()->id;
+        const QString looping = browser->createNewTab(std::nullopt, true)->id;
+        QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
+        Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+
+        auto shownDialog = [&]() -> QWidget* {
+            for (QWidget* dialog : screen->window()->findChildren<QWidget*>(u"pageDialog"_qs))
+                if (dialog->isVisible()) return dialog;
+            return nullptr;
+        };
+        auto chip = [&](const QString& id) {
+            return screen->window()->findChild<QWidget*>(QStringLiteral("tabChip_") + id);
+        };
+        auto click = [](QWidget* widget) {
+            if (widget) QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        };
+        QStringList problems;
+        QStringList steps;
+        QPointer<QWidget> answered;
+        bool done = false;
+        int stage = 0;
+        QTimer driver;
+        // Runs inside the page's wait, as the user's clicks do.
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* dialog = shownDialog();
+            switch (stage) {
+                case 0:
+                    if (!dialog) return;
+                    if (dialog->findChild<QWidget*>(u"pageDialogStop"_qs))
+                        problems << QStringLiteral("first dialog offers to stop");
+                    answered = dialog;
+                    QTest::keyClick(dialog, Qt::Key_Return);
+                    steps << QStringLiteral("answered");
+                    stage = 1;
+                    return;
+                case 1:
+                    if (!dialog || dialog == answered) return;
+                    if (!dialog->findChild<QWidget*>(u"pageDialogStop"_qs))
+                        problems << QStringLiteral("second dialog offers no stop");
+                    click(chip(first));
+                    stage = 2;
+                    return;
+                case 2:
+                    if (browser->currentTab()->id != first) return;
+                    if (dialog) problems << QStringLiteral("dialog over another tab");
+                    steps << QStringLiteral("switched");
+                    click(chip(looping));
+                    stage = 3;
+                    return;
+                case 3:
+                    if (browser->currentTab()->id != looping || !dialog) return;
+                    // The window takes its close: the program would end here.
+                    if (!shown_->root.close()) problems << QStringLiteral("close refused");
+                    steps << QStringLiteral("window closed");
+                    shown_->root.show();
+                    stage = 4;
+                    return;
+                case 4: {
+                    if (!shown_->root.isVisible() || !chip(looping)) return;
+                    QWidget* cross = chip(looping)->findChild<QWidget*>(u"closeButton"_qs);
+                    if (!cross || !cross->isVisible()) return;
+                    click(cross);
+                    if (browser->tabs().size() != 1)
+                        problems << QStringLiteral("tab still open after its close");
+                    steps << QStringLiteral("tab closed");
+                    driver.stop();
+                    done = true;
+                    return;
+                }
+            }
+        });
+        driver.start(20);
+        QLineEdit* field = screen->urlBar()->field();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, server_.url("/alerts").toString());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY2(waitUntil([&] { return done; }, 60000), qPrintable(steps.join(u", ")));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", ")));
+        QCOMPARE(browser->tabs().size(), 1);
+        QCOMPARE(browser->currentTab()->id, first);
     }
 
 private:

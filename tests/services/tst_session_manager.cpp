@@ -240,6 +240,27 @@ private slots:
 
     // --- The browser state's restore ---
 
+    // A page a page opened stays marked as such across a restart: restored, its load does not
+    // lock the window for an exam either. Tabs of the user's own pages carry no mark.
+    void pageOpenedTabsStayMarked() {
+        {
+            test::BrowserFixture first;
+            run(first.browser.initialize());
+            const QString id = first.browser.createNewTab(QStringLiteral("https://one.test/"))->id;
+            first.browser.updateTab(id, {.openedByPage = true});
+            first.browser.createNewTab(std::nullopt, true);
+            run(first.browser.saveSession());
+        }
+        test::BrowserFixture second(/*keepSavedSessions=*/true);
+        run(second.browser.initialize());
+        const QList<TabModel> tabs = second.browser.tabs();
+        QCOMPARE(tabs.size(), 3);
+        QCOMPARE(tabs.at(1).url, QStringLiteral("https://one.test/"));
+        QVERIFY(tabs.at(1).openedByPage);
+        QVERIFY(!tabs.at(0).openedByPage);
+        QVERIFY(!tabs.at(2).openedByPage);
+    }
+
     void savedSessionComesBackInTheNextState() {
         QString currentId;
         {

@@ -27,6 +27,15 @@ class TstExtensionInjection : public QObject {
 
     test::LocalHttpServer server_;
 
+    static ExtensionModel counterScript() {
+        ExtensionModel script;
+        script.id = 9;
+        script.name = "Counter's";
+        script.jsCode = "window.__catalogue = (window.__catalogue || 0) + 1;";
+        script.isEnabled = true;
+        return script;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(server_.listen());
@@ -38,12 +47,11 @@ private slots:
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel, new plugins::PermissionsPlugin(this));
 
-        ExtensionModel script;
-        script.id = 9;
-        script.name = "Counter's";
-        script.jsCode = "window.__catalogue = (window.__catalogue || 0) + 1;";
-        script.isEnabled = true;
-        test::await(DatabaseService::instance().cacheExtension(script, AuthService::kAnonymousUserId));
+        // The process's own store holds a script too: a tab of a browser state over its own
+        // store runs that store's scripts, not these.
+        ExtensionModel other = counterScript();
+        other.jsCode = "window.__process = 1;";
+        test::await(DatabaseService::instance().cacheExtension(other, AuthService::kAnonymousUserId));
 
         QTemporaryDir dir;
         const QString file = test::writeFile(dir.filePath("x.zip"), test::zipArchive({
@@ -65,6 +73,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, chrome);
         test::ScopedBrowser scope;
+        test::await(scope.database.cacheExtension(counterScript(), AuthService::kAnonymousUserId));
         BrowserProvider* browser = scope.initialized();
         const TabModel tab = *browser->createNewTab(server_.url(path).toString(), true);
         QWidget window;
@@ -84,6 +93,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return stops >= 1; }, 30000));
         auto* controller = stack->controller();
         QCOMPARE(test::await(controller->evaluateJavascript("window.__catalogue || 0")).toInt(), 1);
+        QCOMPARE(test::await(controller->evaluateJavascript("window.__process || 0")).toInt(), 0);
         QCOMPARE(test::await(controller->evaluateJavascript("Number(document.body.dataset.chrome || 0)")).toInt(), chrome);
         // The tab prepared the load as it started: the engine ran the script as the DOM was
         // ready, and the load stop ran it no second time.

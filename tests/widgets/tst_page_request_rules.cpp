@@ -197,14 +197,18 @@ private slots:
         QTest::newRow("sub-frame about:blank")
             << "about:blank" << false << false << -1 << true << ""
             << "" << false;
-        QTest::newRow("sub-frame becomes a tab")
-            << page << false << false << -1 << false << ""
+        // A frame the page loads by itself stays a frame: no tab, no focus taken.
+        QTest::newRow("sub-frame without a gesture loads in place")
+            << page << false << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("sub-frame the user clicked becomes a tab")
+            << page << false << true << -1 << false << ""
             << "[WebView] Opening target=_blank in new tab: " + page << true;
         QTest::newRow("sub-frame 999 ms after a popup")
             << page << false << true << 999 << false << ""
             << "[WebView] Blocking rapid-fire target=_blank: " + page << false;
         QTest::newRow("sub-frame 1000 ms after a popup")
-            << page << false << false << 1000 << false << ""
+            << page << false << true << 1000 << false << ""
             << "[WebView] Opening target=_blank in new tab: " + page << true;
         QTest::newRow("blocklisted sub-frame")
             << "https://www.youtube.com/embed/xyz" << false << false << -1 << false << ""
@@ -221,7 +225,10 @@ private slots:
                "https://id.site.test/OAuth?TOKEN=1"
             << false;
         QTest::newRow("auth alone is no pair")
-            << "https://id.site.test/auth" << false << false << -1 << false << ""
+            << "https://id.site.test/auth" << false << false << -1 << true << ""
+            << "" << false;
+        QTest::newRow("auth alone with a gesture")
+            << "https://id.site.test/auth" << false << true << -1 << false << ""
             << "[WebView] Opening target=_blank in new tab: https://id.site.test/auth" << true;
         QTest::newRow("exam page gets the token with ?")
             << exam << true << false << -1 << false << exam + "?zoda_token=" + kToken << ""
@@ -239,8 +246,8 @@ private slots:
             << "https://" + kExamHost + "/ExamMode/exam/1" << true << false << -1 << true << ""
             << "" << false;
         QTest::newRow("exam page in a sub-frame gets no token")
-            << exam << false << false << -1 << false << ""
-            << "[WebView] Opening target=_blank in new tab: " + exam << true;
+            << exam << false << false << -1 << true << ""
+            << "" << false;
         // Only the exam site itself: scheme, host and port as the setting names them.
         for (const QString& other :
              {"http://other.test/x/" + kExamHost + "/exammode/exam/1",
@@ -292,6 +299,8 @@ private slots:
         QCOMPARE(int(f.browser.tabs().size()) - tabsBefore, newTab ? 1 : 0);
         if (newTab) {
             QCOMPARE(f.browser.currentTab()->url, url);
+            // The page's tab: its load locks nothing.
+            QVERIFY(f.browser.currentTab()->openedByPage);
             QCOMPARE(rules.lastPopupAt(), Clock::now());
         } else {
             QCOMPARE(rules.lastPopupAt(), guardBefore);
@@ -321,13 +330,15 @@ private slots:
         QVERIFY(one.onCreateWindow({.url = QUrl("https://site.test/1"), .hasGesture = true}));
         Clock::advance(10);
         test::StderrCapture capture;
-        one.shouldOverrideUrlLoading({.url = QUrl("https://site.test/2"), .isForMainFrame = false});
+        one.shouldOverrideUrlLoading(
+            {.url = QUrl("https://site.test/2"), .hasGesture = true, .isForMainFrame = false});
         QVERIFY(capture.contains(u"[WebView] Blocking rapid-fire target=_blank: "_qs));
         capture.restore();
         // The browser state's own 800-ms throttle still holds; the second view's guard passes.
         Clock::advance(1000);
         const qsizetype before = f.browser.tabs().size();
-        two.shouldOverrideUrlLoading({.url = QUrl("https://site.test/3"), .isForMainFrame = false});
+        two.shouldOverrideUrlLoading(
+            {.url = QUrl("https://site.test/3"), .hasGesture = true, .isForMainFrame = false});
         QCOMPARE(f.browser.tabs().size(), before + 1);
     }
 

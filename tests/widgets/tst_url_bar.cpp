@@ -89,6 +89,75 @@ private slots:
                                                      << "a/?next=b" << false;
         QTest::newRow("upper-case scheme stays") << "HTTPS://example.com"
                                                  << "HTTPS://example.com" << false;
+        // The site is the host after the user-info, which a page chooses freely.
+        QTest::newRow("user-info never shown") << "http://trusted.example@attacker.test/"
+                                               << "attacker.test/" << false;
+        QTest::newRow("user and password never shown")
+            << "https://user:secret@www.example.com:8443/a" << "example.com:8443/a" << true;
+    }
+
+    // International names: Unicode when the label is one script's and reads as itself; the
+    // xn-- form for look-alikes, as Chromium's IDN display rules decide.
+    void internationalHosts_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("Cyrillic a among Latin") << "https://xn--pple-43d.com/"
+                                                << "xn--pple-43d.com/";
+        QTest::newRow("all Cyrillic look-alikes") << "https://xn--80ak6aa92e.com/"
+                                                  << "xn--80ak6aa92e.com/";
+        QTest::newRow("Cyrillic look-alikes mixed with Latin") << "https://xn--l-7sba.com/"
+                                                               << "xn--l-7sba.com/";
+        QTest::newRow("Greek omicrons") << "https://xn--0xaa.com/" << "xn--0xaa.com/";
+        QTest::newRow("Latin small capital") << "https://xn--ggle-q33a.com/"
+                                             << "xn--ggle-q33a.com/";
+        QTest::newRow("a symbol for a slash") << "https://xn--ab-c6t.com/" << "xn--ab-c6t.com/";
+        QTest::newRow("German umlaut") << "https://xn--bcher-kva.de/b" << u"bücher.de/b"_qs;
+        QTest::newRow("Japanese") << "https://xn--wgv71a119e.jp/" << u"日本語.jp/"_qs;
+        QTest::newRow("Cyrillic word under a Cyrillic domain")
+            << "https://xn--e1afmkfd.xn--p1ai/" << u"пример.рф/"_qs;
+        QTest::newRow("Cyrillic word that reads as itself") << "https://xn--e1afmkfd.com/"
+                                                            << u"пример.com/"_qs;
+        QTest::newRow("look-alike given in Unicode") << u"https://аpple.com/"_qs
+                                                     << "xn--pple-43d.com/";
+    }
+    void internationalHosts() {
+        QFETCH(QString, url);
+        QFETCH(QString, display);
+        QCOMPARE(UrlBar::_getDisplayUrl(url), display);
+        // Editing shows the same host.
+        QVERIFY(UrlBar::_getSafeUrl(url).contains(display.section(u'/', 0, 0)));
+    }
+
+    // Unfocused, a long address shows its start, host included, not its end.
+    void longAddressShowsItsHost() {
+        const QString url = QStringLiteral("https://host.example/") + QString(300, u'p');
+        ShownBar shownBar(QStringLiteral("https://first.example/"));
+        UrlBar* bar = shownBar.bar;
+        bar->setInputs(shownBar.inputs(url));
+        QCOMPARE(bar->field()->cursorPosition(), 0);
+        QVERIFY(bar->field()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 10);
+        shownBar.focusField();
+        shownBar.focusElsewhere();
+        QCOMPARE(bar->field()->text(), UrlBar::_getDisplayUrl(url));
+        QCOMPARE(bar->field()->cursorPosition(), 0);
+        QVERIFY(bar->field()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 10);
+    }
+
+    // The lock is the page's: an https address whose page is not (yet) a committed one the
+    // engine accepted shows the open lock.
+    void lockFollowsThePageNotTheAddress() {
+        ShownBar shownBar(QStringLiteral("https://example.com/"));
+        UrlBar* bar = shownBar.bar;
+        UrlBar::Inputs in = shownBar.inputs(QStringLiteral("https://example.com/"));
+        in.isSecure = false;
+        bar->setInputs(in);
+        QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::openLock);
+        in.isSecure = true;
+        bar->setInputs(in);
+        QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::secureLock);
+        in.url = QStringLiteral("http://example.com/");
+        bar->setInputs(in);
+        QCOMPARE(bar->statusIcon(), UrlBar::StatusIcon::openLock);
     }
     void displayForm() {
         QFETCH(QString, url);

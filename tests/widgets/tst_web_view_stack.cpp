@@ -1,4 +1,5 @@
 #include <optional>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -131,8 +132,31 @@ private slots:
                 QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
         qputenv("ZODA_EXAM_TOKEN", kToken.toUtf8());
         server_.route("/one", page("One"));
+        // Reloads itself, four times a second, with no one's click.
+        server_.route("/reloading",
+                      page("Reloading", "<script>setTimeout(function () {"
+                                        " location.replace('/reloading?' + Date.now()); }, 250);"
+                                        "</script>"));
         server_.route("/two", page("Two"));
-        server_.route("/framed", page("Framed", "<iframe src='/inner'></iframe>"));
+        // Sends itself on by script at once, without a click: where it lands is a visit.
+        server_.route("/onward", page("Onward", "<script>onload = function () { setTimeout("
+                                                "function () { location.replace('/two'); }, 200);"
+                                                " };</script>"));
+        // Frames added one after another without a click: four plain ones, a blocklisted
+        // embed and the exam page.
+        server_.route("/frames",
+                      page("Frames",
+                           "<script>var n = 0; var t = setInterval(function () {"
+                           " var f = document.createElement('iframe');"
+                           " f.src = n < 4 ? '/inner?' + n : (n == 4 ? '/embed/x' : '/exammode/exam/1');"
+                           " document.body.appendChild(f);"
+                           " if (++n == 6) { clearInterval(t); window.framesDone = true; } }, 30);"
+                           "</script>"));
+        server_.route("/click-frame",
+                      page("Click", "<div style='width:100vw;height:100vh' onclick=\""
+                                    "var f = document.createElement('iframe');"
+                                    " f.src = '/exammode/exam/1'; document.body.appendChild(f)\">"
+                                    "click anywhere</div>"));
         server_.route("/inner", page("Inner"));
         server_.route("/popup-link", page("Links",
                                           "<a href='/popup' target='_blank' style='display:block;"
@@ -228,27 +252,80 @@ private slots:
     }
 
     // A finished load records a visit, with its JPEG, only in the view of the current tab.
-    void loadStopRecordsOnlyTheCurrentTab() {
+    // A page that finishes loading behind another tab is a visit too; its screenshot comes
+    // once its view is shown.
+    void loadStopInABackgroundTabIsAVisit() {
         BrowserProvider* browser = scope_->initialized();
         const TabModel background = *browser->createNewTab(server_.url("/one").toString(), true);
         const TabModel current = *browser->createNewTab(server_.url("/two").toString(), true);
         auto back = showStack(forTab(background));
+        back->window->hide();
         auto front = showStack(forTab(current));
         QVERIFY(back->waitForLoadStops(1));
         QVERIFY(front->waitForLoadStops(1));
         const QString userId = browser->_currentUserId();
-        QList<HistoryModel> visits;
-        QVERIFY(waitUntil([&] {
-            visits = test::await(scope_->database.getAllHistory(10, userId));
-            return !visits.isEmpty();
-        }));
-        QCOMPARE(visits.size(), 1);
-        QCOMPARE(visits[0].url, server_.url("/two").toString());
-        QCOMPARE(visits[0].title, QStringLiteral("Two"));
-        QVERIFY(visits[0].screenshotPath);
+        auto visitOf = [&](const QString& path) -> std::optional<HistoryModel> {
+            for (const HistoryModel& visit :
+                 test::await(scope_->database.getAllHistory(10, userId)))
+                if (visit.url == server_.url(path.toUtf8()).toString()) return visit;
+            return std::nullopt;
+        };
+        QVERIFY(waitUntil([&] { return visitOf("/one") && visitOf("/two"); }));
+        QCOMPARE(visitOf("/two")->title, QStringLiteral("Two"));
+        QCOMPARE(visitOf("/one")->title, QStringLiteral("One"));
+        QCOMPARE(visitOf("/one")->workspaceId, browser->currentWorkspace().id);
+        QVERIFY(visitOf("/two")->screenshotPath);
+        QVERIFY(!visitOf("/one")->screenshotPath);
+        QVERIFY(visitOf("/two")->screenshotPath->endsWith(u".jpg"));
         QImage shot;
-        QVERIFY(shot.load(*visits[0].screenshotPath, "JPG"));
-        QVERIFY(visits[0].screenshotPath->endsWith(u".jpg"));
+        QVERIFY(shot.load(*visitOf("/two")->screenshotPath, "JPG"));
+        const QList<QVariantMap> dial = speedDialUrls(userId);
+        QCOMPARE(dial.size(), 2);
+
+        // Shown again: the background visit gets its picture.
+        back->window->show();
+        QVERIFY(waitUntil([&] { return visitOf("/one")->screenshotPath.has_value(); }, 20000));
+        QVERIFY(shot.load(*visitOf("/one")->screenshotPath, "JPG"));
+    }
+
+    // A page that reloads itself without a click within seconds of its last load is the same
+    // visit: no new row, speed-dial count or screenshot. The user's reload is a load of its own.
+    void pageReloadingItselfIsOneVisit() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/reloading").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(4));
+        QVERIFY(server_.requestCount("/reloading") >= 4);
+        const QString userId = browser->_currentUserId();
+        QVERIFY(waitForVisits(1));
+        // The folder is the process's: other tests' pictures are there too.
+        const QDir shots(scope_->history.screenshotsDirectory());
+        std::optional<QString> shot;
+        QVERIFY(waitUntil([&] {
+            shot = test::await(scope_->database.getAllHistory(100, userId)).value(0).screenshotPath;
+            return shot.has_value();
+        }));
+        const qsizetype pictures = shots.entryList(QDir::Files).size();
+        // Each load has an address of its own: the history's 30-s memory does not hold it back.
+        QVERIFY(shown->waitForLoadStops(6));
+        QCOMPARE(test::await(scope_->database.getAllHistory(100, userId)).size(), 1);
+        QCOMPARE(speedDialUrls(userId).value(0).value(u"visit_count"_qs).toInt(), 1);
+        QCOMPARE(shots.entryList(QDir::Files).size(), pictures);
+    }
+
+    // A page that sends itself to another page by script right after its load: both are visits.
+    void pageSendingItselfOnIsTwoVisits() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/onward").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(2));
+        QVERIFY(waitForVisits(2));
+        const QString userId = browser->_currentUserId();
+        const QList<HistoryModel> rows = test::await(scope_->database.getAllHistory(100, userId));
+        QStringList urls;
+        for (const HistoryModel& row : rows) urls << QUrl(row.url).path();
+        urls.sort();
+        QCOMPARE(urls, (QStringList{u"/onward"_qs, u"/two"_qs}));
     }
 
     // An exam page is reloaded once with the browser token and without the header; the token
@@ -413,31 +490,97 @@ private slots:
             QVERIFY(capture.contains(u"Session: UNKNOWN"_qs));
     }
 
-    // A framed page never loads in place: it becomes a tab. A user's popup becomes a tab too.
-    void framesAndPopupsBecomeTabs() {
+    // Frames a page adds by itself load in place, one after another, with no tab and no lock;
+    // the blocklisted one is dropped. A user's popup becomes a tab.
+    void framesLoadInPlaceAndPopupsBecomeTabs() {
         BrowserProvider* browser = scope_->initialized();
-        const TabModel tab = *browser->createNewTab(server_.url("/framed").toString(), true);
+        const TabModel tab = *browser->createNewTab(server_.url("/frames").toString(), true);
         Clock::setNow(QDateTime::currentDateTime().addSecs(10));
-        test::StderrCapture capture;
+        const qsizetype tabsBefore = browser->tabs().size();
+        const int examBefore = server_.requestCount("/exammode/exam/1");
         auto shown = showStack(forTab(tab));
         QVERIFY(shown->waitForLoadStops(1));
-        const QString inner = server_.url("/inner").toString();
-        QVERIFY(waitUntil([&] { return browser->currentTab()->url == inner; }));
-        capture.restore();
-        QVERIFY(capture.contains(u"[WebView] Opening target=_blank in new tab: "_qs + inner));
-        QCOMPARE(server_.requestCount("/inner"), 0);
+        QVERIFY(waitUntil([&] {
+            return test::await(shown->controller()->evaluateJavascript(
+                                   QStringLiteral("window.framesDone === true")))
+                .toBool();
+        }, 20000));
+        QVERIFY(waitUntil([&] {
+            return server_.requestCount("/inner") >= 4 &&
+                   server_.requestCount("/exammode/exam/1") > examBefore;
+        }, 20000));
+        QCOMPARE(browser->tabs().size(), tabsBefore);
+        QCOMPARE(browser->currentTab()->id, tab.id);
+        QCOMPARE(server_.requestCount("/embed/x"), 0);
+        QVERIFY(!lastRequest(server_, "/exammode/exam/1").target.contains("zoda_token"));
+        QVERIFY(!browser->isExamMode());
 
         // A click on a link with a target, 2 s later (past both guards).
         Clock::advance(2000);
         shown->controller()->loadUrl(server_.url("/popup-link"));
         QVERIFY(shown->waitForLoadStops(2));
-        test::await(shown->controller()->takeScreenshot(10));
-        auto* view = shown->stack->findChild<QWebEngineView*>();
-        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        clickPage(shown.get());
         const QString popup = server_.url("/popup").toString();
         QVERIFY(waitUntil([&] { return browser->currentTab()->url == popup; }, 20000));
         QCOMPARE(shown->controller()->getUrl(), server_.url("/popup-link"));
+    }
+
+    // A navigation the page starts shows the page's committed address until the new one
+    // commits: toward a server that never answers, the old page stays on screen, and so does
+    // its address. An address the user typed shows at once.
+    void pageStartedNavigationKeepsTheCommittedAddress() {
+        test::LocalHttpServer silent;
+        QVERIFY(silent.listen());
+        silent.route("/never", HttpResponse::held());
+        silent.route("/typed", HttpResponse::held());
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        const QString committed = server_.url("/one").toString();
+
+        test::await(shown->controller()->evaluateJavascript(
+            QStringLiteral("location.href = '%1'; 0").arg(silent.url("/never").toString())));
+        QVERIFY(waitUntil([&] { return silent.heldCount() == 1; }, 20000));
+        QVERIFY(waitUntil([&] { return tabById(browser, tab.id)->isLoading; }));
+        QCOMPARE(tabById(browser, tab.id)->url, committed);
+        QCOMPARE(shown->controller()->getUrl().toString(), committed);
+
+        shown->controller()->loadUrl(silent.url("/typed"));
+        QVERIFY(waitUntil([&] { return silent.heldCount() == 2; }, 20000));
+        QCOMPARE(tabById(browser, tab.id)->url, silent.url("/typed").toString());
+        QVERIFY(!tabById(browser, tab.id)->isSecure);
+        silent.close();
+    }
+
+    // A frame of the exam page that a click made a tab is the page's: showing it as the current
+    // tab does not lock the window. The user's own exam page does.
+    void examPageAPageOpenedLocksNothing() {
+        BrowserProvider* browser = scope_->initialized();
+        const TabModel tab = *browser->createNewTab(server_.url("/one").toString(), true);
+        Clock::setNow(QDateTime::currentDateTime().addSecs(10));
+        auto shown = showStack(forTab(tab));
+        QVERIFY(shown->waitForLoadStops(1));
+        shown->controller()->loadUrl(server_.url("/click-frame"));
+        QVERIFY(shown->waitForLoadStops(2));
+        clickPage(shown.get());
+        const QString exam = server_.url("/exammode/exam/1").toString();
+        QVERIFY(waitUntil([&] { return browser->currentTab()->url == exam; }, 20000));
+        const TabModel opened = *browser->currentTab();
+        QVERIFY(opened.openedByPage);
+        auto examShown = showStack(forTab(opened));
+        QVERIFY(examShown->waitForLoadStops(1));
+        QVERIFY(lastRequest(server_, "/exammode/exam/1").target.contains("zoda_token"));
+        QVERIFY(!browser->isExamMode());
+        QVERIFY(tabById(browser, opened.id)->openedByPage);
+
+        // The user types the exam address into that tab: now it locks.
+        test::await(browser->navigateTo(server_.url("/exammode/exam/2").toString()));
+        QVERIFY(examShown->waitForLoadStops(2));
+        QVERIFY(waitUntil([&] { return browser->isExamMode(); }));
+        QVERIFY(!tabById(browser, opened.id)->openedByPage);
+        test::await(browser->exitExamMode());
+        QVERIFY(waitForVisits(2));
     }
 
     void downloadHandOff_data() {
@@ -711,6 +854,23 @@ private slots:
     }
 
 private:
+    QList<QVariantMap> speedDialUrls(const QString& userId) {
+        QList<QVariantMap> rows;
+        for (const sql::Row& row : test::await(scope_->database.getSpeedDial(userId)))
+            rows << row;
+        return rows;
+    }
+
+    // A click in the middle of the stack's page, once it has drawn.
+    static void clickPage(ShownStack* shown) {
+        test::await(shown->controller()->takeScreenshot(10));
+        auto* view = shown->stack->findChild<QWebEngineView*>();
+        // The page takes input through the widget the view makes for it.
+        waitUntil([&] { return view->focusProxy() != nullptr; });
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    }
+
     // Waits until n visits are recorded, so none is still being written when the test ends.
     bool waitForVisits(int n) {
         const QString userId = scope_->browser()->_currentUserId();
