@@ -20,21 +20,13 @@ QString textOf(const QVariantMap& map, const QString& key) {
 
 namespace {
 
-// Every status with its name, in the order that gives its stored position.
-struct StatusEntry {
-    DownloadStatus status;
-    const char* name;
-};
-constexpr std::array<StatusEntry, 5> kStatuses{{
-    {DownloadStatus::pending, "pending"},
-    {DownloadStatus::downloading, "downloading"},
-    {DownloadStatus::completed, "completed"},
-    {DownloadStatus::failed, "failed"},
-    {DownloadStatus::cancelled, "cancelled"},
-}};
+// Every status, in the order that gives its stored position.
+constexpr std::array kStatuses{DownloadStatus::pending, DownloadStatus::downloading,
+                               DownloadStatus::completed, DownloadStatus::failed,
+                               DownloadStatus::cancelled};
 static_assert([] {
     for (std::size_t i = 0; i < kStatuses.size(); ++i)
-        if (std::size_t(kStatuses[i].status) != i) return false;
+        if (std::size_t(kStatuses[i]) != i) return false;
     return true;
 }());
 
@@ -42,12 +34,7 @@ static_assert([] {
 
 DownloadStatus downloadStatusFromIndex(qint64 index) {
     if (index < 0 || index >= qint64(kStatuses.size())) return DownloadStatus::failed;
-    return kStatuses[std::size_t(index)].status;
-}
-
-QString downloadStatusName(DownloadStatus status) {
-    const auto index = std::size_t(status);
-    return index < kStatuses.size() ? QString::fromLatin1(kStatuses[index].name) : QString();
+    return kStatuses[std::size_t(index)];
 }
 
 QVariantMap DownloadItem::toMap() const {

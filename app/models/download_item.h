@@ -44,7 +44,5 @@ struct DownloadItem {
 
 // The status of a stored position; failed for one that no status has.
 DownloadStatus downloadStatusFromIndex(qint64 index);
-// "pending", "downloading", ...
-QString downloadStatusName(DownloadStatus status);
 
 }  // namespace zoda

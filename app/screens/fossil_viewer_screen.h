@@ -40,7 +40,6 @@ public:
     // The view's controller once the page is shown; nullptr before, and on an error.
     plugins::WebViewController* controller() const { return controller_; }
     EmptyStateView* errorView() const { return errorView_; }
-    QWidget* noContentView() const { return noContent_; }
 
 signals:
     // The file was read (or found missing) and the body shows its outcome.

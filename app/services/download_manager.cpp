@@ -1,5 +1,8 @@
 #include "download_manager.h"
 
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +32,8 @@ const QString kDatabaseFile = QStringLiteral("downloads.db");
 constexpr int kDatabaseVersion = 2;
 // What the HTTP client may hold of a body before it is written out.
 constexpr qint64 kReadBufferSize = 256 * 1024;
+// A transfer takes as long as it takes; a cancel ends it.
+constexpr std::chrono::milliseconds kNoTimeout{-1};
 
 QCoro::Task<> createTables(sql::DatabaseExecutor& db, int) {
     co_await db.execute(QStringLiteral(
@@ -178,29 +184,6 @@ qint64 declaredLength(const QNetworkReply* reply) {
     throw std::runtime_error(message.toStdString());
 }
 
-// Resumes the awaiting transfer when its reply has bytes to read or has finished.
-class ReplyActivity {
-public:
-    explicit ReplyActivity(QNetworkReply* reply) : reply_(reply) {}
-
-    bool await_ready() const { return reply_->bytesAvailable() > 0 || reply_->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiter) {
-        auto wake = [this, waiter] {
-            QObject::disconnect(data_);
-            QObject::disconnect(end_);
-            waiter.resume();
-        };
-        data_ = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake);
-        end_ = QObject::connect(reply_, &QNetworkReply::finished, reply_, wake);
-    }
-    void await_resume() const {}
-
-private:
-    QNetworkReply* reply_;
-    QMetaObject::Connection data_;
-    QMetaObject::Connection end_;
-};
-
 std::shared_ptr<DownloadItem> newItem(const QString& id, const QString& url,
                                       const QString& filename, const QString& savePath,
                                       const QString& userId) {
@@ -210,25 +193,14 @@ std::shared_ptr<DownloadItem> newItem(const QString& id, const QString& url,
 
 }  // namespace
 
-// Resumes the awaiting coroutine once the stored records are in (or the opening failed).
-class DownloadManager::ReadyAwaiter {
-public:
-    explicit ReadyAwaiter(DownloadManager* manager) : manager_(manager) {}
-    bool await_ready() const noexcept { return manager_->_ready; }
-    void await_suspend(std::coroutine_handle<> waiter) { manager_->_readyWaiters.append(waiter); }
-    void await_resume() const noexcept {}
-
-private:
-    DownloadManager* manager_;
-};
-
 DownloadManager::DownloadManager() {
     startWithoutWaiting(_initDatabase());
 }
 
 DownloadManager::~DownloadManager() {
-    // A transfer must not resume into a manager that is gone: its reply goes quiet, and the
-    // clients (children of the manager) end the connections.
+    // A transfer must not go on into a manager that is gone: its reply goes quiet, and the
+    // clients (children of the manager) end the connections. A wake-up already queued finds
+    // the manager gone and ends the transfer.
     for (const QPointer<QNetworkReply>& reply : std::as_const(_replies)) {
         if (reply) reply->disconnect();
     }
@@ -257,15 +229,14 @@ std::optional<DownloadItem> DownloadManager::download(const QString& id) const {
 }
 
 QCoro::Task<> DownloadManager::whenReady() {
-    ReadyAwaiter ready(this);
-    co_await ready;
+    // Those waiting go on from the event loop in the order they came, so that their statements
+    // are issued in that order; one that comes while they are queued may go first.
+    if (!_ready) co_await qCoro(this, &DownloadManager::ready);
 }
 
 void DownloadManager::_markReady() {
     _ready = true;
-    // In the order they came, so that their statements are issued in that order.
-    const QList<std::coroutine_handle<>> waiters = std::exchange(_readyWaiters, {});
-    for (std::coroutine_handle<> waiter : waiters) waiter.resume();
+    emit ready();
 }
 
 QCoro::Task<> DownloadManager::_initDatabase() {
@@ -323,7 +294,8 @@ QCoro::Task<> DownloadManager::_loadDownloads() {
 
 QCoro::Task<> DownloadManager::_saveDownload(ItemPtr item) {
     co_await whenReady();
-    if (!_database) co_return;
+    // Removed meanwhile: its delete may have gone first, and the row must not come back.
+    if (!_database || !_isListed(item)) co_return;
     const std::shared_ptr<sql::Database> db = _database;
     const QVariantMap values = item->toMap();
     co_await db->insert(kTable, values, sql::ConflictAlgorithm::replace);
@@ -604,8 +576,13 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
 
     QFile* file = nullptr;  // opened when the response head is in
     for (;;) {
-        ReplyActivity activity(reply);
-        co_await activity;
+        if (reply->bytesAvailable() == 0 && !reply->isFinished()) {
+            // Wakes on bytes to read, an error or the end. False only for a reply that is not
+            // open for reading, whose end then comes next.
+            if (!co_await qCoro(reply).waitForReadyRead(kNoTimeout)) {
+                co_await qCoro(reply).waitForFinished(kNoTimeout);
+            }
+        }
         if (!self) co_return;
         if (item->status == DownloadStatus::cancelled) break;
         const bool headIn = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||

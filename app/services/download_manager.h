@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -81,8 +80,11 @@ public:
     // Whether the database is open (false until the opening has finished, or when it failed).
     bool isConnected() const { return _database != nullptr; }
 
+signals:
+    // The stored records have been loaded, or the opening has failed; once.
+    void ready();
+
 private:
-    class ReadyAwaiter;
     using ItemPtr = std::shared_ptr<DownloadItem>;
 
     QCoro::Task<> _initDatabase();
@@ -120,7 +122,6 @@ private:
     QList<ItemPtr> _downloads;
     std::shared_ptr<sql::Database> _database;
     bool _ready = false;
-    QList<std::coroutine_handle<>> _readyWaiters;
     // The running transfers' replies, so that a cancel can end them at once.
     QHash<const DownloadItem*, QPointer<QNetworkReply>> _replies;
     // The same for the transfers the engine runs.

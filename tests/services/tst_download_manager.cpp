@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/models/download_item.h"
 #include "app/models/iso_time.h"
@@ -795,6 +796,31 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(tableRow(all[0].id).value("filename").toString(), QStringLiteral("s.bin"));
         QCOMPARE(tableRow(all[2].id).value("status").toInt(), int(DownloadStatus::completed));
+    }
+
+    void removedAsLoadingEndsStaysRemoved() {
+        // The row of a download started while loading waits for the loading to end; a remove
+        // that comes right then is issued before that row and must still win.
+        prepareDatabase(2, {kVersion2Table});
+        server_.route("/gone", StreamedBody{.size = 10});
+        DownloadManager& manager = newManager();
+        QVERIFY(!manager.isReady());
+        QString removedId;
+        std::optional<QCoro::Task<>> removal;
+        const QMetaObject::Connection onReady =
+            connect(&manager, &DownloadManager::ready, this, [&] {
+                const QList<DownloadItem> all = manager.downloads();
+                if (all.isEmpty()) return;
+                removedId = all.last().id;
+                removal.emplace(manager.removeDownload(removedId));
+            });
+        RUN(manager.startDownload(server_.url("/gone").toString(), "gone.bin", "anonymous"));
+        disconnect(onReady);
+        QVERIFY2(removal, "the download was recorded only after the loading");
+        RUN(std::move(*removal));
+
+        QVERIFY(!manager.download(removedId));
+        QVERIFY(tableRow(removedId).isEmpty());
     }
 
     void workGoesOnWithoutDatabase() {
