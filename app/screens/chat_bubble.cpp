@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/circular_progress_indicator.h"
+#include "app/platform/network_image.h"
 #include "app/widgets/markdown_view.h"
 
 namespace zoda {
@@ -70,21 +70,19 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
         fail();
         return;
     }
-    reply_ = webimage::get(url);
-    auto refused = std::make_shared<bool>(false);
-    webimage::bound(reply_, refused);
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    download_ = new webimage::Download(url, this);
+    connect(download_, &webimage::Download::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             status_->setText(QStringLiteral("Generating image... %1%")
                                  .arg(int(received * 100 / total)));
     });
-    connect(reply_, &QNetworkReply::finished, this, [this, refused] {
-        QNetworkReply* reply = reply_;
-        reply->deleteLater();
-        reply_ = nullptr;
+    connect(download_, &webimage::Download::finished, this, [this] {
+        const QByteArray data = download_->takeData();
+        const bool complete = download_->succeeded();
+        download_->deleteLater();
+        download_ = nullptr;
         QPixmap pixmap;
-        if (*refused || reply->error() != QNetworkReply::NoError ||
-            !pixmap.loadFromData(reply->readAll())) {
+        if (!complete || !pixmap.loadFromData(data)) {
             fail();
             return;
         }
@@ -98,9 +96,7 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
     });
 }
 
-ChatImageView::~ChatImageView() {
-    if (reply_) reply_->abort();
-}
+ChatImageView::~ChatImageView() = default;
 
 QString ChatImageView::statusText() const { return status_->text(); }
 

@@ -184,6 +184,72 @@ private slots:
         QVERIFY(doc->idealWidth() <= view.parts().first()->width() + 1);
     }
 
+    // A tag without a closing pair, or one closing nothing, hides nothing after it: wherever it
+    // stands, the answer's last word is shown; in code, the tag stays as written.
+    void everyWordOfAnAnswer_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("br in a paragraph")
+            << u"First line<br>second line\n\nparagraph\n\nEND"_qs
+            << QStringList{u"First line\nsecond line"_qs, u"paragraph"_qs, u"END"_qs};
+        QTest::newRow("br in a table cell")
+            << u"| a | b |\n|---|---|\n| x<br>y | z |\n| last | row |\n\nEND"_qs
+            << QStringList{u"y"_qs, u"z"_qs, u"row"_qs, u"END"_qs};
+        QTest::newRow("self-closed br") << u"one<br/>two<br />three END"_qs
+                                        << QStringList{u"one\ntwo\nthree END"_qs};
+        QTest::newRow("img in a list")
+            << u"- one <img src=\"x.png\"> two\n- three\n\nEND"_qs
+            << QStringList{u"two"_qs, u"three"_qs, u"END"_qs};
+        QTest::newRow("wbr in a heading") << u"# Long<wbr>word\n\nEND"_qs
+                                          << QStringList{u"Longword"_qs, u"END"_qs};
+        QTest::newRow("hr inline") << u"above<hr>below\n\nEND"_qs
+                                   << QStringList{u"above\nbelow"_qs, u"END"_qs};
+        QTest::newRow("unclosed b") << u"<b>never closed\n\nmore\n\nEND"_qs
+                                    << QStringList{u"never closed"_qs, u"more"_qs, u"END"_qs};
+        QTest::newRow("closing without opening") << u"text</b> more\n\nEND"_qs
+                                                 << QStringList{u"text more"_qs, u"END"_qs};
+        QTest::newRow("unclosed div block") << u"<div>\n\ninside\n\nEND"_qs
+                                            << QStringList{u"inside"_qs, u"END"_qs};
+        QTest::newRow("comment holding a tag") << u"a <!-- <b> --> b\n\nEND"_qs
+                                               << QStringList{u"a  b"_qs, u"END"_qs};
+        QTest::newRow("crossed pairs") << u"<b><i>x</b></i> y\n\nEND"_qs
+                                       << QStringList{u"x y"_qs, u"END"_qs};
+        QTest::newRow("script") << u"<script>alert(1)</script> after\n\nEND"_qs
+                                << QStringList{u"after"_qs, u"END"_qs};
+        QTest::newRow("code span keeps the tag") << u"Use `<br>` here\n\nEND"_qs
+                                                 << QStringList{u"<br>"_qs, u"END"_qs};
+        QTest::newRow("code block keeps the tag") << u"```html\n<br><img src=x>\n```\n\nEND"_qs
+                                                  << QStringList{u"<br><img src=x>"_qs, u"END"_qs};
+        QTest::newRow("pairs keep what follows") << u"<b>bold</b> and <i>it</i>\n\nEND"_qs
+                                                 << QStringList{u"bold and it"_qs, u"END"_qs};
+    }
+    void everyWordOfAnAnswer() {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, shown);
+        MarkdownView view(markdown);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(view.isRendered());
+        const QString text = view.renderedText();
+        for (const QString& words : shown) QVERIFY2(text.contains(words), qPrintable(text));
+        QVERIFY2(text.trimmed().endsWith(u"END"_qs), qPrintable(text));
+        QVERIFY(!view.grab().isNull());
+    }
+
+    // A known pair formats what it holds; a link by a tag is a link only to the web.
+    void htmlPairsFormat() {
+        MarkdownView view(u"<b>bold</b> <em>slanted</em> <a href=\"https://example.test/\">web</a> "
+                          u"<a href=\"file:///etc/passwd\">local</a>"_qs);
+        QTextDocument* doc = view.parts().first()->document();
+        QHash<QString, QTextCharFormat> formats;
+        for (auto it = doc->begin().begin(); !it.atEnd(); ++it)
+            formats.insert(it.fragment().text().trimmed(), it.fragment().charFormat());
+        QCOMPARE(formats.value(u"bold"_qs).fontWeight(), int(QFont::Bold));
+        QVERIFY(formats.value(u"slanted"_qs).fontItalic());
+        QCOMPARE(formats.value(u"web"_qs).anchorHref(), u"https://example.test/"_qs);
+        QVERIFY(!formats.value(u"local"_qs).isAnchor());
+    }
+
     // Short text sits on one line as wide as it is; longer text wraps at the full width given.
     void widthFollowsTheText() {
         MarkdownView shortText(u"Hello, how are you today?"_qs);
