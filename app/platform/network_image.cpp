@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 namespace zoda::webimage {
@@ -121,10 +123,19 @@ QImage decode(const QByteArray& data, QSize box) {
     return image;
 }
 
+QFuture<QImage> decodeOffThread(const QByteArray& data, QSize box) {
+    return QtConcurrent::run(&decode, data, box);
+}
+
 QCoro::Task<QImage> fetch(QUrl url, QSize box) {
     const QByteArray data = co_await fetchBytes(std::move(url));
     if (data.isEmpty()) co_return QImage();
-    co_return decode(data, box);
+    // The work is a named future made from a plain function and its arguments. GCC 12 destroys
+    // a capturing lambda written inside a co_await expression twice when the coroutine resumes:
+    // its copy of the bytes was released twice and the heap corrupted (g++ 12.2, Debian 12).
+    QFuture<QImage> decoding = decodeOffThread(data, box);
+    const QImage image = co_await decoding;
+    co_return image;
 }
 
 }  // namespace zoda::webimage

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,8 @@ QCoro::Task<QByteArray> fetchBytes(QUrl url);
 // The picture in data scaled to fit within box as it is decoded (an empty box keeps its size);
 // a null image when it is no picture.
 QImage decode(const QByteArray& data, QSize box);
+// decode() on a worker thread.
+QFuture<QImage> decodeOffThread(const QByteArray& data, QSize box);
 // The picture at url, decoded and scaled as decode() does, off the UI thread.
 QCoro::Task<QImage> fetch(QUrl url, QSize box = QSize());
 

@@ -1,5 +1,6 @@
 #include "chat_bubble.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -81,19 +82,33 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
         const bool complete = download_->succeeded();
         download_->deleteLater();
         download_ = nullptr;
-        QPixmap pixmap;
-        if (!complete || !pixmap.loadFromData(data)) {
+        if (!complete || data.isEmpty()) {
             fail();
             return;
         }
-        pixmap_ = pixmap;
-        state_ = State::loaded;
-        for (QWidget* child : {static_cast<QWidget*>(icon_), spinner_, static_cast<QWidget*>(status_)})
-            child->hide();
-        setFixedSize(imageSize);
-        update();
-        emit stateChanged();
+        // Decoded on a worker; the watcher goes with the view.
+        auto* decoding = new QFutureWatcher<QImage>(this);
+        connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding] {
+            decoding->deleteLater();
+            showImage(decoding->result());
+        });
+        // Enough to fill the view at twice its size, however it is cropped.
+        decoding->setFuture(webimage::decodeOffThread(data, imageSize * 4));
     });
+}
+
+void ChatImageView::showImage(const QImage& image) {
+    if (image.isNull()) {
+        fail();
+        return;
+    }
+    pixmap_ = QPixmap::fromImage(image);
+    state_ = State::loaded;
+    for (QWidget* child : {static_cast<QWidget*>(icon_), spinner_, static_cast<QWidget*>(status_)})
+        child->hide();
+    setFixedSize(imageSize);
+    update();
+    emit stateChanged();
 }
 
 ChatImageView::~ChatImageView() = default;

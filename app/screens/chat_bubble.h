@@ -39,6 +39,7 @@ protected:
 
 private:
     void fail();
+    void showImage(const QImage& image);
 
     State state_ = State::loading;
     QPixmap pixmap_;

@@ -188,6 +188,12 @@ private slots:
         QCOMPARE(image.size(), natural);
         const QImage boxed = test::await(webimage::fetch(server_.url(u"/logo.png"_qs), QSize(16, 16)));
         QCOMPARE(boxed.size(), natural.scaled(16, 16, Qt::KeepAspectRatio));
+        // A generated image is shown once decoded.
+        ChatImageView view(server_.url(u"/logo.png"_qs));
+        QSignalSpy changed(&view, &ChatImageView::stateChanged);
+        QVERIFY(changed.wait(20000));
+        QCOMPARE(view.state(), ChatImageView::State::loaded);
+        QCOMPARE(view.size(), ChatImageView::imageSize);
     }
 };
 

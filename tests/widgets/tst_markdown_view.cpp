@@ -150,6 +150,26 @@ private slots:
         QCOMPARE(drawn.size(), QSize(64, 32));
     }
 
+    // Many pictures of one answer are decoded at once, away from the UI thread, each drawn.
+    void manyImagesAtOnce() {
+        QString markdown;
+        QStringList urls;
+        for (int i = 0; i < MarkdownPart::kMaxImages; ++i) {
+            urls << server_.url(u"/small.png?n=%1"_qs.arg(i)).toString();
+            markdown += u"![p%1](%2) "_qs.arg(i).arg(urls.last());
+        }
+        for (int round = 0; round < 3; ++round) {
+            MarkdownView view(markdown);
+            view.resize(600, 400);
+            view.show();
+            QVERIFY(waitImages(view));
+            QCOMPARE(imageNames(view).size(), urls.size());
+            QTextDocument* doc = view.parts().first()->document();
+            for (const QString& url : std::as_const(urls))
+                QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(), QSize(64, 32));
+        }
+    }
+
     // Only web links are handed on.
     void links() {
         MarkdownView view(u"[site](https://example.test/) [local](file:///etc/passwd)"_qs);
