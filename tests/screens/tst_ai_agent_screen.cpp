@@ -129,6 +129,8 @@ private slots:
     // A first opening greets with the long welcome, which is not stored.
     void welcomeOnFirstOpening() {
         auto chat = openChat();
+        // The field says what it is for without its changing hint.
+        QCOMPARE(chat->screen->inputField()->accessibleName(), u"Message to ZODA AI"_qs);
         QCOMPARE(chat->screen->messages().size(), 1);
         QCOMPARE(chat->screen->messages()[0].content, AiAgentScreen::kWelcome);
         QVERIFY(chat->screen->bubbles()[0]->markdown());

@@ -1,3 +1,4 @@
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -8,10 +9,12 @@
 #include <QTextFragment>
 #include <QtTest>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/config/zoda_theme.h"
 #include "app/widgets/markdown_view.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_environment.h"
@@ -268,6 +271,38 @@ private slots:
         QVERIFY(formats.value(u"slanted"_qs).fontItalic());
         QCOMPARE(formats.value(u"web"_qs).anchorHref(), u"https://example.test/"_qs);
         QVERIFY(!formats.value(u"local"_qs).isAnchor());
+    }
+
+    // Paragraphs, lists and headings stand apart; the cells of a table's first row line up; code
+    // stands on a band a reader tells from the bubble.
+    void blocksStandApart() {
+        MarkdownView view(u"# Heading\n\nA paragraph.\n\n- one\n- two\n\n| first | second |\n|---|---|\n"
+                          u"| 1 | 2 |\n\nAfter the table.\n\n```\ncode\n```\n\nEnd."_qs);
+        view.resize(600, view.heightForWidth(600));
+        view.show();
+        QTextDocument* doc = view.parts().first()->document();
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        QHash<QString, QRectF> at;
+        QHash<QString, QTextBlockFormat> formats;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            at.insert(block.text(), layout->blockBoundingRect(block));
+            formats.insert(block.text(), block.blockFormat());
+        }
+        for (const QString& text : {u"Heading"_qs, u"A paragraph."_qs, u"two"_qs, u"After the table."_qs})
+            QVERIFY2(formats.value(text).bottomMargin() > 0, qPrintable(text));
+        QVERIFY(at.value(u"A paragraph."_qs).top() > at.value(u"Heading"_qs).bottom());
+        QCOMPARE(at.value(u"first"_qs).top(), at.value(u"second"_qs).top());
+        QCOMPARE(at.value(u"1"_qs).top(), at.value(u"2"_qs).top());
+        // Contrast of the code band against the assistant's bubble.
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const QColor band = formats.value(u"code"_qs).background().color();
+        const double contrast = (luminance(band) + 0.05) / (luminance(ZODATheme::firstSurface) + 0.05);
+        QVERIFY2(contrast >= 1.5, qPrintable(QString::number(contrast)));
     }
 
     // Short text sits on one line as wide as it is; longer text wraps at the full width given.
