@@ -257,7 +257,8 @@ int main(int argc, char** argv) {
     report("history sheet over 500 messages, tap to first frame", sheetFrames);
     report("history sheet over 500 messages, tap to every tile built", sheetFilled);
     report("history sheet over 500 messages, longest UI-thread block", sheetBlocks);
-    std::printf("(goal: first frame 100 ms or less, no block over 50 ms)\n");
+    std::printf("(before this change: first frame 1.3-1.4 s median, every tile with it, a block of 1.2-1.3 s;"
+                " goal: first frame 100 ms or less, no block over 50 ms)\n");
     std::fflush(stdout);
 
     renderReport("20-KB Markdown answer", twentyKilobyteAnswer(), kRepeats);
