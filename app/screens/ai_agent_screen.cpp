@@ -491,6 +491,12 @@ void AiAgentScreen::removeAt(int index) {
     // Bubbles still to build move down with the list.
     if (index < backfillFrom_) --backfillFrom_;
     if (index < backfillTo_) --backfillTo_;
+    // The view held at the removed bubble stays there: the next one takes its place.
+    if (anchor_ && anchor_ == bubbles_.at(index)) {
+        ChatBubble* next = index + 1 < bubbles_.size() ? bubbles_.at(index + 1) : nullptr;
+        anchor_ = next;
+        atEnd_ = !next;
+    }
     messages_.removeAt(index);
     delete bubbles_.takeAt(index);
     emit messagesChanged();
