@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -353,7 +354,8 @@ QWidget* AiAgentScreen::_buildChat() {
     QScrollBar* vertical = scroll_->verticalScrollBar();
     connect(vertical, &QScrollBar::valueChanged, this, [this] {
         if (placing_) return;
-        if (scrolling_) scrolling_->stop();
+        // The user's own scroll ends the screen's; the stopped one is only deleted later.
+        if (scrolling_) std::exchange(scrolling_, nullptr)->stop();
         notePlace();
     });
     connect(vertical, &QScrollBar::rangeChanged, this, [this] { keepPlace(); });
@@ -593,7 +595,7 @@ void AiAgentScreen::keepPlace() {
 void AiAgentScreen::animateListTo(int offset) {
     // Only a list on screen scrolls.
     if (!scroll_->isVisible()) return;
-    if (scrolling_) scrolling_->stop();
+    if (scrolling_) std::exchange(scrolling_, nullptr)->stop();
     QScrollBar* bar = scroll_->verticalScrollBar();
     // To the place as it is at each step: bubbles built or grown meanwhile count, and the
     // distance left shrinks from where the view stood against that place, so a list that grows

@@ -180,7 +180,10 @@ private slots:
         // The scroll to it runs its course.
         QVERIFY(waitUntil([&] { return qAbs(inView(screen, answer).top()) <= 8; }));
         QScrollBar* bar = screen.messageList()->verticalScrollBar();
+        // Into the middle of what is laid out so far, well above its end.
+        QVERIFY(waitUntil([&] { return bar->maximum() - bar->value() > 6000; }, 60000));
         bar->setValue(bar->value() + 3000);
+        QVERIFY(bar->value() < bar->maximum());
         const MarkdownPart* reading = nullptr;
         for (const MarkdownPart* part : answer->markdown()->parts()) {
             if (inView(screen, part).bottom() > 0) {
