@@ -182,6 +182,8 @@ private slots:
         QScrollBar* bar = screen.messageList()->verticalScrollBar();
         // Into the middle of what is laid out so far, well above its end.
         QVERIFY(waitUntil([&] { return bar->maximum() - bar->value() > 6000; }, 60000));
+        // The parts laid out so far stand where the layout puts them before one is picked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bar->setValue(bar->value() + 3000);
         QVERIFY(bar->value() < bar->maximum());
         const MarkdownPart* reading = nullptr;
@@ -196,8 +198,12 @@ private slots:
         QSignalSpy rendered(answer->markdown(), &MarkdownView::rendered);
         QVERIFY(answer->markdown()->isRendered() || rendered.wait(120000));
         QCoreApplication::sendPostedEvents();
-        QVERIFY(waitUntil([&] { return inView(screen, reading).top() == top; }, 2000));
-        QCOMPARE(inView(screen, reading).top(), top);
+        const QString before = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value()).arg(bar->maximum())
+                                   .arg(answer->y()).arg(answer->height()).arg(reading->mapTo(answer, QPoint()).y());
+        waitUntil([&] { return inView(screen, reading).top() == top; }, 2000);
+        const QString after = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value()).arg(bar->maximum())
+                                  .arg(answer->y()).arg(answer->height()).arg(reading->mapTo(answer, QPoint()).y());
+        QVERIFY2(inView(screen, reading).top() == top, qPrintable(before + u" -> "_qs + after));
     }
 
     // The history sheet over 500 messages opens without holding the window: no turn of the
