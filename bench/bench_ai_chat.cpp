@@ -1,7 +1,9 @@
 // Times the AI chat screen: opening it over 500 stored messages until the first frame that
 // shows the list; a 20-KB Markdown answer in a shown bubble from its arrival until all of it is
 // painted; a 1-MB answer the same way, with the longest time the UI thread was blocked
-// meanwhile (measured by a timer that should fire every few milliseconds).
+// meanwhile (measured by a timer that should fire every few milliseconds); the chat history
+// sheet over the 500 messages, from the tap until its first frame and until every tile is
+// built, with the longest UI-thread block meanwhile.
 // The chat page shows only to a signed-in user; without one the frame of the chat page is
 // rendered from the same widgets (QWidget::grab), which is what a shown window would paint.
 #include <QApplication>
@@ -22,11 +24,15 @@
 #include "app/platform/overlay_host.h"
 #include "app/screens/ai_agent_screen.h"
 #include "app/screens/chat_bubble.h"
+#include "app/screens/chat_history_sheet.h"
+#include <QToolButton>
 #include "app/widgets/markdown_view.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
+#include "tests/support/stall_watch.h"
 
 using namespace zoda;
+using test::StallWatch;
 
 namespace {
 
@@ -76,19 +82,28 @@ void waitFor(const std::function<bool()>& done) {
     if (!done()) loop.exec();
 }
 
-double openOnce(DatabaseService& database) {
+// A shown window with the root navigator, as the application's, a first screen under the chat.
+struct ShownRoot {
     QWidget root;
-    OverlayHost::markAsOverlayHost(&root);
-    auto* layout = new QVBoxLayout(&root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* navigator = new Navigator(&root);
-    layout->addWidget(navigator);
-    Navigator::setRoot(navigator);
-    navigator->push(new QWidget());
-    root.resize(1280, 800);
-    root.show();
-    waitFor([&] { return root.windowHandle() && root.windowHandle()->isExposed(); });
+    Navigator* navigator = nullptr;
+    ShownRoot() {
+        OverlayHost::markAsOverlayHost(&root);
+        auto* layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        layout->addWidget(navigator);
+        Navigator::setRoot(navigator);
+        navigator->push(new QWidget());
+        root.resize(1280, 800);
+        root.show();
+        waitFor([&] { return root.windowHandle() && root.windowHandle()->isExposed(); });
+    }
+    ~ShownRoot() { Navigator::setRoot(nullptr); }
+};
 
+double openOnce(DatabaseService& database) {
+    ShownRoot shown;
+    Navigator* navigator = shown.navigator;
     QElapsedTimer timer;
     timer.start();
     auto* screen = new AiAgentScreen(nullptr, &database);
@@ -108,33 +123,9 @@ double openOnce(DatabaseService& database) {
     if (screen->messages().size() != kStored)
         std::fprintf(stderr, "expected %d messages, saw %lld\n", kStored,
                      static_cast<long long>(screen->messages().size()));
-    Navigator::setRoot(nullptr);
     return ms;
 }
 
-// The longest gap between two ticks of a fast timer, less its interval: how long the UI
-// thread was kept from its events at most.
-class StallWatch : public QObject {
-public:
-    static constexpr int kTickMs = 5;
-    StallWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) longest_ = std::max(longest_, (now - last_) / 1e6 - kTickMs);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start(kTickMs);
-    }
-    double longestMs() const { return std::max(0.0, longest_); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1;
-    double longest_ = 0;
-};
 
 struct Rendered {
     double ms = 0;
@@ -168,6 +159,41 @@ Rendered renderOnce(const QString& markdown) {
     shown->update();
     waitFor([&] { return watch.painted; });
     return {timer.nsecsElapsed() / 1e6, stalls.longestMs()};
+}
+
+struct SheetOpened {
+    double firstFrameMs = 0;
+    double filledMs = 0;
+    double longestBlockMs = 0;
+};
+
+SheetOpened openHistoryOnce(DatabaseService& database) {
+    ShownRoot shown;
+    auto* screen = new AiAgentScreen(nullptr, &database);
+    shown.navigator->push(screen);
+    waitFor([&] { return !screen->isLoadingHistory(); });
+    // Every bubble built first, so only the sheet is measured.
+    waitFor([&] { return !screen->bubbles().contains(nullptr); });
+
+    StallWatch stalls;
+    // A block that starts with the tap counts from a tick before it.
+    waitFor([&] { return stalls.ticked(); });
+    QElapsedTimer timer;
+    timer.start();
+    screen->historyButton()->click();
+    HistorySheet* sheet = nullptr;
+    waitFor([&] { return (sheet = shown.root.findChild<HistorySheet*>()) != nullptr; });
+    PaintWatch watch;
+    sheet->installEventFilter(&watch);
+    for (QWidget* child : sheet->findChildren<QWidget*>()) child->installEventFilter(&watch);
+    waitFor([&] { return watch.painted; });
+    SheetOpened opened;
+    opened.firstFrameMs = timer.nsecsElapsed() / 1e6;
+    const qsizetype expected = screen->messages().size();
+    waitFor([&] { return sheet->tiles().size() == expected; });
+    opened.filledMs = timer.nsecsElapsed() / 1e6;
+    opened.longestBlockMs = stalls.longestMs();
+    return opened;
 }
 
 void report(const char* what, QList<double> runs) {
@@ -220,6 +246,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::printf("(before this change: 752 ms median; goal 200 ms or less)\n");
+
+    QList<double> sheetFrames, sheetFilled, sheetBlocks;
+    for (int i = 0; i < kRepeats; ++i) {
+        const SheetOpened opened = openHistoryOnce(database);
+        sheetFrames << opened.firstFrameMs;
+        sheetFilled << opened.filledMs;
+        sheetBlocks << opened.longestBlockMs;
+    }
+    report("history sheet over 500 messages, tap to first frame", sheetFrames);
+    report("history sheet over 500 messages, tap to every tile built", sheetFilled);
+    report("history sheet over 500 messages, longest UI-thread block", sheetBlocks);
+    std::printf("(before this change: first frame 1.3-1.4 s median, every tile with it, a block of 1.2-1.3 s;"
+                " goal: first frame 100 ms or less, no block over 50 ms)\n");
+    std::fflush(stdout);
 
     renderReport("20-KB Markdown answer", twentyKilobyteAnswer(), kRepeats);
     std::printf("(before this change: about 500 ms; goal 150 ms or less)\n");

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -349,17 +350,16 @@ QWidget* AiAgentScreen::_buildChat() {
     listLayout_->addWidget(thinking_);
     scroll_->setWidget(list_);
     contentColumn->addWidget(scroll_, 1);
-    // Bubbles built above what is shown keep it in place: the distance to the end holds.
+    // Bubbles built above what is shown, or growing as they are laid out, keep it in place.
     QScrollBar* vertical = scroll_->verticalScrollBar();
-    connect(vertical, &QScrollBar::valueChanged, this, [this, vertical](int value) {
-        if (!keepingPlace_) fromBottom_ = vertical->maximum() - value;
+    connect(vertical, &QScrollBar::valueChanged, this, [this] {
+        if (placing_) return;
+        // The user's own scroll ends the screen's; the stopped one is only deleted later.
+        if (scrolling_) std::exchange(scrolling_, nullptr)->stop();
+        notePlace();
     });
-    connect(vertical, &QScrollBar::rangeChanged, this, [this, vertical](int, int maximum) {
-        if (!backfill_.isActive() || toBottom_) return;
-        keepingPlace_ = true;
-        vertical->setValue(maximum - fromBottom_);
-        keepingPlace_ = false;
-    });
+    connect(vertical, &QScrollBar::rangeChanged, this, [this] { keepPlace(); });
+    list_->installEventFilter(this);
     backfill_.setSingleShot(true);
     backfill_.setInterval(0);
     connect(&backfill_, &QTimer::timeout, this, [this] { buildOlderBubbles(); });
@@ -392,6 +392,8 @@ QWidget* AiAgentScreen::_buildChat() {
     inputRow->addWidget(attach_);
     input_ = new QLineEdit(content_);
     input_->setObjectName(QStringLiteral("aiInput"));
+    // The hint changes with the model and goes once something is typed: the field's own name.
+    input_->setAccessibleName(QStringLiteral("Message to ZODA AI"));
     input_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 20px;"
                                          " padding: 10px 16px; border: 1px solid %3; }")
                               .arg(ZODATheme::firstSurface.name(), ZODATheme::primaryText.name(),
@@ -468,6 +470,16 @@ void AiAgentScreen::buildOlderBubbles() {
 
 void AiAgentScreen::append(ChatMessage message) {
     ChatBubble* bubble = makeBubble(message);
+    // A message the user sends shows the end; an answer that comes while the view is at the
+    // end shows its start, however long it grows.
+    if (message.isUser) {
+        atEnd_ = true;
+        anchor_ = nullptr;
+    } else if (atEnd_ && !isLoadingHistory_) {
+        atEnd_ = false;
+        anchor_ = bubble;
+        anchorOffset_ = 0;
+    }
     // Before the stretch's end: the thinking row stays last.
     listLayout_->insertWidget(listLayout_->count() - 1, bubble);
     if (!isLoadingHistory_) EntranceEffect::animate(bubble, Entrance::rise(), 0, kEntranceMs, bubble)->start();
@@ -481,6 +493,12 @@ void AiAgentScreen::removeAt(int index) {
     // Bubbles still to build move down with the list.
     if (index < backfillFrom_) --backfillFrom_;
     if (index < backfillTo_) --backfillTo_;
+    // The view held at the removed bubble stays there: the next one takes its place.
+    if (anchor_ && anchor_ == bubbles_.at(index)) {
+        ChatBubble* next = index + 1 < bubbles_.size() ? bubbles_.at(index + 1) : nullptr;
+        anchor_ = next;
+        atEnd_ = !next;
+    }
     messages_.removeAt(index);
     delete bubbles_.takeAt(index);
     emit messagesChanged();
@@ -517,6 +535,9 @@ QCoro::Task<> AiAgentScreen::_loadChatHistory() {
         rows.reset();
     }
     if (!self || userId != loadedFor_) co_return;
+    // The chat opens at its newest message.
+    atEnd_ = true;
+    anchor_ = nullptr;
     if (!rows) {
         append(ChatMessage(kShortWelcome, false));
     } else if (rows->isEmpty()) {
@@ -537,32 +558,72 @@ void AiAgentScreen::_scrollToBottom() {
     QTimer::singleShot(kScrollDelayMs, this, [this] { animateListTo(std::numeric_limits<int>::max()); });
 }
 
+bool AiAgentScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The list's own layout has placed the bubbles by the time its resize is seen here.
+    if (watched == list_ && event->type() == QEvent::Resize) keepPlace();
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* AiAgentScreen::bubbleAt(int y) const {
+    for (ChatBubble* bubble : bubbles_) {
+        if (bubble && bubble->y() + bubble->height() > y) return bubble;
+    }
+    return nullptr;
+}
+
+int AiAgentScreen::placeOffset() const {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (atEnd_ || !anchor_) return bar->maximum();
+    return std::clamp(anchor_->y() - anchorOffset_, 0, bar->maximum());
+}
+
+void AiAgentScreen::notePlace() {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    atEnd_ = bar->value() >= bar->maximum();
+    anchor_ = atEnd_ ? nullptr : bubbleAt(bar->value());
+    anchorOffset_ = anchor_ ? anchor_->y() - bar->value() : 0;
+}
+
+void AiAgentScreen::keepPlace() {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    placing_ = true;
+    // While the list scrolls, where its scroll stands now.
+    bar->setValue(scrolling_ ? scrollStep_() : placeOffset());
+    placing_ = false;
+}
+
 void AiAgentScreen::animateListTo(int offset) {
     // Only a list on screen scrolls.
     if (!scroll_->isVisible()) return;
+    if (scrolling_) std::exchange(scrolling_, nullptr)->stop();
     QScrollBar* bar = scroll_->verticalScrollBar();
-    if (offset == std::numeric_limits<int>::max()) {
-        // To the end as it is at each step: bubbles built meanwhile, above or below, count.
-        const int fromBottom = bar->maximum() - bar->value();
-        auto* animation = new QVariantAnimation(bar);
-        animation->setDuration(kScrollMs);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(1.0);
-        animation->setEndValue(0.0);
-        toBottom_ = animation;
-        connect(animation, &QVariantAnimation::valueChanged, bar, [this, bar, fromBottom](const QVariant& left) {
-            keepingPlace_ = true;
-            bar->setValue(bar->maximum() - int(std::lround(fromBottom * left.toDouble())));
-            keepingPlace_ = false;
-            fromBottom_ = bar->maximum() - bar->value();
-        });
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-        return;
-    }
-    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    // To the place as it is at each step: bubbles built or grown meanwhile count, and the
+    // distance left shrinks from where the view stood against that place, so a list that grows
+    // while it runs does not leave the view behind.
+    const bool toPlace = offset == std::numeric_limits<int>::max();
+    const int from = bar->value();
+    const int behind = toPlace ? placeOffset() - from : 0;
+    auto* animation = new QVariantAnimation(bar);
     animation->setDuration(kScrollMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(std::clamp(offset, 0, bar->maximum()));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    scrolling_ = animation;
+    scrollStep_ = [this, bar, animation, from, behind, toPlace, offset] {
+        const double left = 1.0 - animation->currentValue().toDouble();
+        if (toPlace) return placeOffset() - int(std::lround(behind * left));
+        const int target = std::clamp(offset, 0, bar->maximum());
+        return target - int(std::lround((target - from) * left));
+    };
+    connect(animation, &QVariantAnimation::valueChanged, bar, [this] { keepPlace(); });
+    connect(animation, &QVariantAnimation::finished, this, [this, toPlace] {
+        scrolling_ = nullptr;
+        if (toPlace) {
+            keepPlace();
+        } else {
+            notePlace();
+        }
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/models/chat_message.h"
@@ -96,6 +97,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* _buildSignInPrompt();
@@ -112,6 +114,13 @@ private:
     void _showHistorySheet();
     void _scrollToBottom();
     void animateListTo(int offset);
+    // Puts the view back at its place after the list changed.
+    void keepPlace();
+    // Takes the view's place from where it stands now (after the user scrolled).
+    void notePlace();
+    // The offset keepPlace() scrolls to.
+    int placeOffset() const;
+    QWidget* bubbleAt(int y) const;
     QCoro::Task<> _deleteMessage(int index, QPointer<HistorySheet> sheet);
     void _jumpToMessage(int index);
 
@@ -139,9 +148,14 @@ private:
     QTimer backfill_;
     int backfillFrom_ = 0;  // bubbles below this index, down to backfillTo_, are still to build
     int backfillTo_ = 0;
-    int fromBottom_ = 0;    // how far the shown part is from the list's end
-    bool keepingPlace_ = false;
-    QPointer<QVariantAnimation> toBottom_;
+    // Where the view stays while bubbles are built, grow or come: at the list's end, or with
+    // one bubble at the same distance from the view's top.
+    bool atEnd_ = true;
+    QPointer<QWidget> anchor_;
+    int anchorOffset_ = 0;
+    bool placing_ = false;  // the screen itself moves the list
+    QPointer<QVariantAnimation> scrolling_;
+    std::function<int()> scrollStep_;  // where the running scroll stands
     // Messages deleted before the store gave their row id; the row goes when the id comes.
     QSet<quint64> deletedBeforeStored_;
     bool isSending_ = false;

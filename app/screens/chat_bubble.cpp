@@ -1,8 +1,8 @@
 #include "chat_bubble.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -10,6 +10,7 @@
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/circular_progress_indicator.h"
+#include "app/platform/network_image.h"
 #include "app/widgets/markdown_view.h"
 
 namespace zoda {
@@ -70,37 +71,47 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
         fail();
         return;
     }
-    reply_ = webimage::get(url);
-    auto refused = std::make_shared<bool>(false);
-    webimage::bound(reply_, refused);
-    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    download_ = new webimage::Download(url, this);
+    connect(download_, &webimage::Download::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             status_->setText(QStringLiteral("Generating image... %1%")
                                  .arg(int(received * 100 / total)));
     });
-    connect(reply_, &QNetworkReply::finished, this, [this, refused] {
-        QNetworkReply* reply = reply_;
-        reply->deleteLater();
-        reply_ = nullptr;
-        QPixmap pixmap;
-        if (*refused || reply->error() != QNetworkReply::NoError ||
-            !pixmap.loadFromData(reply->readAll())) {
+    connect(download_, &webimage::Download::finished, this, [this] {
+        const QByteArray data = download_->takeData();
+        const bool complete = download_->succeeded();
+        download_->deleteLater();
+        download_ = nullptr;
+        if (!complete || data.isEmpty()) {
             fail();
             return;
         }
-        pixmap_ = pixmap;
-        state_ = State::loaded;
-        for (QWidget* child : {static_cast<QWidget*>(icon_), spinner_, static_cast<QWidget*>(status_)})
-            child->hide();
-        setFixedSize(imageSize);
-        update();
-        emit stateChanged();
+        // Decoded on a worker; the watcher goes with the view.
+        auto* decoding = new QFutureWatcher<QImage>(this);
+        connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding] {
+            decoding->deleteLater();
+            showImage(decoding->result());
+        });
+        // Enough to fill the view at twice its size, however it is cropped.
+        decoding->setFuture(webimage::decodeOffThread(data, imageSize * 4));
     });
 }
 
-ChatImageView::~ChatImageView() {
-    if (reply_) reply_->abort();
+void ChatImageView::showImage(const QImage& image) {
+    if (image.isNull()) {
+        fail();
+        return;
+    }
+    pixmap_ = QPixmap::fromImage(image);
+    state_ = State::loaded;
+    for (QWidget* child : {static_cast<QWidget*>(icon_), spinner_, static_cast<QWidget*>(status_)})
+        child->hide();
+    setFixedSize(imageSize);
+    update();
+    emit stateChanged();
 }
+
+ChatImageView::~ChatImageView() = default;
 
 QString ChatImageView::statusText() const { return status_->text(); }
 

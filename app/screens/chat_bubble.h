@@ -9,11 +9,13 @@
 #include "app/models/chat_message.h"
 
 class QLabel;
-class QNetworkReply;
 
 namespace zoda {
 
 class MarkdownView;
+namespace webimage {
+class Download;
+}
 
 // A generated image, fetched from its URL: a placeholder with a spinner and the share loaded
 // while it comes, an error placeholder when it cannot be had, then the picture cropped to fill.
@@ -37,13 +39,14 @@ protected:
 
 private:
     void fail();
+    void showImage(const QImage& image);
 
     State state_ = State::loading;
     QPixmap pixmap_;
     QLabel* status_ = nullptr;
     QWidget* spinner_ = nullptr;
     QLabel* icon_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    webimage::Download* download_ = nullptr;
 };
 
 // One message of the chat: the user's on the right in the accent gradient, the assistant's on

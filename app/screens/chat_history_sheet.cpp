@@ -1,10 +1,13 @@
 #include "chat_history_sheet.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +23,8 @@ namespace {
 constexpr double kInitialShare = 0.7;
 constexpr double kMinShare = 0.4;
 constexpr double kMaxShare = 0.9;
+// Rows (day headers and tiles) built before the sheet first shows: more than it can show.
+constexpr int kFirstRows = 14;
 
 QLabel* iconLabel(const char16_t* name, const QColor& color, int size, QWidget* parent) {
     auto* label = new QLabel(icons::iconText(icons::codePoint(name)), parent);
@@ -28,7 +33,52 @@ QLabel* iconLabel(const char16_t* name, const QColor& color, int size, QWidget* 
     return label;
 }
 
+// The most characters of a message a tile's preview is made from.
+constexpr int kPreviewChars = 600;
+// How long one turn of the event loop may spend on building tiles.
+constexpr int kTurnBudgetMs = 12;
+
 QString countText(qsizetype n) { return QString::number(n) + QStringLiteral(" messages"); }
+
+// A message's text on at most two lines, the second ended with an ellipsis when cut. Always
+// two lines high and laid out only when painted, so a long list of tiles lays out at once.
+class PreviewText : public QWidget {
+public:
+    PreviewText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(2 * fontMetrics().lineSpacing());
+        setAccessibleName(text_);
+    }
+    QString text() const { return text_; }
+    QSize sizeHint() const override { return QSize(200, height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics = fontMetrics();
+        QTextLayout layout(text_, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return;
+        }
+        first.setLineWidth(width());
+        QTextLine second = layout.createLine();
+        if (second.isValid()) second.setLineWidth(width());
+        layout.endLayout();
+        painter.drawText(QRect(0, 0, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text_.mid(first.textStart(), first.textLength()).trimmed());
+        if (!second.isValid()) return;
+        const QString rest = text_.mid(second.textStart()).trimmed();
+        painter.drawText(QRect(0, metrics.lineSpacing(), width(), metrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(rest, Qt::ElideRight, width()));
+    }
+
+private:
+    QString text_;
+};
 
 // One message: who, when, a two-line preview and a delete button; a tap elsewhere jumps to it.
 class HistoryMessageTile : public QWidget {
@@ -37,17 +87,22 @@ public:
                        std::function<void()> onDelete, QWidget* parent)
         : QWidget(parent), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("historyTile"));
+        // Styled by the sheet's one style sheet: one of its own for each tile would be parsed
+        // again for every tile.
+        setProperty("user", message.isUser);
         setAttribute(Qt::WA_StyledBackground);
         setCursor(Qt::PointingHandCursor);
-        const QString tint = message.isUser
-                                 ? QStringLiteral("rgba(0, 212, 170, 40)")
-                                 : ZODATheme::secondSurface.name();
-        setStyleSheet(QStringLiteral("#historyTile { background: %1; border-radius: 12px; }").arg(tint));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 6, 8);
-        QLabel* avatar = message.isUser ? iconLabel(u"person", ZODATheme::primaryText, 18, this)
-                                        : new QLabel(QStringLiteral("🦖"), this);
-        if (!message.isUser) avatar->setFont(icons::emojiFont(16));
+        auto* avatar = new QLabel(this);
+        if (message.isUser) {
+            avatar->setObjectName(QStringLiteral("tileIcon"));
+            avatar->setFont(icons::iconFont(18));
+            avatar->setText(icons::iconText(icons::codePoint(u"person")));
+        } else {
+            avatar->setFont(icons::emojiFont(16));
+            avatar->setText(QStringLiteral("🦖"));
+        }
         avatar->setFixedSize(32, 32);
         avatar->setAlignment(Qt::AlignCenter);
         row->addWidget(avatar, 0, Qt::AlignTop);
@@ -56,23 +111,22 @@ public:
         auto* first = new QHBoxLayout();
         auto* sender = new QLabel(message.isUser ? QStringLiteral("You") : QStringLiteral("ZODA AI"), this);
         sender->setObjectName(QStringLiteral("tileSender"));
-        sender->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::primaryText.name()));
         auto* time = new QLabel(HistorySheet::_formatTime(message.timestamp), this);
         time->setObjectName(QStringLiteral("tileTime"));
-        time->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
         first->addWidget(sender);
         first->addWidget(time);
-        if (message.isError) first->addWidget(iconLabel(u"error_outline", ZODATheme::errorRed, 14, this));
+        if (message.isError) {
+            auto* error = new QLabel(icons::iconText(icons::codePoint(u"error_outline")), this);
+            error->setObjectName(QStringLiteral("tileError"));
+            error->setFont(icons::iconFont(14));
+            first->addWidget(error);
+        }
         first->addStretch(1);
         column->addLayout(first);
-        preview_ = new QLabel(this);
-        preview_->setObjectName(QStringLiteral("tilePreview"));
-        preview_->setTextFormat(Qt::PlainText);
-        preview_->setWordWrap(true);
-        preview_->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
-        full_ = HistorySheet::preview(message.content);
-        preview_->setText(full_);
-        column->addWidget(preview_);
+        // Two lines hold far less than this: a long answer is not laid out whole to be cut.
+        auto* preview = new PreviewText(HistorySheet::preview(message.content.left(kPreviewChars)), this);
+        preview->setObjectName(QStringLiteral("tilePreview"));
+        column->addWidget(preview);
         row->addLayout(column, 1);
 
         auto* remove = new QToolButton(this);
@@ -81,7 +135,6 @@ public:
         remove->setFont(icons::iconFont(18));
         remove->setText(icons::iconText(icons::codePoint(u"delete_outline")));
         remove->setAutoRaise(true);
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
         QObject::connect(remove, &QToolButton::clicked, this, [onDelete] { onDelete(); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }
@@ -90,29 +143,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->pos())) onTap_();
     }
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        elide();
-    }
-
 private:
-    // At most two lines, ended with an ellipsis when cut.
-    void elide() {
-        const QFontMetrics metrics(preview_->font());
-        const int width = std::max(40, preview_->width());
-        QString text = full_;
-        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() >
-            2 * metrics.lineSpacing()) {
-            // About what two wrapped lines hold; wrapping loses a little at each line's end.
-            text = metrics.elidedText(full_, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
-        }
-        preview_->setText(text);
-        preview_->setMaximumHeight(2 * metrics.lineSpacing() + 4);
-    }
-
     std::function<void()> onTap_;
-    QLabel* preview_ = nullptr;
-    QString full_;
 };
 
 }  // namespace
@@ -167,6 +199,19 @@ HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap
     scroll->setWidget(list_);
     column->addWidget(scroll, 1);
 
+    list_->setStyleSheet(
+        QStringLiteral("#historyTile { background: %1; border-radius: 12px; }"
+                       "#historyTile[user=\"true\"] { background: rgba(0, 212, 170, 40); }"
+                       "#tileIcon, #tileSender { color: %2; } #tileSender { font-weight: bold; }"
+                       "#tileTime, #deleteMessage { color: %3; } #tilePreview { color: %4; }"
+                       "#tileError { color: %5; }")
+            .arg(ZODATheme::secondSurface.name(), ZODATheme::primaryText.name(),
+                 ZODATheme::mutedText.name(), ZODATheme::secondaryText.name(),
+                 ZODATheme::errorRed.name()));
+    more_.setSingleShot(true);
+    more_.setInterval(0);
+    connect(&more_, &QTimer::timeout, this, [this] { buildMore(); });
+
     if (QWidget* top = parent ? parent->window() : nullptr) setFixedHeight(int(top->height() * kInitialShare));
     build();
 }
@@ -176,8 +221,11 @@ void HistorySheet::build() {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
+    more_.stop();
     groupKeys_.clear();
     tiles_.clear();
+    rows_.clear();
+    nextRow_ = 0;
     count_->setText(countText(messages_->size()));
     if (messages_->isEmpty()) {
         auto* empty = new QWidget(list_);
@@ -190,6 +238,7 @@ void HistorySheet::build() {
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
         listLayout_->addWidget(empty, 1);
+        emit built();
         return;
     }
     // Groups in the order their keys first occur; each keeps the list's order.
@@ -203,30 +252,56 @@ void HistorySheet::build() {
     }
     for (const QString& key : keys) {
         groupKeys_ << key;
-        auto* header = new QWidget(list_);
-        header->setObjectName(QStringLiteral("historyGroup"));
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(4, 8, 4, 4);
-        row->addWidget(iconLabel(u"calendar_today", ZODATheme::secondaryText, 14, header));
-        auto* name = new QLabel(key, header);
-        name->setObjectName(QStringLiteral("groupKey"));
-        name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::secondaryText.name()));
-        row->addWidget(name);
-        row->addStretch(1);
-        auto* n = new QLabel(countText(groups[key].size()), header);
-        n->setObjectName(QStringLiteral("groupCount"));
-        n->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
-        row->addWidget(n);
-        listLayout_->addWidget(header);
-        for (int index : groups[key]) {
-            auto* tile = new HistoryMessageTile(
-                messages_->at(index), [this, index] { onTap_(index); },
-                [this, index] { onDelete_(index); }, list_);
-            tiles_ << tile;
-            listLayout_->addWidget(tile);
-        }
+        rows_.append({-1, key, int(groups[key].size())});
+        for (int index : std::as_const(groups[key])) rows_.append({index, key, 0});
     }
     listLayout_->addStretch(1);
+    // What the sheet shows first at once; the rest a turn of the event loop at a time.
+    buildMore();
+}
+
+void HistorySheet::buildMore() {
+    QElapsedTimer turn;
+    turn.start();
+    while (nextRow_ < rows_.size() && (nextRow_ < kFirstRows || turn.elapsed() < kTurnBudgetMs)) {
+        const Row& row = rows_.at(nextRow_++);
+        QWidget* widget = row.index < 0 ? groupHeader(row.key, row.count) : tile(row.index);
+        listLayout_->insertWidget(listLayout_->count() - 1, widget);
+        // Styled and shown here, inside the turn's budget, not all together in the next one.
+        widget->ensurePolished();
+        widget->show();
+    }
+    if (nextRow_ < rows_.size()) {
+        more_.start();
+        return;
+    }
+    emit built();
+}
+
+QWidget* HistorySheet::groupHeader(const QString& key, int count) {
+    auto* header = new QWidget(list_);
+    header->setObjectName(QStringLiteral("historyGroup"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 8, 4, 4);
+    row->addWidget(iconLabel(u"calendar_today", ZODATheme::secondaryText, 14, header));
+    auto* name = new QLabel(key, header);
+    name->setObjectName(QStringLiteral("groupKey"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::secondaryText.name()));
+    row->addWidget(name);
+    row->addStretch(1);
+    auto* n = new QLabel(countText(count), header);
+    n->setObjectName(QStringLiteral("groupCount"));
+    n->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::mutedText.name()));
+    row->addWidget(n);
+    return header;
+}
+
+QWidget* HistorySheet::tile(int index) {
+    auto* tile = new HistoryMessageTile(
+        messages_->at(index), [this, index] { onTap_(index); }, [this, index] { onDelete_(index); },
+        list_);
+    tiles_ << tile;
+    return tile;
 }
 
 QStringList HistorySheet::groupKeys() const { return groupKeys_; }

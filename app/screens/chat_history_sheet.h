@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -29,7 +30,9 @@ public:
     QLabel* countLabel() const { return count_; }
     // The day keys shown, in order.
     QStringList groupKeys() const;
+    // The tiles built so far; the first screenful at once, the others while the sheet shows.
     QList<QWidget*> tiles() const;
+    bool isBuilt() const { return nextRow_ >= rows_.size(); }
 
     // "Today", "Yesterday", a weekday within the last 7 days, else day/month/year.
     static QString _formatDateKey(const QDateTime& stamp, const QDateTime& now);
@@ -37,10 +40,24 @@ public:
     // The content as one line: line feeds made blanks, trimmed.
     static QString preview(const QString& content);
 
+signals:
+    // Every tile is built.
+    void built();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A day's header (index -1, with its count) or one message's tile, in the order shown.
+    struct Row {
+        int index;
+        QString key;
+        int count;
+    };
+    void buildMore();
+    QWidget* groupHeader(const QString& key, int count);
+    QWidget* tile(int index);
+
     const QList<ChatMessage>* messages_;
     IndexAction onTap_;
     IndexAction onDelete_;
@@ -50,6 +67,9 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     QStringList groupKeys_;
     QList<QWidget*> tiles_;
+    QList<Row> rows_;
+    int nextRow_ = 0;
+    QTimer more_;
     double dragStartY_ = 0;
     int dragStartHeight_ = 0;
 };

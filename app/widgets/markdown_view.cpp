@@ -1,12 +1,8 @@
 #include "markdown_view.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QFontDatabase>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,91 +12,18 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "app/config/zoda_theme.h"
 #include "app/platform/async.h"
-#include "app/platform/paths.h"
+#include "app/platform/network_image.h"
 
 namespace zoda {
 
-namespace webimage {
-
-bool isWebUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-QNetworkAccessManager* client() {
-    static QNetworkAccessManager* manager = [] {
-        auto* created = new QNetworkAccessManager();
-        auto* cache = new QNetworkDiskCache(created);
-        cache->setCacheDirectory(paths::applicationSupportDirectory() +
-                                 QStringLiteral("/ai_image_cache"));
-        created->setCache(cache);
-        return created;
-    }();
-    return manager;
-}
-
-QNetworkReply* get(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    return client()->get(request);
-}
-
-void bound(QNetworkReply* reply, std::shared_ptr<bool> refused) {
-    // Aborted from the event loop, not inside the reply's own signal: the network layer goes on
-    // with the reply (and its cache file) after the signal returns.
-    const auto refuse = [reply, refused] {
-        *refused = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    const auto check = [reply, refused, refuse] {
-        if (*refused) return;
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->bytesAvailable() > kMaxBytes ||
-            (declared.isValid() && declared.toLongLong() > kMaxBytes))
-            refuse();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, refuse);
-    deadline->start(kTimeoutMs);
-}
-
-QCoro::Task<QImage> fetch(QUrl url, QSize box) {
-    if (!isWebUrl(url)) co_return QImage();
-    QPointer<QNetworkReply> reply = get(url);
-    auto refused = std::make_shared<bool>(false);
-    bound(reply.data(), refused);
-    co_await reply.data();
-    if (!reply) co_return QImage();
-    reply->deleteLater();
-    if (*refused || reply->error() != QNetworkReply::NoError) co_return QImage();
-    const QByteArray data = reply->readAll();
-    // At most kMaxBytes, scaled down while it is read.
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    co_return image;
-}
-
-}  // namespace webimage
 
 namespace {
+
+// The band code stands on: about 1.8:1 against the assistant's bubble.
+constexpr QColor kCodeBand = argbColor(0xFF30406C);
 
 // A text document that loads no resource by itself. Qt's own would read a file, a Qt resource
 // or a data URL for any image or style sheet a text names, on the UI thread; an answer's images
@@ -176,6 +99,183 @@ bool closesFence(const QString& line, const QString& opening) {
     return line.mid(line.indexOf(marker) + marker.size()).trimmed().isEmpty();
 }
 
+// Inline HTML in an answer. The Markdown is read with HTML off, because Qt's reader sends
+// everything after a tag without its closing pair (<br>, <img>, an unclosed <b>) into HTML that
+// is never shown. The tags are then read here from the shown text of each block, outside code:
+// pairs of a few known tags format what they hold, <br> and <hr> break the line, every other
+// tag is dropped; nothing an answer writes can hide the text after it.
+struct HtmlTag {
+    int position;
+    int length;
+    QString name;  // lower case
+    bool closing;
+    QString href;  // of <a>
+};
+
+const QRegularExpression& htmlTagPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("<!--.*?-->|<![A-Za-z\\[][^>]*>|<\\?.*?\\?>|"
+                       "<(/?)([A-Za-z][A-Za-z0-9-]*)((?:\\s+[A-Za-z_:][A-Za-z0-9_.:-]*"
+                       "(?:\\s*=\\s*(?:[^\\s\"'=<>`]+|'[^']*'|\"[^\"]*\"))?)*)\\s*/?>"));
+    return pattern;
+}
+
+bool isVoidTag(const QString& name) {
+    static const QStringList names = {
+        QStringLiteral("area"), QStringLiteral("base"),   QStringLiteral("br"),
+        QStringLiteral("col"),  QStringLiteral("embed"),  QStringLiteral("hr"),
+        QStringLiteral("img"),  QStringLiteral("input"),  QStringLiteral("link"),
+        QStringLiteral("meta"), QStringLiteral("param"),  QStringLiteral("source"),
+        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen")};
+    return names.contains(name);
+}
+
+// The format a known pair gives what it holds; false for a tag that is only dropped.
+bool pairFormat(const HtmlTag& tag, QTextCharFormat* format) {
+    const QString& n = tag.name;
+    if (n == u"b" || n == u"strong") {
+        format->setFontWeight(QFont::Bold);
+    } else if (n == u"i" || n == u"em" || n == u"cite" || n == u"var" || n == u"dfn") {
+        format->setFontItalic(true);
+    } else if (n == u"u" || n == u"ins") {
+        format->setFontUnderline(true);
+    } else if (n == u"s" || n == u"del" || n == u"strike") {
+        format->setFontStrikeOut(true);
+    } else if (n == u"code" || n == u"kbd" || n == u"samp" || n == u"tt") {
+        format->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                        QTextCharFormat::FontPropertiesSpecifiedOnly);
+        format->setFontFixedPitch(true);
+    } else if (n == u"sub") {
+        format->setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    } else if (n == u"sup") {
+        format->setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    } else if (n == u"a" && MarkdownView::isOpenableLink(QUrl(tag.href))) {
+        format->setAnchor(true);
+        format->setAnchorHref(tag.href);
+        format->setForeground(ZODATheme::aiGradientEnd);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString hrefOf(const QString& attributes) {
+    static const QRegularExpression href(
+        QStringLiteral("(?:^|\\s)href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = href.match(attributes);
+    if (!m.hasMatch()) return QString();
+    for (int i = 1; i <= 3; ++i) {
+        if (m.capturedStart(i) >= 0) return m.captured(i);
+    }
+    return QString();
+}
+
+// The tags of one block, outside code spans, in order.
+QList<HtmlTag> tagsOf(const QTextBlock& block) {
+    QList<HtmlTag> tags;
+    const QString text = block.text();
+    if (!text.contains(u'<')) return tags;
+    QList<QPair<int, int>> code;  // ranges in the block, end exclusive
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.charFormat().fontFixedPitch())
+            code.append({fragment.position() - block.position(),
+                         fragment.position() - block.position() + fragment.length()});
+    }
+    const auto inCode = [&code](int from, int to) {
+        return std::any_of(code.begin(), code.end(),
+                           [&](const QPair<int, int>& r) { return from < r.second && to > r.first; });
+    };
+    auto matches = htmlTagPattern().globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        const int from = int(m.capturedStart());
+        const int length = int(m.capturedLength());
+        if (inCode(from, from + length)) continue;
+        HtmlTag tag{from, length, m.captured(2).toLower(), !m.captured(1).isEmpty(), QString()};
+        if (tag.name == u"a" && !tag.closing) tag.href = hrefOf(m.captured(3));
+        tags.append(tag);
+    }
+    return tags;
+}
+
+void applyInlineHtml(QTextDocument* document) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage)) continue;
+        const QList<HtmlTag> tags = tagsOf(block);
+        if (tags.isEmpty()) continue;
+        // Pair the tags: a closing tag closes the nearest opened one of its name; tags left
+        // open or closing nothing are only dropped.
+        QList<int> open;
+        for (int i = 0; i < tags.size(); ++i) {
+            const HtmlTag& tag = tags.at(i);
+            if (tag.name.isEmpty() || isVoidTag(tag.name)) continue;
+            if (!tag.closing) {
+                open.append(i);
+                continue;
+            }
+            for (int j = int(open.size()) - 1; j >= 0; --j) {
+                const HtmlTag& opening = tags.at(open.at(j));
+                if (opening.name != tag.name) continue;
+                QTextCharFormat format;
+                if (pairFormat(opening, &format)) {
+                    QTextCursor cursor(document);
+                    cursor.setPosition(block.position() + opening.position + opening.length);
+                    cursor.setPosition(block.position() + tag.position, QTextCursor::KeepAnchor);
+                    cursor.mergeCharFormat(format);
+                }
+                open.resize(j);
+                break;
+            }
+        }
+        // Last first, so that the earlier positions hold.
+        for (auto it = tags.crbegin(); it != tags.crend(); ++it) {
+            QTextCursor cursor(document);
+            cursor.setPosition(block.position() + it->position);
+            cursor.setPosition(block.position() + it->position + it->length, QTextCursor::KeepAnchor);
+            if (!it->closing && (it->name == u"br" || it->name == u"hr"))
+                cursor.insertText(QString(QChar::LineSeparator));
+            else
+                cursor.removeSelectedText();
+        }
+    }
+}
+
+bool isCode(const QTextBlock& block) {
+    return block.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage);
+}
+
+// Space between paragraphs, lists, headings and code, and none inside a table cell or a code
+// block. Qt's reader gives paragraphs a margin from the default font's point size, none when
+// the font is sized in pixels, and the first cell of a table the margin of the text before it.
+// Code is set apart on its own band, clearly lighter than the bubble, and wraps like the prose.
+void spaceBlocks(QTextDocument* document, int gap) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const QTextBlock next = block.next();
+        int top = 0;
+        int bottom = next.isValid() ? gap : 0;
+        if (QTextCursor(block).currentTable()) {
+            bottom = 0;
+        } else if (isCode(block)) {
+            format.setNonBreakableLines(false);
+            format.setBackground(kCodeBand);
+            format.setLeftMargin(6);
+            format.setRightMargin(6);
+            if (isCode(next)) bottom = 0;
+        } else if (block.textList()) {
+            // Items of one list close together; the list apart from what follows.
+            if (next.isValid() && next.textList() == block.textList()) bottom = gap / 3;
+        } else if (format.headingLevel() > 0 && block != document->begin()) {
+            top = gap / 2;
+        }
+        format.setTopMargin(top);
+        format.setBottomMargin(bottom);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
 }  // namespace
 
 MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* parent)
@@ -203,16 +303,12 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
     // A long word or code line wraps at the bubble's edge instead of running past it.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
-    document->setMarkdown(markdown);
+    document->setMarkdown(markdown, QTextDocument::MarkdownFeatures(
+                                        QTextDocument::MarkdownDialectGitHub |
+                                        QTextDocument::MarkdownNoHTML));
+    applyInlineHtml(document);
 
-    // Code is set apart on its own band and wraps like the prose.
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (!block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage)) continue;
-        QTextBlockFormat format = block.blockFormat();
-        format.setNonBreakableLines(false);
-        format.setBackground(ZODATheme::secondSurface);
-        QTextCursor(block).setBlockFormat(format);
-    }
+    spaceBlocks(document, fontMetrics().lineSpacing() * 2 / 3);
 
     QList<QUrl> fetches;
     for (const ImageAt& image : imagesOf(document)) {

@@ -16,34 +16,9 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QVBoxLayout;
 
 namespace zoda {
-
-// Pictures named by an answer or a generated-image message: only from the web, bounded.
-namespace webimage {
-
-// The most bytes one picture may have; a larger one is dropped as it arrives.
-constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
-// The longest one picture may take, from the request to its last byte.
-constexpr int kTimeoutMs = 30000;
-
-bool isWebUrl(const QUrl& url);
-// One client for every picture of the chat, with a disk cache so a reopened chat does not
-// fetch them again.
-QNetworkAccessManager* client();
-// A GET of url that follows only redirects that keep it on the web, as safe as before.
-QNetworkReply* get(const QUrl& url);
-// Aborts reply when it says or shows that it is larger than kMaxBytes, or when it is not done
-// within kTimeoutMs; *refused is set then.
-void bound(QNetworkReply* reply, std::shared_ptr<bool> refused);
-// The picture at url, scaled to fit within box as it is decoded; a null image
-// when it is not a web address, cannot be had in bounds, or is no picture.
-QCoro::Task<QImage> fetch(QUrl url, QSize box);
-
-}  // namespace webimage
 
 // One bounded piece of an answer: Markdown in its own text document, selectable, sized to its
 // text. The document opens nothing by itself: an image is drawn only when it was fetched

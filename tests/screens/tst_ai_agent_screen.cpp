@@ -31,12 +31,14 @@
 #include "tests/support/closing_server.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
+#include "tests/support/shown_chat.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
 using namespace zoda;
 using test::HttpRequest;
 using test::HttpResponse;
+using test::ShownChat;
 using test::waitUntil;
 
 namespace {
@@ -68,67 +70,6 @@ QString userPrompt(const HttpRequest& request) {
     const QJsonArray messages = body[u"messages"_qs].toArray();
     return messages.last()[u"content"_qs].toString();
 }
-
-// The screen on the root navigator of a shown window, over the test's own main store.
-struct ShownChat {
-    QWidget root;
-    Navigator* navigator = nullptr;
-    QPointer<AiAgentScreen> screen;
-
-    explicit ShownChat(DatabaseService* database) {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
-        Navigator::RouteTable routes;
-        for (const char* name : {"/auth", "/browser"}) {
-            routes.insert(QString::fromLatin1(name), [name] {
-                auto* stand = new QLabel(QString::fromLatin1(name));
-                stand->setObjectName(QString::fromLatin1(name));
-                return stand;
-            });
-        }
-        navigator->setRoutes(routes);
-        navigator->push(new QLabel(u"below"_qs));
-        screen = new AiAgentScreen(nullptr, database);
-        navigator->push(screen);
-        root.resize(800, 700);
-        root.show();
-    }
-    ~ShownChat() { Navigator::setRoot(nullptr); }
-
-    bool waitLoaded() {
-        return waitUntil([this] { return screen && !screen->isLoadingHistory(); });
-    }
-    void choose(AiModelType model) {
-        QComboBox* selector = screen->modelSelector();
-        selector->setCurrentIndex(selector->findData(int(model)));
-    }
-    // Types into the field and presses Enter, as the user does.
-    void type(const QString& text) {
-        QLineEdit* field = screen->inputField();
-        field->setFocus();
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
-    }
-    bool send(const QString& text) {
-        QSignalSpy finished(screen.data(), &AiAgentScreen::sendFinished);
-        type(text);
-        return finished.count() > 0 || finished.wait(15000);
-    }
-    // Lays out the chat page as a shown one would be (a guest's chat page stays hidden).
-    void layOutChat() {
-        QWidget* page = screen->findChild<QWidget*>(u"aiChat"_qs);
-        page->resize(screen->size());
-        page->grab();
-    }
-    OverlayRoute* topRoute() {
-        OverlayHost* host = OverlayHost::of(&root);
-        return host ? host->topRoute() : nullptr;
-    }
-};
 
 }  // namespace
 
@@ -188,6 +129,8 @@ private slots:
     // A first opening greets with the long welcome, which is not stored.
     void welcomeOnFirstOpening() {
         auto chat = openChat();
+        // The field says what it is for without its changing hint.
+        QCOMPARE(chat->screen->inputField()->accessibleName(), u"Message to ZODA AI"_qs);
         QCOMPARE(chat->screen->messages().size(), 1);
         QCOMPARE(chat->screen->messages()[0].content, AiAgentScreen::kWelcome);
         QVERIFY(chat->screen->bubbles()[0]->markdown());

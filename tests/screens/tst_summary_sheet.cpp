@@ -153,6 +153,19 @@ private slots:
         QCOMPARE(shown_->navigator->currentRouteName(), u"/ai"_qs);
     }
 
+    // A summary with tags that have no closing pair is shown to its last word.
+    void summaryWithVoidTags() {
+        groq_->route(kChatPath, summaryReply("First line<br>second line\\n\\n| a | b |\\n|---|---|\\n"
+                                             "| x<br>y | <b>z |\\n\\nparagraph<img src=x.png>\\n\\nEND"));
+        showPage("/article", u"Fox facts"_qs);
+        SummarizeBottomSheet* sheet = openSheet();
+        QVERIFY(sheet);
+        const QString shown = sheet->summaryView()->renderedText();
+        for (const QString& words : {u"second line"_qs, u"y"_qs, u"z"_qs, u"paragraph"_qs})
+            QVERIFY2(shown.contains(words), qPrintable(shown));
+        QVERIFY2(shown.trimmed().endsWith(u"END"_qs), qPrintable(shown));
+    }
+
     // A failure shows its text with "Retry" and no actions; the retry then succeeds.
     void retryAfterFailure() {
         groq_->route(kChatPath, HttpResponse::text("{}", "application/json", 429));

@@ -89,6 +89,13 @@ public:
         return n;
     }
 
+    // Body bytes handed to the sockets, over every connection to path.
+    qint64 bytesSent(const QByteArray& path) const {
+        qint64 n = 0;
+        for (const auto& stream : streams_) n += stream->path == path ? stream->sent : 0;
+        return n;
+    }
+
     void close() {
         server_->close();
         for (const auto& stream : std::as_const(streams_)) {
@@ -104,6 +111,7 @@ private:
     struct Stream {
         QPointer<QTcpSocket> socket;
         QByteArray request;
+        QByteArray path;
         bool started = false;
         bool finished = false;
         bool paused = false;
@@ -136,6 +144,7 @@ private:
         const qsizetype query = path.indexOf('?');
         if (query >= 0) path.truncate(query);
         requests_ << path;
+        stream->path = path;
         if (!routes_.contains(path)) {
             stream->socket->write(
                 "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot "

@@ -1,3 +1,4 @@
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -7,10 +8,12 @@
 #include <QTextFragment>
 #include <QtTest>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/config/zoda_theme.h"
 #include "app/widgets/markdown_view.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/png_bytes.h"
@@ -141,6 +144,26 @@ private slots:
         QCOMPARE(drawn.size(), QSize(64, 32));
     }
 
+    // Many pictures of one answer are decoded at once, away from the UI thread, each drawn.
+    void manyImagesAtOnce() {
+        QString markdown;
+        QStringList urls;
+        for (int i = 0; i < MarkdownPart::kMaxImages; ++i) {
+            urls << server_.url(u"/small.png?n=%1"_qs.arg(i)).toString();
+            markdown += u"![p%1](%2) "_qs.arg(i).arg(urls.last());
+        }
+        for (int round = 0; round < 3; ++round) {
+            MarkdownView view(markdown);
+            view.resize(600, 400);
+            view.show();
+            QVERIFY(waitImages(view));
+            QCOMPARE(imageNames(view).size(), urls.size());
+            QTextDocument* doc = view.parts().first()->document();
+            for (const QString& url : std::as_const(urls))
+                QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(), QSize(64, 32));
+        }
+    }
+
     // Only web links are handed on.
     void links() {
         MarkdownView view(u"[site](https://example.test/) [local](file:///etc/passwd)"_qs);
@@ -173,6 +196,104 @@ private slots:
         }
         QVERIFY(sawCode);
         QVERIFY(doc->idealWidth() <= view.parts().first()->width() + 1);
+    }
+
+    // A tag without a closing pair, or one closing nothing, hides nothing after it: wherever it
+    // stands, the answer's last word is shown; in code, the tag stays as written.
+    void everyWordOfAnAnswer_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("br in a paragraph")
+            << u"First line<br>second line\n\nparagraph\n\nEND"_qs
+            << QStringList{u"First line\nsecond line"_qs, u"paragraph"_qs, u"END"_qs};
+        QTest::newRow("br in a table cell")
+            << u"| a | b |\n|---|---|\n| x<br>y | z |\n| last | row |\n\nEND"_qs
+            << QStringList{u"y"_qs, u"z"_qs, u"row"_qs, u"END"_qs};
+        QTest::newRow("self-closed br") << u"one<br/>two<br />three END"_qs
+                                        << QStringList{u"one\ntwo\nthree END"_qs};
+        QTest::newRow("img in a list")
+            << u"- one <img src=\"x.png\"> two\n- three\n\nEND"_qs
+            << QStringList{u"two"_qs, u"three"_qs, u"END"_qs};
+        QTest::newRow("wbr in a heading") << u"# Long<wbr>word\n\nEND"_qs
+                                          << QStringList{u"Longword"_qs, u"END"_qs};
+        QTest::newRow("hr inline") << u"above<hr>below\n\nEND"_qs
+                                   << QStringList{u"above\nbelow"_qs, u"END"_qs};
+        QTest::newRow("unclosed b") << u"<b>never closed\n\nmore\n\nEND"_qs
+                                    << QStringList{u"never closed"_qs, u"more"_qs, u"END"_qs};
+        QTest::newRow("closing without opening") << u"text</b> more\n\nEND"_qs
+                                                 << QStringList{u"text more"_qs, u"END"_qs};
+        QTest::newRow("unclosed div block") << u"<div>\n\ninside\n\nEND"_qs
+                                            << QStringList{u"inside"_qs, u"END"_qs};
+        QTest::newRow("comment holding a tag") << u"a <!-- <b> --> b\n\nEND"_qs
+                                               << QStringList{u"a  b"_qs, u"END"_qs};
+        QTest::newRow("crossed pairs") << u"<b><i>x</b></i> y\n\nEND"_qs
+                                       << QStringList{u"x y"_qs, u"END"_qs};
+        QTest::newRow("script") << u"<script>alert(1)</script> after\n\nEND"_qs
+                                << QStringList{u"after"_qs, u"END"_qs};
+        QTest::newRow("code span keeps the tag") << u"Use `<br>` here\n\nEND"_qs
+                                                 << QStringList{u"<br>"_qs, u"END"_qs};
+        QTest::newRow("code block keeps the tag") << u"```html\n<br><img src=x>\n```\n\nEND"_qs
+                                                  << QStringList{u"<br><img src=x>"_qs, u"END"_qs};
+        QTest::newRow("pairs keep what follows") << u"<b>bold</b> and <i>it</i>\n\nEND"_qs
+                                                 << QStringList{u"bold and it"_qs, u"END"_qs};
+    }
+    void everyWordOfAnAnswer() {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, shown);
+        MarkdownView view(markdown);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(view.isRendered());
+        const QString text = view.renderedText();
+        for (const QString& words : shown) QVERIFY2(text.contains(words), qPrintable(text));
+        QVERIFY2(text.trimmed().endsWith(u"END"_qs), qPrintable(text));
+        QVERIFY(!view.grab().isNull());
+    }
+
+    // A known pair formats what it holds; a link by a tag is a link only to the web.
+    void htmlPairsFormat() {
+        MarkdownView view(u"<b>bold</b> <em>slanted</em> <a href=\"https://example.test/\">web</a> "
+                          u"<a href=\"file:///etc/passwd\">local</a>"_qs);
+        QTextDocument* doc = view.parts().first()->document();
+        QHash<QString, QTextCharFormat> formats;
+        for (auto it = doc->begin().begin(); !it.atEnd(); ++it)
+            formats.insert(it.fragment().text().trimmed(), it.fragment().charFormat());
+        QCOMPARE(formats.value(u"bold"_qs).fontWeight(), int(QFont::Bold));
+        QVERIFY(formats.value(u"slanted"_qs).fontItalic());
+        QCOMPARE(formats.value(u"web"_qs).anchorHref(), u"https://example.test/"_qs);
+        QVERIFY(!formats.value(u"local"_qs).isAnchor());
+    }
+
+    // Paragraphs, lists and headings stand apart; the cells of a table's first row line up; code
+    // stands on a band a reader tells from the bubble.
+    void blocksStandApart() {
+        MarkdownView view(u"# Heading\n\nA paragraph.\n\n- one\n- two\n\n| first | second |\n|---|---|\n"
+                          u"| 1 | 2 |\n\nAfter the table.\n\n```\ncode\n```\n\nEnd."_qs);
+        view.resize(600, view.heightForWidth(600));
+        view.show();
+        QTextDocument* doc = view.parts().first()->document();
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        QHash<QString, QRectF> at;
+        QHash<QString, QTextBlockFormat> formats;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            at.insert(block.text(), layout->blockBoundingRect(block));
+            formats.insert(block.text(), block.blockFormat());
+        }
+        for (const QString& text : {u"Heading"_qs, u"A paragraph."_qs, u"two"_qs, u"After the table."_qs})
+            QVERIFY2(formats.value(text).bottomMargin() > 0, qPrintable(text));
+        QVERIFY(at.value(u"A paragraph."_qs).top() > at.value(u"Heading"_qs).bottom());
+        QCOMPARE(at.value(u"first"_qs).top(), at.value(u"second"_qs).top());
+        QCOMPARE(at.value(u"1"_qs).top(), at.value(u"2"_qs).top());
+        // Contrast of the code band against the assistant's bubble.
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const QColor band = formats.value(u"code"_qs).background().color();
+        const double contrast = (luminance(band) + 0.05) / (luminance(ZODATheme::firstSurface) + 0.05);
+        QVERIFY2(contrast >= 1.5, qPrintable(QString::number(contrast)));
     }
 
     // Short text sits on one line as wide as it is; longer text wraps at the full width given.
