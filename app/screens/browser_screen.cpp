@@ -8,9 +8,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -42,6 +39,7 @@
 #include "app/widgets/welcome_popup.h"
 #include "engine/channel_registry.h"
 #include "engine/engine.h"
+#include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -55,8 +53,6 @@ constexpr int kBackgroundLoads = 3;
 constexpr int kBackgroundSlotMs = 5000;
 // The other tabs wait at most this long for the shown tab's page.
 constexpr int kShownPageWaitMs = 8000;
-// The longest a typed address keeps the window from redrawing while its request leaves.
-constexpr int kRequestHoldMs = 100;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -134,16 +130,23 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     bottomBar_ = new BottomBar(browser_, bottomBarPlace_);
     bottomBarRow->addWidget(bottomBar_);
     connect(bottomBar_, &BottomBar::drawerRequested, this, &BrowserScreen::openDrawer);
-    // While the user types an address the home page stands still: each frame of its
-    // animations would redraw the whole window while the engine readies the typed page.
     connect(urlBar_, &UrlBar::editingChanged, this, [this](bool editing) {
         // The view made ahead waits behind a blank tab's page; a page's address loads in the
         // page's own view.
         WebViewStack::fitPreparedView(editing &&
                                       qobject_cast<HomeScreen*>(singleView_->currentWidget()));
-        if (!editing) return;
-        for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()})
-            if (auto* home = qobject_cast<HomeScreen*>(shown)) home->rest();
+        // While the user types an address the home page stands still: that view shows behind
+        // it then, so each frame of its motion is a composition of the whole window in
+        // software while the engine readies the typed page.
+        if (!SoftwareRendererPolicy::parksPreparedView()) return;
+        for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()}) {
+            auto* home = qobject_cast<HomeScreen*>(shown);
+            if (!home) continue;
+            if (editing)
+                home->rest();
+            else
+                home->pulseAgain();
+        }
     });
     column_->addWidget(tabBarPlace_);
     column_->addWidget(urlBar_);
@@ -410,25 +413,14 @@ WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadSto
             if (!self || !self->browser_) return;
             const std::optional<TabModel> current = self->browser_->currentTab();
             if (current && current->id == tabId) startWithoutWaiting(self->_checkBookmark());
-            self->scheduleHeapTrim();
+            // What the start and the page's load freed goes back to the system once things
+            // are quiet: the allocator keeps it otherwise.
+            SoftwareRendererPolicy::trimHeapSoon();
         };
     }
     // Built inside the window: a page view taken out of it, even for a moment, loses its
     // drawing set-up, and setting that up again holds the page's first request back.
     return new WebViewStack(std::move(options), parent);
-}
-
-void BrowserScreen::scheduleHeapTrim() {
-#ifdef __GLIBC__
-    // What the start and the page's load freed goes back to the system once things are quiet:
-    // the allocator keeps it otherwise.
-    if (heapTrimPending_) return;
-    heapTrimPending_ = true;
-    QTimer::singleShot(1500, this, [this] {
-        heapTrimPending_ = false;
-        malloc_trim(0);
-    });
-#endif
 }
 
 void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
@@ -708,7 +700,8 @@ void BrowserScreen::_navigateToUrl(const QString& input) {
         // What the submit changes on screen is drawn once the page's request has left.
         if (url.startsWith(QLatin1String("http")))
             if (auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel))
-                factory->holdWindowUntilNextRequest(window(), kRequestHoldMs);
+                factory->holdWindowUntilNextRequest(window(),
+                                                    SoftwareRendererPolicy::typedAddressHoldMs());
         const bool wasBlank = current->isBlank();
         bool built = false;
         if (wasBlank) {

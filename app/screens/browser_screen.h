@@ -113,8 +113,6 @@ private:
     WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop, QWidget* parent);
     // Builds the single view's web view for tab, loading url, and shows it.
     void showNewTabStack(TabModel tab, const QString& url);
-    // Hands the heap's free pages back to the system a while after a finished load.
-    void scheduleHeapTrim();
     // Puts widget back among the single view's pages when another pane holds it.
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
@@ -143,7 +141,6 @@ private:
     // Set by a submit in the URL bar: the page takes the keyboard once it is built.
     bool focusPageNext_ = false;
     bool buildScheduled_ = false;
-    bool heapTrimPending_ = false;
     // The pages of the tabs not shown wait until the shown tab's page has loaded, and then
     // come in a few at a time: all at once they would share the machine with it.
     bool backgroundHeld_ = true;

@@ -56,13 +56,14 @@ constexpr int kLogoSpaceBelow = 24;
 constexpr int kPulseMs = 2000;
 constexpr int kNavyPulseDelayMs = 500;
 constexpr int kEntranceMs = 800;
-// The dots pulse once as the page appears, then rest.
-constexpr int kPulses = 1;
-// Every frame of the page's motion is a composition of the whole window, dear in a software
-// renderer: the entrances and pulses share their frames with the new tab's chip.
+// The dots pulse without end.
+constexpr int kPulses = -1;
+// Where every frame of the page's motion is a composition of the whole window in software,
+// the entrances and pulses share their frames with the new tab's chip; in a window copied
+// plainly they move at the display's rate (SteppedAnimation).
 constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
 // A dot grows by about a pixel between every other beat: the pulses take every other frame of
-// that beat, which looks the same and, after the entrances, halves the window's compositions.
+// that beat, which looks the same and halves the window's compositions.
 constexpr int kPulseStepMs = 2 * kFrameStepMs;
 
 QString colorRule(const QColor& color) {
@@ -79,8 +80,7 @@ void paintPageBackground(QPainter& painter, const QRect& rect, int pageHeight) {
 
 // The logo: a circle that only glows, the white tile with the logo image, and two dots that
 // pulse out of step. The glows are blurred once into a cached frame; only the dots are drawn
-// again while they pulse, and they come to rest after a few pulses, so an idle page costs
-// nothing.
+// again while they pulse.
 class LogoBlock : public QWidget {
 public:
     explicit LogoBlock(QWidget* parent) : QWidget(parent) {
@@ -88,11 +88,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         gold_ = pulse();
         navy_ = pulse();
-        gold_->start();
-        // The navy dot joins half a second later, so the two never pulse together.
-        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
-            if (!resting_) navy_->start();
-        });
+        start();
     }
 
     void rest() {
@@ -100,6 +96,15 @@ public:
         gold_->stop();
         navy_->stop();
         update();
+    }
+
+    void start() {
+        resting_ = false;
+        gold_->start();
+        // The navy dot joins half a second later, so the two never pulse together.
+        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
+            if (!resting_ && navy_->state() != QAbstractAnimation::Running) navy_->start();
+        });
     }
 
     bool isPulsing() const {
@@ -547,6 +552,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
 
     // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
     auto* logo = new LogoBlock(content);
+    logo->setObjectName(QStringLiteral("homeLogo"));
     logo_ = logo;
     column->addWidget(logo);
 
@@ -741,6 +747,11 @@ void HomeScreen::rest() {
     for (const QPointer<QAbstractAnimation>& entrance : entering)
         if (entrance) entrance->setCurrentTime(entrance->totalDuration());
     static_cast<LogoBlock*>(logo_)->rest();
+}
+
+void HomeScreen::pulseAgain() {
+    auto* logo = static_cast<LogoBlock*>(logo_);
+    if (!logo->isPulsing()) logo->start();
 }
 
 bool HomeScreen::isAnimating() const {

@@ -26,6 +26,7 @@
 #include "app/platform/entrance_effect.h"
 #include "app/platform/navigator.h"
 #include "app/providers/browser_provider.h"
+#include "plugins/software_renderer.h"
 
 namespace zoda {
 
@@ -39,8 +40,6 @@ constexpr int kPaddingLeft = 10;
 constexpr int kPaddingRight = 8;
 constexpr int kGap = 6;
 constexpr int kHighlightMs = 200;
-// While a tab keeps loading, its chip takes a new title or progress at most this often.
-constexpr int kLoadingRedrawMs = 250;
 constexpr int kEntranceMs = 200;
 constexpr int kEntranceDistance = 100;
 
@@ -139,10 +138,12 @@ public:
         // slower beat. The load's start and end, and a change of the current tab, show at once.
         const bool keepsLoading =
             tab.isLoading && spinnerPlaced_ && spinner_->isVisible() && current == current_;
-        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < kLoadingRedrawMs) {
+        // While a tab keeps loading, its chip takes a new title or progress at most this often.
+        const int interval = SoftwareRendererPolicy::busyRedrawMs();
+        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < interval) {
             pending_ = tab;
             if (!pendingTimer_.isActive())
-                pendingTimer_.start(kLoadingRedrawMs - int(drawn_.elapsed()));
+                pendingTimer_.start(interval - int(drawn_.elapsed()));
             return;
         }
         pendingTimer_.stop();

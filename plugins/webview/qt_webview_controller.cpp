@@ -1,5 +1,7 @@
 #include "qt_webview_controller.h"
 
+#include "plugins/software_renderer.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
@@ -129,6 +131,8 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
 QtWebViewController::~QtWebViewController() {
     // The page goes with the view; the channel it uses is our child and outlives it.
     delete view_.data();
+    // What the page held is freed over the next moments; the heap hands it back after that.
+    SoftwareRendererPolicy::trimHeapSoon();
 }
 
 void QtWebViewController::applySettings() {
