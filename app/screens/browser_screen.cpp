@@ -29,6 +29,7 @@
 #include "app/platform/system_chrome.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
+#include "app/screens/background_load_scheduler.h"
 #include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
@@ -48,11 +49,6 @@ namespace {
 
 const QString kExamPageMark = QStringLiteral("exammode/exam");
 constexpr int kHandleHeight = 20;
-// Pages of tabs not shown that load at the same time, and how long one may hold its place.
-constexpr int kBackgroundLoads = 3;
-constexpr int kBackgroundSlotMs = 5000;
-// The other tabs wait at most this long for the shown tab's page.
-constexpr int kShownPageWaitMs = 8000;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -112,7 +108,8 @@ BrowserScreen::BrowserScreen(QWidget* parent)
       secondaryLayout_(new QVBoxLayout(secondaryPane_)),
       secondaryStrip_(new QLabel(secondaryPane_)),
       bottomBarPlace_(new QWidget(this)),
-      aiButton_(new QLabel(tabArea_)) {
+      aiButton_(new QLabel(tabArea_)),
+      background_(new BackgroundLoadScheduler(SchedulerClock::system(), this)) {
     setObjectName(QStringLiteral("browserScreen"));
     paintBackground(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -208,6 +205,7 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     aiButton_->installEventFilter(this);
     aiButton_->hide();
 
+    connect(background_, &BackgroundLoadScheduler::changed, this, &BrowserScreen::scheduleBuild);
     if (browser_) connect(browser_, &ChangeNotifier::changed, this, &BrowserScreen::scheduleBuild);
     connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
             &BrowserScreen::scheduleBuild);
@@ -337,8 +335,7 @@ void BrowserScreen::build() {
                 if (cached.widget) cached.widget->deleteLater();
             webViewCache_.clear();
             tabKeys_.clear();
-            backgroundStarts_.clear();
-            backgroundHeld_ = true;
+            background_->reset();
             debugPrint(
                 QStringLiteral("[BrowserScreen] Cleared WebView cache due to user/session change"));
         }
@@ -430,7 +427,7 @@ void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
     singleView_->addWidget(stack);
     singleView_->setCurrentWidget(stack);
     // The other tabs' pages keep waiting for this one.
-    if (backgroundHeld_ && stack->controller()) holdBackgroundUntilLoaded(stack);
+    if (background_->isHeld() && stack->controller()) holdBackgroundUntilLoaded(stack);
     // The home view goes only now, so no other tab's view shows in between.
     dropCachedView(tab.id);
     webViewCache_.insert(tab.id, CachedView{stack, false, true});
@@ -512,11 +509,7 @@ void BrowserScreen::_buildSingleWebView() {
                               : static_cast<QWidget*>(buildTabStack(tab, true, singleView_));
         singleView_->addWidget(view);
         webViewCache_.insert(tab.id, CachedView{view, blank, true});
-        if (background) {
-            backgroundStarts_.insert(tab.id, QDeadlineTimer(kBackgroundSlotMs));
-            // A page that never finishes must not keep the next one waiting for ever.
-            QTimer::singleShot(kBackgroundSlotMs, this, &BrowserScreen::scheduleBuild);
-        }
+        if (background) background_->started(tab.id);
     }
 
     QWidget* visible = webViewCache_.value(currentId).widget;
@@ -528,12 +521,12 @@ void BrowserScreen::_buildSingleWebView() {
     // second one of the same pixels (a home page's scroll bar comes with its layout).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    if (backgroundHeld_) {
+    if (background_->isHeld()) {
         auto* shown = qobject_cast<WebViewStack*>(visible);
         if (shown && currentIsNew && shown->controller())
             holdBackgroundUntilLoaded(shown);
-        else if (!awaitedPage_)
-            releaseBackground();
+        else if (!background_->isAwaiting())
+            background_->release();
     }
     // A blank tab is where the user types an address next: have a view ready for it.
     if (visible && qobject_cast<HomeScreen*>(visible)) {
@@ -544,40 +537,22 @@ void BrowserScreen::_buildSingleWebView() {
 }
 
 bool BrowserScreen::mayStartBackgroundView() {
-    if (backgroundHeld_) return false;
-    int loading = 0;
-    for (auto it = backgroundStarts_.begin(); it != backgroundStarts_.end();) {
-        const auto* stack = qobject_cast<WebViewStack*>(webViewCache_.value(it.key()).widget);
-        // A page that never finishes gives its place up after a while.
-        if (!stack || !stack->isLoading() || it.value().hasExpired()) {
-            it = backgroundStarts_.erase(it);
-            continue;
-        }
-        ++loading;
-        ++it;
-    }
-    return loading < kBackgroundLoads;
+    return background_->mayStart([this](const QString& tabId) {
+        const auto* stack = qobject_cast<WebViewStack*>(webViewCache_.value(tabId).widget);
+        return stack && stack->isLoading();
+    });
 }
 
 void BrowserScreen::holdBackgroundUntilLoaded(WebViewStack* shown) {
     plugins::WebViewController* page = shown->controller();
-    awaitedPage_ = page;
-    const QPointer<BrowserScreen> self(this);
-    auto release = [self, page] {
-        if (self && self->backgroundHeld_ && (!self->awaitedPage_ || self->awaitedPage_ == page))
-            self->releaseBackground();
-    };
-    connect(page, &plugins::WebViewController::loadStopped, this, release,
-            Qt::SingleShotConnection);
-    // Gone before it loaded (its tab closed), or slow to come: the others wait no longer.
-    connect(page, &QObject::destroyed, this, release);
-    QTimer::singleShot(kShownPageWaitMs, this, release);
-}
-
-void BrowserScreen::releaseBackground() {
-    backgroundHeld_ = false;
-    awaitedPage_ = nullptr;
-    scheduleBuild();
+    background_->awaitShown(page);
+    const QPointer<BackgroundLoadScheduler> background = background_;
+    connect(
+        page, &plugins::WebViewController::loadStopped, this,
+        [background, page] {
+            if (background) background->shownLoaded(page);
+        },
+        Qt::SingleShotConnection);
 }
 
 void BrowserScreen::placeInPrimaryPane(QWidget* widget) {

@@ -39,6 +39,11 @@ private slots:
                           HttpResponse::text(QByteArray("<!doctype html><title>") + name +
                                                  "</title><p>" + name,
                                              "text/html; charset=utf-8"));
+        // No text: its glyphs may be drawn again a shade apart once the engine shows the page
+        // anew, which says nothing about the window.
+        server_.route("/plain", HttpResponse::text("<!doctype html><title>plain</title>"
+                                                   "<body style='background:#2060e0'>",
+                                                   "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
@@ -147,7 +152,7 @@ private slots:
         BrowserScreen* screen = shown_->screen;
         BrowserProvider* browser = shown_->browser();
         QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
-        QVERIFY(submit(QStringLiteral("/one")));
+        QVERIFY(submit(QStringLiteral("/plain")));
         if (!onPage) {
             browser->createNewTab(std::nullopt, true);
             QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
