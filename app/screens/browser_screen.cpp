@@ -206,7 +206,18 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     aiButton_->hide();
 
     connect(background_, &BackgroundLoadScheduler::changed, this, &BrowserScreen::scheduleBuild);
-    if (browser_) connect(browser_, &ChangeNotifier::changed, this, &BrowserScreen::scheduleBuild);
+    if (browser_) {
+        // A new title or progress of one tab is the tab bar's and the page's own: the screen
+        // is not built again for it (a busy page reports either many times a second).
+        connect(browser_, &BrowserProvider::tabUpdated, this,
+                [this](const QString&, const TabUpdate& update) {
+                    skipNextBuild_ = !update.url && !update.isLoading && !update.canGoBack &&
+                                     !update.canGoForward && !update.controller;
+                });
+        connect(browser_, &ChangeNotifier::changed, this, [this] {
+            if (!std::exchange(skipNextBuild_, false)) scheduleBuild();
+        });
+    }
     connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
             &BrowserScreen::scheduleBuild);
     build();
@@ -323,6 +334,7 @@ void BrowserScreen::scheduleBuild() {
 
 void BrowserScreen::build() {
     if (!browser_) return;
+    ++builds_;
     SystemChrome::setSystemUiOverlayStyle(overlayStyle());
 
     const QList<TabModel> allTabs = browser_->allTabs();

@@ -62,6 +62,9 @@ public:
     // The view cached for the tab: its home view or its WebViewStack.
     QWidget* cachedView(const QString& tabId) const;
     int cachedViewCount() const { return int(webViewCache_.size()); }
+    // How many times the screen has been built so far.
+    int buildCount() const { return builds_; }
+    bool isBuildScheduled() const { return buildScheduled_; }
     // The single view's visible view; nullptr while the split view or the loading view shows.
     QWidget* visibleTabView() const;
     bool isSplitViewShown() const;
@@ -140,6 +143,10 @@ private:
     // Set by a submit in the URL bar: the page takes the keyboard once it is built.
     bool focusPageNext_ = false;
     bool buildScheduled_ = false;
+    // Set by a tab's change that only its chip and its page show, until the notification
+    // that follows it.
+    bool skipNextBuild_ = false;
+    int builds_ = 0;
 
     QVBoxLayout* column_;
     QWidget* tabBarPlace_;

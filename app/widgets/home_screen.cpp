@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -62,8 +63,10 @@ constexpr int kPulses = -1;
 // the entrances and pulses share their frames with the new tab's chip; in a window copied
 // plainly they move at the display's rate (SteppedAnimation).
 constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
-// A dot grows by about a pixel between every other beat: the pulses take every other frame of
-// that beat, which looks the same and halves the window's compositions.
+// The dots pulse on a beat of their own in every window: a dot grows by about half a pixel
+// between two of its steps, which looks the same as every frame, and the page at rest then
+// costs a small share of a core (every frame of the display's rate would cost a fifth of the UI
+// thread on a software renderer, bench_main_road). Every other beat of the tab's opening.
 constexpr int kPulseStepMs = 2 * kFrameStepMs;
 
 QString colorRule(const QColor& color) {
@@ -138,8 +141,11 @@ private:
     void paintLogo(QPainter& painter) {
         const qreal ratio = painter.device()->devicePixelRatioF();
         if (frame_.isNull() || frame_.size() != size() * ratio ||
-            frame_.devicePixelRatio() != ratio)
+            frame_.devicePixelRatio() != ratio) {
             frame_ = paintFrame(ratio);
+            // Placed anew: the dots too.
+            dots_.clear();
+        }
         painter.drawPixmap(0, 0, frame_);
         painter.setRenderHint(QPainter::Antialiasing);
         dot(painter, goldRect(), ZODATheme::gold, scaleOf(gold_));
@@ -183,6 +189,7 @@ private:
     QVariantAnimation* pulse() {
         auto* animation = new SteppedAnimation<QVariantAnimation>(this);
         animation->setStep(kPulseStepMs);
+        animation->setSteppedEverywhere(true);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(kPulseMs);
@@ -199,17 +206,39 @@ private:
         return HomeScreen::pulseScale(animation->currentValue().toReal());
     }
 
-    static void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
-        const QPointF c = rect.center();
-        const QRectF scaled(c.x() - rect.width() * scale / 2, c.y() - rect.height() * scale / 2,
-                            rect.width() * scale, rect.height() * scale);
-        paintBoxShadow(&painter, scaled, scaled.width() / 2,
-                       BoxShadow{withOpacity(color, 0.6), 10, 1, QPointF()});
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(scaled);
+    // A dot with its glow, drawn once for each step of its growth (a fiftieth of its size, a
+    // quarter of a pixel at most) and then copied: blurring its glow at every frame of a
+    // pulse without end would cost more than the rest of the resting page.
+    void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
+        const int step = qRound((scale - 1) * kDotSteps);
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QRect reach = reachOf(rect);
+        const quint64 key = (quint64(color.rgba()) << 16) | quint64(step & 0xffff);
+        QPixmap& drawn = dots_[key];
+        if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
+            drawn = QPixmap(reach.size() * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter into(&drawn);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.translate(-reach.topLeft());
+            const qreal stepped = 1 + qreal(step) / kDotSteps;
+            const QPointF c = rect.center();
+            const QRectF scaled(c.x() - rect.width() * stepped / 2,
+                                c.y() - rect.height() * stepped / 2, rect.width() * stepped,
+                                rect.height() * stepped);
+            paintBoxShadow(&into, scaled, scaled.width() / 2,
+                           BoxShadow{withOpacity(color, 0.6), 10, 1, QPointF()});
+            into.setPen(Qt::NoPen);
+            into.setBrush(color);
+            into.drawEllipse(scaled);
+        }
+        painter.drawPixmap(reach.topLeft(), drawn);
     }
 
+    static constexpr int kDotSteps = 50;
+    // The dots as drawn at each step, by colour and step.
+    QHash<quint64, QPixmap> dots_;
     QPixmap frame_;
     QVariantAnimation* gold_ = nullptr;
     QVariantAnimation* navy_ = nullptr;

@@ -335,7 +335,8 @@ TabBarWidget::TabBarWidget(QWidget* parent)
             [this] { browser_->createNewTab(std::nullopt, true); });
     layout->addWidget(newTab_);
 
-    connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::rebuild);
+    connect(browser_, &BrowserProvider::tabUpdated, this, &TabBarWidget::onTabUpdated);
+    connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::onChanged);
     rebuild();
 }
 
@@ -369,6 +370,28 @@ void TabBarWidget::close(const QString& tabId) {
     if (index < 0) return;
     debugPrint(QStringLiteral("[TabBar] Closing tab at index ") + QString::number(index));
     startWithoutWaiting(browser_->closeTab(index));
+}
+
+bool TabBarWidget::chipTakesAlone(const TabUpdate& update) {
+    return !update.url && !update.canGoBack && !update.canGoForward && !update.controller;
+}
+
+void TabBarWidget::onTabUpdated(const QString& tabId, const TabUpdate& update) {
+    TabChip* chip = chips_.value(tabId);
+    if (!chip || !chipTakesAlone(update)) return;
+    const QList<TabModel> tabs = browser_->tabs();
+    const int current = browser_->currentTabIndex();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].id != tabId) continue;
+        chip->setTab(tabs[i], i == current, true);
+        takenAlone_ = true;
+        return;
+    }
+}
+
+void TabBarWidget::onChanged() {
+    if (std::exchange(takenAlone_, false)) return;
+    rebuild();
 }
 
 void TabBarWidget::rebuild() {
