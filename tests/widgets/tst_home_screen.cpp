@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "app/platform/entrance_effect.h"
 #include "app/platform/clock.h"
 #include "app/widgets/home_screen.h"
+#include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -343,6 +345,13 @@ private slots:
     }
     void steppedAnimationsShareTheirBeats() {
         QFETCH(int, stepMs);
+        // As in a window composed in software, where the beat applies.
+        SoftwareRendererPolicy::setActiveForTesting(true);
+        SoftwareRendererPolicy::setCompositionProbe([](const QWidget*) { return true; });
+        const auto restore = qScopeGuard([] {
+            SoftwareRendererPolicy::setCompositionProbe({});
+            SoftwareRendererPolicy::setActiveForTesting(std::nullopt);
+        });
         QWidget host;
         QWidget part(&host);
         QList<qint64> pulseBeats;
