@@ -2,9 +2,12 @@
 // openbox, started and stopped here), with real input (xdotool, through XTest):
 //   1. restore: a stored session of 24 tabs against one of a single tab, each run from a fresh
 //      home folder: start -> the current tab's page drawn on screen (read back pixel by pixel);
-//   2. "+": a click on the tab bar's new-tab button -> the browser process idle again, as the
-//      CPU time (all its threads) it spent on the way;
-//   3. close: Alt+F4 -> the process gone, and the session it saved read back from its file.
+//   2. "+": a click on the tab bar's new-tab button, as the CPU time (all its threads) the
+//      browser process spent in the 2 s after it, and then over 10 s of the home page at rest
+//      (its dots pulse without end), as a share of one core;
+//   3. close: Alt+F4 -> the process gone, and the session it saved read back from its file;
+//   4. memory: the process tree's PSS with 20 loaded tabs, and 5 s and 30 s after 19 of them
+//      are closed with their chips' close buttons.
 // The pages come from a local server; each reports its onload there, so the order in which the
 // tabs load is known too.
 //   bench_many_tabs [repetitions] [build folder ...]
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "bench/bench_fresh_home.h"
+#include "bench/bench_process_tree.h"
 #include "bench/bench_real_display.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/openbox_display.h"
@@ -53,6 +57,7 @@ using zoda::bench::waitUntil;
 constexpr int kManyTabs = 24;
 constexpr int kCurrentOfMany = 11;  // neither the first nor the last
 constexpr int kPluses = 2;
+constexpr int kMemoryTabs = 20;
 const QString kDeviceId = QStringLiteral("device_bench_many_tabs");
 
 const QByteArray kOpenboxConfig =
@@ -122,12 +127,13 @@ double processCpuMs(qint64 pid) {
     return zoda::bench::cpuMsOf(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
-// Waits until the process has spent less than 2% of a core over a whole second; gives the CPU
-// time it spent from the call until that quiet second began, or none within timeoutMs.
+// Waits until the process has spent less than 5% of a core over a whole second (a home page's
+// dots pulse without end); gives the CPU time it spent from the call until that quiet second
+// began, or none within timeoutMs.
 std::optional<double> cpuUntilIdle(qint64 pid, int timeoutMs, double* wallMs = nullptr) {
     constexpr int kSampleMs = 100;
     constexpr int kQuietSamples = 10;
-    constexpr double kQuietCpuMs = 20;
+    constexpr double kQuietCpuMs = 50;
     const double start = processCpuMs(pid);
     const double t0 = now();
     std::vector<std::pair<double, double>> samples{{t0, start}};  // (time, cpu)
@@ -145,6 +151,13 @@ std::optional<double> cpuUntilIdle(qint64 pid, int timeoutMs, double* wallMs = n
         }
     }
     return std::nullopt;
+}
+
+// The CPU time the process spends over the next ms.
+double cpuOver(qint64 pid, int ms) {
+    const double start = processCpuMs(pid);
+    waitUntil([] { return false; }, ms, ms);
+    return processCpuMs(pid) - start;
 }
 
 void xdotool(const QStringList& arguments) {
@@ -261,21 +274,28 @@ struct Run {
     double drawnMs = 0;           // start -> the current tab's page on screen
     int othersBeforeDrawn = 0;    // other tabs whose page had been asked for by then
     double allLoadedMs = 0;       // start -> the last tab's onload
-    std::vector<double> plusCpu;  // "+" -> idle, CPU ms of the browser process
-    std::vector<double> plusWall;
+    std::vector<double> plusCpu;   // "+" -> 2 s after it, CPU ms of the browser process
+    std::vector<double> restShare; // the 10 s after that, share of a core in %
     double closeMs = 0;  // Alt+F4 -> process gone
     bool sessionSaved = false;
+    // With tabs closed: the tree's PSS with every tab loaded, 5 s and 30 s after, in MiB.
+    double pssLoaded = 0, pss5 = 0, pss30 = 0;
 };
 
+double treePssMiB(qint64 pid) {
+    return zoda::bench::treePssKb(pid) / 1024.0;
+}
+
 // One start of the browser in buildDir with tabs restored tabs; with pluses, that many new tabs
-// are opened with "+" once the page is drawn.
+// are opened with "+" once the page is drawn; with closing, every tab but one is closed once
+// all have loaded, the first tab shown, whose chip's close button then stays in one place.
 Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttpServer& server,
-            Timeline& timeline) {
+            Timeline& timeline, bool closing = false) {
     Run result;
     QTemporaryDir home;
     QProcessEnvironment env = zoda::bench::freshHomeEnvironment(home.path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const int current = tabs == 1 ? 0 : kCurrentOfMany;
+    const int current = tabs == 1 || closing ? 0 : kCurrentOfMany;
     writePreferences(home.path(), server, tabs, current);
     timeline = Timeline();
     const std::map<int, double>& loaded = timeline.loaded;
@@ -334,11 +354,28 @@ Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttp
     for (int i = 0; i < pluses; ++i) {
         if (!cpuUntilIdle(pid, 30000)) return fail("the window never settled before \"+\"");
         click(plus);
-        double wall = 0;
-        const std::optional<double> cpu = cpuUntilIdle(pid, 30000, &wall);
-        if (!cpu) return fail("never idle after \"+\"");
-        result.plusCpu.push_back(*cpu);
-        result.plusWall.push_back(wall);
+        result.plusCpu.push_back(cpuOver(pid, 2000));
+        result.restShare.push_back(cpuOver(pid, 10000) / 100);
+    }
+
+    int left = tabs + pluses;
+    if (closing) {
+        if (!cpuUntilIdle(pid, 30000)) return fail("the window never settled before the closes");
+        result.pssLoaded = treePssMiB(pid);
+        // The current chip is the first, as wide as its shortest: its close button is 8 px
+        // from its right edge; the next tab comes in its place.
+        const QPoint close = window->area.topLeft() + QPoint(8 + 100 - 8 - 7, 20);
+        for (; left > 1; --left) {
+            const QRgb before = pixelAt(probe);
+            click(close);
+            if (!waitUntil([&] { return !sameColour(pixelAt(probe), before); }, 10000, 5))
+                return fail("a tab did not close");
+        }
+        const double closed = now();
+        waitUntil([&] { return now() - closed >= 5000; }, 6000, 50);
+        result.pss5 = treePssMiB(pid);
+        waitUntil([&] { return now() - closed >= 30000; }, 31000, 50);
+        result.pss30 = treePssMiB(pid);
     }
 
     // Close as a user does: the window manager's Alt+F4 on the focused window.
@@ -349,8 +386,8 @@ Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttp
     if (!child.waitForFinished(30000)) return fail("did not exit after Alt+F4");
     result.closeMs = now() - tClose;
     const std::optional<QStringList> saved = savedTabs(home.path());
-    result.sessionSaved = saved && saved->size() == tabs + pluses &&
-                          saved->value(current) == tabUrl(server, current);
+    result.sessionSaved = saved && saved->size() == left &&
+                          (closing || saved->value(current) == tabUrl(server, current));
     if (!result.sessionSaved)
         std::fprintf(stderr, "%d tabs: the saved session is not the one left: %s\n", tabs,
                      saved ? qPrintable(saved->join(u' ')) : "none");
@@ -372,8 +409,8 @@ QString each(const std::vector<double>& values) {
 }
 
 struct Figures {
-    std::vector<double> one, many, ratio, othersBefore, allLoaded, plusCpu, plusWall, close1,
-        close24;
+    std::vector<double> one, many, ratio, othersBefore, allLoaded, plusCpu, restShare, close1,
+        close24, pssLoaded, pss5, pss30;
     int unsaved = 0;
     int failed = 0;
 };
@@ -425,7 +462,8 @@ int main(int argc, char** argv) {
             Figures& f = figures[build];
             const Run one = runOnce(build, 1, kPluses, server, timeline);
             const Run many = runOnce(build, kManyTabs, 0, server, timeline);
-            if (!one.ok || !many.ok) {
+            const Run closed = runOnce(build, kMemoryTabs, 0, server, timeline, true);
+            if (!one.ok || !many.ok || !closed.ok) {
                 ++f.failed;
                 continue;
             }
@@ -435,15 +473,21 @@ int main(int argc, char** argv) {
             f.othersBefore.push_back(many.othersBeforeDrawn);
             f.allLoaded.push_back(many.allLoadedMs);
             f.plusCpu.insert(f.plusCpu.end(), one.plusCpu.begin(), one.plusCpu.end());
-            f.plusWall.insert(f.plusWall.end(), one.plusWall.begin(), one.plusWall.end());
+            f.restShare.insert(f.restShare.end(), one.restShare.begin(), one.restShare.end());
             f.close1.push_back(one.closeMs);
             f.close24.push_back(many.closeMs);
-            f.unsaved += (one.sessionSaved ? 0 : 1) + (many.sessionSaved ? 0 : 1);
+            f.pssLoaded.push_back(closed.pssLoaded);
+            f.pss5.push_back(closed.pss5);
+            f.pss30.push_back(closed.pss30);
+            f.unsaved += (one.sessionSaved ? 0 : 1) + (many.sessionSaved ? 0 : 1) +
+                         (closed.sessionSaved ? 0 : 1);
             std::printf("  rep %d %s: drawn %.0f / %.0f ms (1 / 24 tabs), others asked for first %d,"
-                        " \"+\" CPU %s ms, close %.0f / %.0f ms\n",
+                        " \"+\" CPU %s ms, at rest %s %%, close %.0f / %.0f ms, PSS %.0f / %.0f /"
+                        " %.0f MiB\n",
                         rep + 1, qPrintable(build), one.drawnMs, many.drawnMs,
-                        many.othersBeforeDrawn, qPrintable(each(one.plusCpu)), one.closeMs,
-                        many.closeMs);
+                        many.othersBeforeDrawn, qPrintable(each(one.plusCpu)),
+                        qPrintable(each(one.restShare)), one.closeMs, many.closeMs,
+                        closed.pssLoaded, closed.pss5, closed.pss30);
             std::fflush(stdout);
         }
     }
@@ -462,10 +506,16 @@ int main(int argc, char** argv) {
                     qPrintable(stats(f.othersBefore)));
         std::printf("  start -> every tab loaded, %d tabs [ms]        %s\n", kManyTabs,
                     qPrintable(stats(f.allLoaded)));
-        std::printf("  \"+\" -> idle, CPU of the browser process [ms]  %s\n",
+        std::printf("  \"+\" -> 2 s after, CPU of the browser process [ms] %s\n",
                     qPrintable(stats(f.plusCpu)));
-        std::printf("  \"+\" -> idle, wall time [ms]                   %s\n",
-                    qPrintable(stats(f.plusWall)));
+        std::printf("  home page at rest, 10 s after that [%% of a core] %s\n",
+                    qPrintable(stats(f.restShare, 1)));
+        std::printf("  PSS of the process tree, %d tabs loaded [MiB]  %s\n", kMemoryTabs,
+                    qPrintable(stats(f.pssLoaded)));
+        std::printf("  PSS, 5 s after %d closed [MiB]                 %s\n", kMemoryTabs - 1,
+                    qPrintable(stats(f.pss5)));
+        std::printf("  PSS, 30 s after %d closed [MiB]                %s\n", kMemoryTabs - 1,
+                    qPrintable(stats(f.pss30)));
         std::printf("  Alt+F4 -> exit, 3 tabs [ms]                    %s\n",
                     qPrintable(stats(f.close1)));
         std::printf("  Alt+F4 -> exit, %d tabs [ms]                   %s\n", kManyTabs,

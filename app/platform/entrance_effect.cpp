@@ -80,6 +80,7 @@ QAbstractAnimation* EntranceEffect::animate(QWidget* widget, const Entrance& ent
     if (delayMs > 0) sequence->addPause(delayMs);
     auto* play = new SteppedAnimation<QVariantAnimation>(sequence);
     play->setStep(stepMs);
+    play->setStepWidget(widget);
     play->setStartValue(0.0);
     play->setEndValue(1.0);
     play->setDuration(durationMs);

@@ -4,8 +4,12 @@
 #include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QPointF>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
+#include <QWidget>
+
+#include "plugins/software_renderer.h"
 
 class QAbstractAnimation;
 class QWidget;
@@ -28,18 +32,19 @@ struct Entrance {
 // process, whatever the animation's type, so their frames fall on the same ticks.
 struct FrameBeat {
     // The beat of the motion that comes with opening a tab (its chip, the bars and its home
-    // page): 12 frames a second, each a composition of the whole window in software.
-    static constexpr int tabOpeningStepMs = 83;
+    // page), where each frame is a composition of the whole window in software.
+    static constexpr int tabOpeningStepMs = SoftwareRendererPolicy::compositionBeatMs;
     // The beat now; with a step of 0, the millisecond.
     static qint64 now(int stepMs);
 };
 
 // An animation that shows a new value only on a beat of stepMs shared by all such animations
-// (and at its start and end): in a window composed in software every frame costs a
-// composition of the whole window, so animations that play together share their frames and
-// draw fewer of them. Its end value too waits for the next beat (it runs up to a step longer
-// for that), so animations that end at odd times add no frames of their own. With a step of 0
-// it shows every value.
+// (and at its start and end) while its widget's window is composed in software
+// (SoftwareRendererPolicy::beatFor): there every frame costs a composition of the whole window,
+// so animations that play together share their frames and draw fewer of them. Its end value
+// too waits for the next beat (it runs up to a step longer for that), so animations that end
+// at odd times add no frames of their own. Elsewhere, and with a step of 0, it shows every
+// value, at the display's frame rate.
 template <class Animation>
 class SteppedAnimation : public Animation {
 public:
@@ -48,31 +53,50 @@ public:
     static constexpr int tabOpeningStepMs = FrameBeat::tabOpeningStepMs;
 
     void setStep(int stepMs) { stepMs_ = stepMs; }
+    // The widget whose window decides whether the beat applies; by default the parent, when
+    // that is a widget.
+    void setStepWidget(const QWidget* widget) { stepWidget_ = widget; }
+    // On the beat in every window, however it is drawn (a motion that plays without end).
+    void setSteppedEverywhere(bool everywhere) { everywhere_ = everywhere; }
     int step() const { return stepMs_; }
+    // The step in force now: 0 where the window is not composed in software.
+    int stepNow() const {
+        if (stepMs_ <= 0) return 0;
+        if (everywhere_) return stepMs_;
+        const QWidget* widget =
+            stepWidget_ ? stepWidget_.data() : qobject_cast<const QWidget*>(this->parent());
+        return SoftwareRendererPolicy::beatFor(widget) > 0 ? stepMs_ : 0;
+    }
 
     static qint64 beat(int stepMs) { return FrameBeat::now(stepMs); }
 
     int duration() const override {
         const int own = Animation::duration();
-        return stepMs_ > 0 && own > 0 ? own + stepMs_ + kLateTickMs : own;
+        // Room for an end on the beat, while there is one.
+        return own > 0 && stepNow() > 0 ? own + stepMs_ + kLateTickMs : own;
     }
 
 protected:
     void updateCurrentTime(int currentTime) override {
-        if (stepMs_ > 0 && Animation::duration() > 0) {
+        const int own = Animation::duration();
+        if (stepMs_ > 0 && own > 0) {
             if (this->currentLoop() != loop_) {
                 loop_ = this->currentLoop();
                 endShown_ = false;
             }
             if (endShown_) return;
+            // Asked at every tick: a window turns plain or composed while the motion plays.
             // The last time of all shows the end whatever the beat (a stalled clock, or the
             // animation set to its end at once).
-            if (currentTime < duration() && currentTime > 0) {
-                const qint64 now = beat(stepMs_);
+            if (const int step = stepNow(); step > 0 && currentTime < duration() && currentTime > 0) {
+                const qint64 now = beat(step);
                 if (now == lastBeat_) return;
                 lastBeat_ = now;
             }
-            if (currentTime >= Animation::duration()) endShown_ = true;
+            if (currentTime >= own) {
+                endShown_ = true;
+                currentTime = own;
+            }
         }
         Animation::updateCurrentTime(currentTime);
     }
@@ -84,7 +108,7 @@ protected:
             loop_ = -1;
             // Its first move waits for the next beat too, like those of the animations already
             // playing.
-            if (stepMs_ > 0) lastBeat_ = beat(stepMs_);
+            if (const int step = stepNow(); step > 0) lastBeat_ = beat(step);
         }
         Animation::updateState(newState, oldState);
     }
@@ -93,6 +117,8 @@ private:
     // How late after a beat the animation timer may tick.
     static constexpr int kLateTickMs = 20;
     int stepMs_ = 0;
+    bool everywhere_ = false;
+    QPointer<const QWidget> stepWidget_;
     qint64 lastBeat_ = -1;
     int loop_ = -1;
     bool endShown_ = false;

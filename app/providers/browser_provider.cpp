@@ -545,6 +545,7 @@ void BrowserProvider::updateTab(const QString& tabId, const TabUpdate& update) {
         changed = applyUpdate(list[at], update) || changed;
         break;
     }
+    if (changed) emit tabUpdated(tabId, update);
     if (changed) notify();
 }
 

@@ -217,6 +217,11 @@ public:
     // Drops the secondary tab and ends the state holder: no notifications after it.
     void dispose();
 
+signals:
+    // Just before the notification of an updateTab that changed the tab: which tab, and what
+    // was reported for it. Listeners that draw only a tab's title or progress update alone.
+    void tabUpdated(const QString& tabId, const zoda::TabUpdate& update);
+
 private:
     static TabModel blankTab();
     // Notifies unless disposed.

@@ -8,9 +8,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -32,6 +29,7 @@
 #include "app/platform/system_chrome.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
+#include "app/screens/background_load_scheduler.h"
 #include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
@@ -42,6 +40,7 @@
 #include "app/widgets/welcome_popup.h"
 #include "engine/channel_registry.h"
 #include "engine/engine.h"
+#include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
 
 namespace zoda {
@@ -50,13 +49,6 @@ namespace {
 
 const QString kExamPageMark = QStringLiteral("exammode/exam");
 constexpr int kHandleHeight = 20;
-// Pages of tabs not shown that load at the same time, and how long one may hold its place.
-constexpr int kBackgroundLoads = 3;
-constexpr int kBackgroundSlotMs = 5000;
-// The other tabs wait at most this long for the shown tab's page.
-constexpr int kShownPageWaitMs = 8000;
-// The longest a typed address keeps the window from redrawing while its request leaves.
-constexpr int kRequestHoldMs = 100;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -116,7 +108,8 @@ BrowserScreen::BrowserScreen(QWidget* parent)
       secondaryLayout_(new QVBoxLayout(secondaryPane_)),
       secondaryStrip_(new QLabel(secondaryPane_)),
       bottomBarPlace_(new QWidget(this)),
-      aiButton_(new QLabel(tabArea_)) {
+      aiButton_(new QLabel(tabArea_)),
+      background_(new BackgroundLoadScheduler(SchedulerClock::system(), this)) {
     setObjectName(QStringLiteral("browserScreen"));
     paintBackground(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -134,16 +127,23 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     bottomBar_ = new BottomBar(browser_, bottomBarPlace_);
     bottomBarRow->addWidget(bottomBar_);
     connect(bottomBar_, &BottomBar::drawerRequested, this, &BrowserScreen::openDrawer);
-    // While the user types an address the home page stands still: each frame of its
-    // animations would redraw the whole window while the engine readies the typed page.
     connect(urlBar_, &UrlBar::editingChanged, this, [this](bool editing) {
         // The view made ahead waits behind a blank tab's page; a page's address loads in the
         // page's own view.
         WebViewStack::fitPreparedView(editing &&
                                       qobject_cast<HomeScreen*>(singleView_->currentWidget()));
-        if (!editing) return;
-        for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()})
-            if (auto* home = qobject_cast<HomeScreen*>(shown)) home->rest();
+        // While the user types an address the home page stands still: that view shows behind
+        // it then, so each frame of its motion is a composition of the whole window in
+        // software while the engine readies the typed page.
+        if (!SoftwareRendererPolicy::parksPreparedView()) return;
+        for (QWidget* shown : {singleView_->currentWidget(), primaryContent_.data()}) {
+            auto* home = qobject_cast<HomeScreen*>(shown);
+            if (!home) continue;
+            if (editing)
+                home->rest();
+            else
+                home->pulseAgain();
+        }
     });
     column_->addWidget(tabBarPlace_);
     column_->addWidget(urlBar_);
@@ -205,7 +205,19 @@ BrowserScreen::BrowserScreen(QWidget* parent)
     aiButton_->installEventFilter(this);
     aiButton_->hide();
 
-    if (browser_) connect(browser_, &ChangeNotifier::changed, this, &BrowserScreen::scheduleBuild);
+    connect(background_, &BackgroundLoadScheduler::changed, this, &BrowserScreen::scheduleBuild);
+    if (browser_) {
+        // A new title or progress of one tab is the tab bar's and the page's own: the screen
+        // is not built again for it (a busy page reports either many times a second).
+        connect(browser_, &BrowserProvider::tabUpdated, this,
+                [this](const QString&, const TabUpdate& update) {
+                    skipNextBuild_ = !update.url && !update.isLoading && !update.canGoBack &&
+                                     !update.canGoForward && !update.controller;
+                });
+        connect(browser_, &ChangeNotifier::changed, this, [this] {
+            if (!std::exchange(skipNextBuild_, false)) scheduleBuild();
+        });
+    }
     connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
             &BrowserScreen::scheduleBuild);
     build();
@@ -322,6 +334,7 @@ void BrowserScreen::scheduleBuild() {
 
 void BrowserScreen::build() {
     if (!browser_) return;
+    ++builds_;
     SystemChrome::setSystemUiOverlayStyle(overlayStyle());
 
     const QList<TabModel> allTabs = browser_->allTabs();
@@ -334,8 +347,7 @@ void BrowserScreen::build() {
                 if (cached.widget) cached.widget->deleteLater();
             webViewCache_.clear();
             tabKeys_.clear();
-            backgroundStarts_.clear();
-            backgroundHeld_ = true;
+            background_->reset();
             debugPrint(
                 QStringLiteral("[BrowserScreen] Cleared WebView cache due to user/session change"));
         }
@@ -411,25 +423,14 @@ WebViewStack* BrowserScreen::buildTabStack(const TabModel& tab, bool withLoadSto
             if (!self || !self->browser_) return;
             const std::optional<TabModel> current = self->browser_->currentTab();
             if (current && current->id == tabId) startWithoutWaiting(self->_checkBookmark());
-            self->scheduleHeapTrim();
+            // What the start and the page's load freed goes back to the system once things
+            // are quiet: the allocator keeps it otherwise.
+            SoftwareRendererPolicy::trimHeapSoon();
         };
     }
     // Built inside the window: a page view taken out of it, even for a moment, loses its
     // drawing set-up, and setting that up again holds the page's first request back.
     return new WebViewStack(std::move(options), parent);
-}
-
-void BrowserScreen::scheduleHeapTrim() {
-#ifdef __GLIBC__
-    // What the start and the page's load freed goes back to the system once things are quiet:
-    // the allocator keeps it otherwise.
-    if (heapTrimPending_) return;
-    heapTrimPending_ = true;
-    QTimer::singleShot(1500, this, [this] {
-        heapTrimPending_ = false;
-        malloc_trim(0);
-    });
-#endif
 }
 
 void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
@@ -439,7 +440,7 @@ void BrowserScreen::showNewTabStack(TabModel tab, const QString& url) {
     singleView_->addWidget(stack);
     singleView_->setCurrentWidget(stack);
     // The other tabs' pages keep waiting for this one.
-    if (backgroundHeld_ && stack->controller()) holdBackgroundUntilLoaded(stack);
+    if (background_->isHeld() && stack->controller()) holdBackgroundUntilLoaded(stack);
     // The home view goes only now, so no other tab's view shows in between.
     dropCachedView(tab.id);
     webViewCache_.insert(tab.id, CachedView{stack, false, true});
@@ -521,11 +522,7 @@ void BrowserScreen::_buildSingleWebView() {
                               : static_cast<QWidget*>(buildTabStack(tab, true, singleView_));
         singleView_->addWidget(view);
         webViewCache_.insert(tab.id, CachedView{view, blank, true});
-        if (background) {
-            backgroundStarts_.insert(tab.id, QDeadlineTimer(kBackgroundSlotMs));
-            // A page that never finishes must not keep the next one waiting for ever.
-            QTimer::singleShot(kBackgroundSlotMs, this, &BrowserScreen::scheduleBuild);
-        }
+        if (background) background_->started(tab.id);
     }
 
     QWidget* visible = webViewCache_.value(currentId).widget;
@@ -537,12 +534,12 @@ void BrowserScreen::_buildSingleWebView() {
     // second one of the same pixels (a home page's scroll bar comes with its layout).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    if (backgroundHeld_) {
+    if (background_->isHeld()) {
         auto* shown = qobject_cast<WebViewStack*>(visible);
         if (shown && currentIsNew && shown->controller())
             holdBackgroundUntilLoaded(shown);
-        else if (!awaitedPage_)
-            releaseBackground();
+        else if (!background_->isAwaiting())
+            background_->release();
     }
     // A blank tab is where the user types an address next: have a view ready for it.
     if (visible && qobject_cast<HomeScreen*>(visible)) {
@@ -553,40 +550,22 @@ void BrowserScreen::_buildSingleWebView() {
 }
 
 bool BrowserScreen::mayStartBackgroundView() {
-    if (backgroundHeld_) return false;
-    int loading = 0;
-    for (auto it = backgroundStarts_.begin(); it != backgroundStarts_.end();) {
-        const auto* stack = qobject_cast<WebViewStack*>(webViewCache_.value(it.key()).widget);
-        // A page that never finishes gives its place up after a while.
-        if (!stack || !stack->isLoading() || it.value().hasExpired()) {
-            it = backgroundStarts_.erase(it);
-            continue;
-        }
-        ++loading;
-        ++it;
-    }
-    return loading < kBackgroundLoads;
+    return background_->mayStart([this](const QString& tabId) {
+        const auto* stack = qobject_cast<WebViewStack*>(webViewCache_.value(tabId).widget);
+        return stack && stack->isLoading();
+    });
 }
 
 void BrowserScreen::holdBackgroundUntilLoaded(WebViewStack* shown) {
     plugins::WebViewController* page = shown->controller();
-    awaitedPage_ = page;
-    const QPointer<BrowserScreen> self(this);
-    auto release = [self, page] {
-        if (self && self->backgroundHeld_ && (!self->awaitedPage_ || self->awaitedPage_ == page))
-            self->releaseBackground();
-    };
-    connect(page, &plugins::WebViewController::loadStopped, this, release,
-            Qt::SingleShotConnection);
-    // Gone before it loaded (its tab closed), or slow to come: the others wait no longer.
-    connect(page, &QObject::destroyed, this, release);
-    QTimer::singleShot(kShownPageWaitMs, this, release);
-}
-
-void BrowserScreen::releaseBackground() {
-    backgroundHeld_ = false;
-    awaitedPage_ = nullptr;
-    scheduleBuild();
+    background_->awaitShown(page);
+    const QPointer<BackgroundLoadScheduler> background = background_;
+    connect(
+        page, &plugins::WebViewController::loadStopped, this,
+        [background, page] {
+            if (background) background->shownLoaded(page);
+        },
+        Qt::SingleShotConnection);
 }
 
 void BrowserScreen::placeInPrimaryPane(QWidget* widget) {
@@ -709,7 +688,8 @@ void BrowserScreen::_navigateToUrl(const QString& input) {
         // What the submit changes on screen is drawn once the page's request has left.
         if (url.startsWith(QLatin1String("http")))
             if (auto* factory = engine::channel<plugins::WebViewFactory>(plugins::kWebViewChannel))
-                factory->holdWindowUntilNextRequest(window(), kRequestHoldMs);
+                factory->holdWindowUntilNextRequest(window(),
+                                                    SoftwareRendererPolicy::typedAddressHoldMs());
         const bool wasBlank = current->isBlank();
         bool built = false;
         if (wasBlank) {

@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPointF>
@@ -27,6 +26,7 @@ class BrowserProvider;
 class UrlBar;
 class TabBarWidget;
 class BottomBar;
+class BackgroundLoadScheduler;
 class WorkspaceDrawer;
 
 // The main screen of the browser (route "/browser"): the URL bar over the tab area, which is
@@ -62,6 +62,9 @@ public:
     // The view cached for the tab: its home view or its WebViewStack.
     QWidget* cachedView(const QString& tabId) const;
     int cachedViewCount() const { return int(webViewCache_.size()); }
+    // How many times the screen has been built so far.
+    int buildCount() const { return builds_; }
+    bool isBuildScheduled() const { return buildScheduled_; }
     // The single view's visible view; nullptr while the split view or the loading view shows.
     QWidget* visibleTabView() const;
     bool isSplitViewShown() const;
@@ -113,16 +116,13 @@ private:
     WebViewStack* buildTabStack(const TabModel& tab, bool withLoadStop, QWidget* parent);
     // Builds the single view's web view for tab, loading url, and shows it.
     void showNewTabStack(TabModel tab, const QString& url);
-    // Hands the heap's free pages back to the system a while after a finished load.
-    void scheduleHeapTrim();
     // Puts widget back among the single view's pages when another pane holds it.
     void returnToSingleView(QWidget* widget);
     void dropCachedView(const QString& tabId);
-    // Whether the page of a tab not shown may start loading now (see backgroundHeld_).
+    // Whether the page of a tab not shown may start loading now (background_).
     bool mayStartBackgroundView();
     // Lets the other tabs' pages in once the shown one has come in.
     void holdBackgroundUntilLoaded(WebViewStack* shown);
-    void releaseBackground();
     void placeInPrimaryPane(QWidget* widget);
     void layoutDrawer();
     void placeSecondary(QWidget* widget);
@@ -143,13 +143,10 @@ private:
     // Set by a submit in the URL bar: the page takes the keyboard once it is built.
     bool focusPageNext_ = false;
     bool buildScheduled_ = false;
-    bool heapTrimPending_ = false;
-    // The pages of the tabs not shown wait until the shown tab's page has loaded, and then
-    // come in a few at a time: all at once they would share the machine with it.
-    bool backgroundHeld_ = true;
-    QPointer<QObject> awaitedPage_;
-    // The background views still loading, each with the time it may hold its place.
-    QHash<QString, QDeadlineTimer> backgroundStarts_;
+    // Set by a tab's change that only its chip and its page show, until the notification
+    // that follows it.
+    bool skipNextBuild_ = false;
+    int builds_ = 0;
 
     QVBoxLayout* column_;
     QWidget* tabBarPlace_;
@@ -177,6 +174,8 @@ private:
     QPointer<WorkspaceDrawer> drawer_;
     QPointer<QWidget> drawerBarrier_;
     QLabel* aiButton_;
+    // When the pages of the tabs not shown come in.
+    BackgroundLoadScheduler* background_;
 
     // Drags of the split handle and the AI button.
     QPointF lastDragPos_;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -56,13 +57,16 @@ constexpr int kLogoSpaceBelow = 24;
 constexpr int kPulseMs = 2000;
 constexpr int kNavyPulseDelayMs = 500;
 constexpr int kEntranceMs = 800;
-// The dots pulse once as the page appears, then rest.
-constexpr int kPulses = 1;
-// Every frame of the page's motion is a composition of the whole window, dear in a software
-// renderer: the entrances and pulses share their frames with the new tab's chip.
+// The dots pulse without end.
+constexpr int kPulses = -1;
+// Where every frame of the page's motion is a composition of the whole window in software,
+// the entrances and pulses share their frames with the new tab's chip; in a window copied
+// plainly they move at the display's rate (SteppedAnimation).
 constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
-// A dot grows by about a pixel between every other beat: the pulses take every other frame of
-// that beat, which looks the same and, after the entrances, halves the window's compositions.
+// The dots pulse on a beat of their own in every window: a dot grows by about half a pixel
+// between two of its steps, which looks the same as every frame, and the page at rest then
+// costs a small share of a core (every frame of the display's rate would cost a fifth of the UI
+// thread on a software renderer, bench_main_road). Every other beat of the tab's opening.
 constexpr int kPulseStepMs = 2 * kFrameStepMs;
 
 QString colorRule(const QColor& color) {
@@ -79,8 +83,7 @@ void paintPageBackground(QPainter& painter, const QRect& rect, int pageHeight) {
 
 // The logo: a circle that only glows, the white tile with the logo image, and two dots that
 // pulse out of step. The glows are blurred once into a cached frame; only the dots are drawn
-// again while they pulse, and they come to rest after a few pulses, so an idle page costs
-// nothing.
+// again while they pulse.
 class LogoBlock : public QWidget {
 public:
     explicit LogoBlock(QWidget* parent) : QWidget(parent) {
@@ -88,11 +91,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         gold_ = pulse();
         navy_ = pulse();
-        gold_->start();
-        // The navy dot joins half a second later, so the two never pulse together.
-        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
-            if (!resting_) navy_->start();
-        });
+        start();
     }
 
     void rest() {
@@ -100,6 +99,15 @@ public:
         gold_->stop();
         navy_->stop();
         update();
+    }
+
+    void start() {
+        resting_ = false;
+        gold_->start();
+        // The navy dot joins half a second later, so the two never pulse together.
+        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
+            if (!resting_ && navy_->state() != QAbstractAnimation::Running) navy_->start();
+        });
     }
 
     bool isPulsing() const {
@@ -133,8 +141,11 @@ private:
     void paintLogo(QPainter& painter) {
         const qreal ratio = painter.device()->devicePixelRatioF();
         if (frame_.isNull() || frame_.size() != size() * ratio ||
-            frame_.devicePixelRatio() != ratio)
+            frame_.devicePixelRatio() != ratio) {
             frame_ = paintFrame(ratio);
+            // Placed anew: the dots too.
+            dots_.clear();
+        }
         painter.drawPixmap(0, 0, frame_);
         painter.setRenderHint(QPainter::Antialiasing);
         dot(painter, goldRect(), ZODATheme::gold, scaleOf(gold_));
@@ -178,6 +189,7 @@ private:
     QVariantAnimation* pulse() {
         auto* animation = new SteppedAnimation<QVariantAnimation>(this);
         animation->setStep(kPulseStepMs);
+        animation->setSteppedEverywhere(true);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(kPulseMs);
@@ -194,17 +206,39 @@ private:
         return HomeScreen::pulseScale(animation->currentValue().toReal());
     }
 
-    static void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
-        const QPointF c = rect.center();
-        const QRectF scaled(c.x() - rect.width() * scale / 2, c.y() - rect.height() * scale / 2,
-                            rect.width() * scale, rect.height() * scale);
-        paintBoxShadow(&painter, scaled, scaled.width() / 2,
-                       BoxShadow{withOpacity(color, 0.6), 10, 1, QPointF()});
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(scaled);
+    // A dot with its glow, drawn once for each step of its growth (a fiftieth of its size, a
+    // quarter of a pixel at most) and then copied: blurring its glow at every frame of a
+    // pulse without end would cost more than the rest of the resting page.
+    void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
+        const int step = qRound((scale - 1) * kDotSteps);
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const QRect reach = reachOf(rect);
+        const quint64 key = (quint64(color.rgba()) << 16) | quint64(step & 0xffff);
+        QPixmap& drawn = dots_[key];
+        if (drawn.isNull() || drawn.devicePixelRatio() != ratio) {
+            drawn = QPixmap(reach.size() * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter into(&drawn);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.translate(-reach.topLeft());
+            const qreal stepped = 1 + qreal(step) / kDotSteps;
+            const QPointF c = rect.center();
+            const QRectF scaled(c.x() - rect.width() * stepped / 2,
+                                c.y() - rect.height() * stepped / 2, rect.width() * stepped,
+                                rect.height() * stepped);
+            paintBoxShadow(&into, scaled, scaled.width() / 2,
+                           BoxShadow{withOpacity(color, 0.6), 10, 1, QPointF()});
+            into.setPen(Qt::NoPen);
+            into.setBrush(color);
+            into.drawEllipse(scaled);
+        }
+        painter.drawPixmap(reach.topLeft(), drawn);
     }
 
+    static constexpr int kDotSteps = 50;
+    // The dots as drawn at each step, by colour and step.
+    QHash<quint64, QPixmap> dots_;
     QPixmap frame_;
     QVariantAnimation* gold_ = nullptr;
     QVariantAnimation* navy_ = nullptr;
@@ -547,6 +581,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
 
     // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
     auto* logo = new LogoBlock(content);
+    logo->setObjectName(QStringLiteral("homeLogo"));
     logo_ = logo;
     column->addWidget(logo);
 
@@ -741,6 +776,11 @@ void HomeScreen::rest() {
     for (const QPointer<QAbstractAnimation>& entrance : entering)
         if (entrance) entrance->setCurrentTime(entrance->totalDuration());
     static_cast<LogoBlock*>(logo_)->rest();
+}
+
+void HomeScreen::pulseAgain() {
+    auto* logo = static_cast<LogoBlock*>(logo_);
+    if (!logo->isPulsing()) logo->start();
 }
 
 bool HomeScreen::isAnimating() const {

@@ -67,6 +67,8 @@ public:
 
     // Ends the page's entrances and its logo's pulses at once: the page stands still.
     void rest();
+    // The logo's dots pulse again after a rest.
+    void pulseAgain();
     // Whether an entrance or a pulse still runs.
     bool isAnimating() const;
 

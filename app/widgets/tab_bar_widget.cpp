@@ -26,6 +26,7 @@
 #include "app/platform/entrance_effect.h"
 #include "app/platform/navigator.h"
 #include "app/providers/browser_provider.h"
+#include "plugins/software_renderer.h"
 
 namespace zoda {
 
@@ -39,8 +40,6 @@ constexpr int kPaddingLeft = 10;
 constexpr int kPaddingRight = 8;
 constexpr int kGap = 6;
 constexpr int kHighlightMs = 200;
-// While a tab keeps loading, its chip takes a new title or progress at most this often.
-constexpr int kLoadingRedrawMs = 250;
 constexpr int kEntranceMs = 200;
 constexpr int kEntranceDistance = 100;
 
@@ -139,10 +138,12 @@ public:
         // slower beat. The load's start and end, and a change of the current tab, show at once.
         const bool keepsLoading =
             tab.isLoading && spinnerPlaced_ && spinner_->isVisible() && current == current_;
-        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < kLoadingRedrawMs) {
+        // While a tab keeps loading, its chip takes a new title or progress at most this often.
+        const int interval = SoftwareRendererPolicy::busyRedrawMs();
+        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < interval) {
             pending_ = tab;
             if (!pendingTimer_.isActive())
-                pendingTimer_.start(kLoadingRedrawMs - int(drawn_.elapsed()));
+                pendingTimer_.start(interval - int(drawn_.elapsed()));
             return;
         }
         pendingTimer_.stop();
@@ -334,7 +335,8 @@ TabBarWidget::TabBarWidget(QWidget* parent)
             [this] { browser_->createNewTab(std::nullopt, true); });
     layout->addWidget(newTab_);
 
-    connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::rebuild);
+    connect(browser_, &BrowserProvider::tabUpdated, this, &TabBarWidget::onTabUpdated);
+    connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::onChanged);
     rebuild();
 }
 
@@ -368,6 +370,28 @@ void TabBarWidget::close(const QString& tabId) {
     if (index < 0) return;
     debugPrint(QStringLiteral("[TabBar] Closing tab at index ") + QString::number(index));
     startWithoutWaiting(browser_->closeTab(index));
+}
+
+bool TabBarWidget::chipTakesAlone(const TabUpdate& update) {
+    return !update.url && !update.canGoBack && !update.canGoForward && !update.controller;
+}
+
+void TabBarWidget::onTabUpdated(const QString& tabId, const TabUpdate& update) {
+    TabChip* chip = chips_.value(tabId);
+    if (!chip || !chipTakesAlone(update)) return;
+    const QList<TabModel> tabs = browser_->tabs();
+    const int current = browser_->currentTabIndex();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].id != tabId) continue;
+        chip->setTab(tabs[i], i == current, true);
+        takenAlone_ = true;
+        return;
+    }
+}
+
+void TabBarWidget::onChanged() {
+    if (std::exchange(takenAlone_, false)) return;
+    rebuild();
 }
 
 void TabBarWidget::rebuild() {

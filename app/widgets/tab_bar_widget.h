@@ -14,6 +14,7 @@ namespace zoda {
 
 class BrowserProvider;
 class TabChip;
+struct TabUpdate;
 
 // The strip above the URL bar: the current workspace's tabs as chips (select, close), the way
 // to privacy mode and the new-tab button. It keeps nothing of its own: it reads the browser
@@ -40,12 +41,18 @@ public:
     // The title as a chip of that width shows it: whole where it fits, else cut with an
     // ellipsis.
     static QString shownTitle(const QString& title, int chipWidth, bool current);
+    // Whether a tab's update changes no more than its title, progress and loading flag: its
+    // chip takes it alone, without a rebuild of the bar.
+    static bool chipTakesAlone(const TabUpdate& update);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // A notification that follows a change its chip took alone rebuilds nothing.
+    void onChanged();
+    void onTabUpdated(const QString& tabId, const TabUpdate& update);
     // Scrolls the row so that the current tab's chip is wholly in sight.
     void showCurrentChip();
     void select(const QString& tabId);
@@ -61,6 +68,8 @@ private:
     QToolButton* newTab_ = nullptr;
     QList<QPointer<TabChip>> order_;
     QHash<QString, QPointer<TabChip>> chips_;
+    // Set by a change a chip took alone, until the notification that follows it.
+    bool takenAlone_ = false;
     QString shownCurrentId_;
 };
 

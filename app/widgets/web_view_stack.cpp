@@ -20,6 +20,7 @@
 #include "app/services/script_injector.h"
 #include "app/providers/auth_provider.h"
 #include "engine/channel_registry.h"
+#include "plugins/software_renderer.h"
 
 namespace zoda {
 
@@ -275,14 +276,15 @@ void WebViewStack::onUrlChanged(const QUrl& url) {
 
 void WebViewStack::onProgressChanged(int value) {
     if (!showsItsPage()) return;
-    constexpr qint64 kProgressIntervalMs = 250;
-    const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : kProgressIntervalMs;
-    if (value >= 100 || since >= kProgressIntervalMs) {
+    // While the page keeps loading, its progress shows at most this often.
+    const qint64 interval = SoftwareRendererPolicy::busyRedrawMs();
+    const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : interval;
+    if (value >= 100 || since >= interval) {
         applyProgress(value);
         return;
     }
     pendingProgress_ = value;
-    if (!progressTimer_.isActive()) progressTimer_.start(int(kProgressIntervalMs - since));
+    if (!progressTimer_.isActive()) progressTimer_.start(int(interval - since));
 }
 
 void WebViewStack::applyProgress(int value) {

@@ -1,5 +1,7 @@
 #include "qt_webview_controller.h"
 
+#include "plugins/software_renderer.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
@@ -154,6 +156,8 @@ QtWebViewController::~QtWebViewController() {
     }
     // The page goes with the view; the channel it uses is our child and outlives it.
     delete view_.data();
+    // What the page held is freed over the next moments; the heap hands it back after that.
+    SoftwareRendererPolicy::trimHeapSoon();
 }
 
 void QtWebViewController::applySettings() {

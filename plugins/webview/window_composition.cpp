@@ -5,9 +5,19 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+
+#include "plugins/software_renderer.h"
+
+// Qt's private widget state is read and set as Qt 6.4 keeps it; any other Qt gets the no-op
+// below the guard.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+#define ZODA_WINDOW_COMPOSITION 1
 #include <QtWidgets/private/qwidget_p.h>
+#endif
 
 namespace zoda::plugins {
+
+#ifdef ZODA_WINDOW_COMPOSITION
 
 namespace {
 
@@ -46,10 +56,20 @@ QPointer<WindowComposition> WindowComposition::instance_;
 
 WindowComposition::WindowComposition(QObject* parent) : QObject(parent) {}
 
+bool WindowComposition::available() {
+    return true;
+}
+
 void WindowComposition::watch() {
     if (instance_ || !qApp || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (!SoftwareRendererPolicy::copiesWindowsWithoutPage()) return;
     instance_ = new WindowComposition(qApp);
     qApp->installEventFilter(instance_);
+    SoftwareRendererPolicy::setCompositionProbe(&WindowComposition::composes);
+}
+
+bool WindowComposition::watching() {
+    return instance_;
 }
 
 bool WindowComposition::composes(const QWidget* window) {
@@ -58,6 +78,10 @@ bool WindowComposition::composes(const QWidget* window) {
 
 bool WindowComposition::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Expose) {
+        exposed(watched);
+        return false;
+    }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::ParentChange &&
         type != QEvent::UpdateRequest)
         return false;
@@ -87,6 +111,17 @@ bool WindowComposition::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void WindowComposition::exposed(QObject* watched) {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (!handle || !handle->isExposed()) return;
+    QWidget* window = QWidget::find(handle->winId());
+    if (!window || !window->isWindow() || !window->property(kPlain).toBool()) return;
+    // Qt 6.4 flushes an expose of a window it copies plainly from an image that no longer
+    // holds the window (it shows black): what the expose uncovers, after a restore, a resize or
+    // another window going, is painted again first.
+    window->update();
+}
+
 void WindowComposition::settle(QWidget* window) {
     QWidgetPrivate* d = QWidgetPrivate::get(window);
     if (window->property(kWhole).toBool() && window->updatesEnabled()) {
@@ -107,5 +142,30 @@ void WindowComposition::settle(QWidget* window) {
         composeAgain(window);
     }
 }
+
+#else
+
+QPointer<WindowComposition> WindowComposition::instance_;
+
+bool WindowComposition::available() {
+    return false;
+}
+
+void WindowComposition::watch() {}
+
+bool WindowComposition::watching() {
+    return false;
+}
+
+bool WindowComposition::composes(const QWidget* window) {
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && handle->surfaceType() != QSurface::RasterSurface;
+}
+
+bool WindowComposition::eventFilter(QObject*, QEvent*) {
+    return false;
+}
+
+#endif
 
 }  // namespace zoda::plugins

@@ -10,6 +10,7 @@
 #include "plugins/webview/qt_webview_factory.h"
 #include "plugins/webview/window_composition.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/shown_web_view.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -18,6 +19,9 @@
 using namespace zoda;
 using plugins::QtWebViewFactory;
 using plugins::WindowComposition;
+using test::screenImage;
+using test::shows;
+using test::showsImage;
 
 namespace {
 
@@ -36,28 +40,6 @@ void recolour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
-}
-
-// What the X server shows at the middle of widget: the window's pixels as the user sees them.
-QColor onScreen(QWidget* widget) {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-bool near(const QColor& a, const QColor& b) {
-    return qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 &&
-           qAbs(a.blue() - b.blue()) <= 6;
-}
-
-// Polled at a pace that leaves the window its frames (a grab of the screen is a round trip).
-bool shows(QWidget* widget, const QColor& colour) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!near(onScreen(widget), colour)) {
-        if (elapsed.elapsed() > 20000) return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 // A window under a window manager: a bar on top, and under it a page view or a plain part.
@@ -102,11 +84,7 @@ private slots:
 
     void plainWhileNoPageShows() {
         Window w;
-        plugins::CreatedWebView view = factory_->createView(
-            w.page, {}, plugins::WebViewRequest{server_.url(QStringLiteral("/page")), {}}, {});
-        w.page->layout()->addWidget(view.widget);
-        w.top->show();
-        QVERIFY(shows(w.stack, kPage));
+        QVERIFY(showPage(w));
         QVERIFY(WindowComposition::composes(w.top.get()));
 
         w.stack->setCurrentWidget(w.plain);
@@ -161,7 +139,47 @@ private slots:
         QVERIFY(shows(w.bar, Qt::darkCyan));
     }
 
+    // What is uncovered is drawn again: after a minimise and a restore, and after another
+    // window laid over it goes; with a page in sight and with none (a window copied plainly).
+    void uncoveredDrawnAgain_data() {
+        QTest::addColumn<bool>("pageInSight");
+        QTest::newRow("no page in sight") << false;
+        QTest::newRow("page in sight") << true;
+    }
+    void uncoveredDrawnAgain() {
+        QFETCH(bool, pageInSight);
+        Window w;
+        QVERIFY(showPage(w));
+        if (!pageInSight) {
+            w.stack->setCurrentWidget(w.plain);
+            QVERIFY(test::waitUntil([&] { return !WindowComposition::composes(w.top.get()); }));
+            QVERIFY(shows(w.stack, Qt::darkRed));
+        }
+        const QImage before = screenImage(w.top.get());
+
+        QVERIFY(test::minimiseAndRestore(w.top.get()));
+        QVERIFY(showsImage(w.top.get(), before));
+        QVERIFY(test::layOver(w.top->geometry().adjusted(40, 40, -40, -40)));
+        QVERIFY(showsImage(w.top.get(), before));
+
+        // Grown: the new part is drawn too.
+        w.top->resize(w.top->width() + 120, w.top->height() + 80);
+        QVERIFY(test::waitUntil([&] { return w.stack->width() == w.top->width(); }));
+        const QPoint corner(w.stack->width() - 4, w.stack->height() - 4);
+        QVERIFY(shows(w.stack, pageInSight ? kPage : QColor(Qt::darkRed), corner));
+        QVERIFY(shows(w.bar, Qt::darkGreen, QPoint(w.bar->width() - 4, 4)));
+    }
+
 private:
+    // Shows w with a page view in its page part, once the page is drawn.
+    bool showPage(Window& w) {
+        plugins::CreatedWebView view = factory_->createView(
+            w.page, {}, plugins::WebViewRequest{server_.url(QStringLiteral("/page")), {}}, {});
+        w.page->layout()->addWidget(view.widget);
+        w.top->show();
+        return shows(w.stack, kPage);
+    }
+
     test::LocalHttpServer server_;
     std::unique_ptr<QtWebViewFactory> factory_;
 };

@@ -773,6 +773,38 @@ private slots:
         }));
     }
 
+    // A background tab's new title or progress redraws its chip and does not build the screen;
+    // a new address still does.
+    void backgroundTitleRedrawsItsChipAlone_data() {
+        QTest::addColumn<bool>("address");
+        QTest::newRow("title and progress") << false;
+        QTest::newRow("address") << true;
+    }
+    void backgroundTitleRedrawsItsChipAlone() {
+        QFETCH(bool, address);
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        const QString background = browser->currentTab()->id;
+        browser->createNewTab(std::nullopt, true);
+        TabBarWidget* bar = s.screen->tabBar();
+        QVERIFY(waitUntil([&] { return bar->chips().size() == 2; }));
+        QWidget* chip = bar->chips().first();
+        // Settled: the new tab's build is done.
+        QVERIFY(waitUntil([&] {
+            return qobject_cast<HomeScreen*>(s.screen->visibleTabView()) &&
+                   !s.screen->isBuildScheduled();
+        }));
+        const int builds = s.screen->buildCount();
+
+        TabUpdate update{.title = QStringLiteral("Renamed"), .progress = 0.4};
+        if (address) update.url = QStringLiteral("about:blank#moved");
+        browser->updateTab(background, update);
+        // The change's own build, if any, is asked for at once.
+        QCOMPARE(s.screen->isBuildScheduled(), address);
+        QVERIFY(waitUntil([&] { return chip->toolTip() == QStringLiteral("Renamed"); }));
+        if (address) QVERIFY(waitUntil([&] { return s.screen->buildCount() > builds; }));
+    }
+
 private:
     static void clickCard(QWidget* card) {
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());

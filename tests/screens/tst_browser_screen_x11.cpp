@@ -11,9 +11,12 @@
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_plugin.h"
+#include "plugins/software_renderer.h"
 #include "plugins/webview/qt_webview_factory.h"
+#include "plugins/webview/window_composition.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
+#include "tests/support/screen_pixels.h"
 #include "tests/support/shown_browser_screen.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_test_main.h"
@@ -44,6 +47,11 @@ private slots:
                                          " for (var i = 0;; i++) alert('again ' + i); }, 50);"
                                          "</script>",
                                          "text/html; charset=utf-8"));
+        // No text: its glyphs may be drawn again a shade apart once the engine shows the page
+        // anew, which says nothing about the window.
+        server_.route("/plain", HttpResponse::text("<!doctype html><title>plain</title>"
+                                                   "<body style='background:#2060e0'>",
+                                                   "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
@@ -89,7 +97,8 @@ private slots:
         QLineEdit* field = screen->urlBar()->field();
         QTest::mouseClick(field, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return screen->urlBar()->isEditing(); }));
-        QVERIFY(parked->isVisible());
+        // Without the software renderer's workarounds it waits hidden at that size.
+        QCOMPARE(parked->isVisible(), SoftwareRendererPolicy::parksPreparedView());
         QCOMPARE(parked->geometry(), place->rect());
         // Behind everything else that shows there.
         QWidget* lowest = nullptr;
@@ -219,6 +228,75 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", ")));
         QCOMPARE(browser->tabs().size(), 1);
         QCOMPARE(browser->currentTab()->id, first);
+    }
+
+    // The workarounds for the software renderer are in place only while its switch is on (this
+    // test runs with it on and with it off).
+    void policyAsSwitched() {
+        const bool on = qEnvironmentVariable(SoftwareRendererPolicy::switchVariable) != u"0";
+        QCOMPARE(SoftwareRendererPolicy::active(), on);
+        QCOMPARE(plugins::WindowComposition::watching(),
+                 on && plugins::WindowComposition::available());
+        QCOMPARE(SoftwareRendererPolicy::typedAddressHoldMs() > 0, on);
+        QCOMPARE(SoftwareRendererPolicy::busyRedrawMs() > 0, on);
+    }
+
+    // The window comes back whole after a minimise and a restore, and after another window laid
+    // over it goes: on the home page (no page in sight, a window copied plainly once a page has
+    // been shown) and on a page.
+    void wholeAfterUncovering_data() {
+        QTest::addColumn<bool>("onPage");
+        QTest::newRow("home page") << false;
+        QTest::newRow("page") << true;
+    }
+    void wholeAfterUncovering() {
+        QFETCH(bool, onPage);
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(800, 600));
+        BrowserScreen* screen = shown_->screen;
+        BrowserProvider* browser = shown_->browser();
+        QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
+        QVERIFY(submit(QStringLiteral("/plain")));
+        if (!onPage) {
+            browser->createNewTab(std::nullopt, true);
+            QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
+        }
+        QWidget* area = screen->visibleTabView();
+        // Still, for pixels to compare: the page stands still, the home page rests.
+        if (auto* home = qobject_cast<HomeScreen*>(area)) home->rest();
+        QVERIFY(waitUntil([&] {
+            auto* home = qobject_cast<HomeScreen*>(area);
+            return !home || !home->isAnimating();
+        }));
+        if (!onPage && plugins::WindowComposition::watching())
+            QVERIFY(waitUntil([&] { return !plugins::WindowComposition::composes(&shown_->root); }));
+        QImage before;
+        QVERIFY(test::pollScreen([&] {
+            const QImage now = test::screenImage(area);
+            const bool still = !before.isNull() && test::differing(now, before) == 0;
+            before = now;
+            return still;
+        }));
+
+        QVERIFY(test::minimiseAndRestore(&shown_->root));
+        QVERIFY(test::showsImage(area, before));
+        QVERIFY(test::layOver(QRect(area->mapToGlobal(QPoint(40, 40)), QSize(300, 200))));
+        QVERIFY(test::showsImage(area, before));
+    }
+
+    // The home page's dots pulse without end: 10 s after the page appeared, two pictures of the
+    // logo taken 1 s apart differ.
+    void homeDotsPulseOn() {
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(800, 600));
+        BrowserScreen* screen = shown_->screen;
+        QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
+        QElapsedTimer shown;
+        shown.start();
+        auto* logo = screen->visibleTabView()->findChild<QWidget*>(QStringLiteral("homeLogo"));
+        QVERIFY(logo);
+        QVERIFY(waitUntil([&] { return shown.elapsed() >= 10000; }, 15000));
+        const QImage first = test::screenImage(logo);
+        QVERIFY(waitUntil([&] { return shown.elapsed() >= 11000; }, 5000));
+        QVERIFY(test::differing(test::screenImage(logo), first) > 0);
     }
 
 private:

@@ -7,8 +7,10 @@
 
 namespace zoda::test {
 
-// Runs the event loop until condition holds or timeoutMs passes; says whether it held.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+// Runs the event loop until condition holds or timeoutMs passes, asking every pollMs; says
+// whether it held.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000,
+                      int pollMs = 5) {
     if (condition()) return true;
     QEventLoop loop;
     QTimer poll;
@@ -17,7 +19,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (condition() || elapsed.elapsed() > timeoutMs) loop.quit();
     });
-    poll.start(5);
+    poll.start(pollMs);
     loop.exec();
     return condition();
 }

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "app/platform/entrance_effect.h"
 #include "app/platform/clock.h"
 #include "app/widgets/home_screen.h"
+#include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -343,6 +345,13 @@ private slots:
     }
     void steppedAnimationsShareTheirBeats() {
         QFETCH(int, stepMs);
+        // As in a window composed in software, where the beat applies.
+        SoftwareRendererPolicy::setActiveForTesting(true);
+        SoftwareRendererPolicy::setCompositionProbe([](const QWidget*) { return true; });
+        const auto restore = qScopeGuard([] {
+            SoftwareRendererPolicy::setCompositionProbe({});
+            SoftwareRendererPolicy::setActiveForTesting(std::nullopt);
+        });
         QWidget host;
         QWidget part(&host);
         QList<qint64> pulseBeats;
@@ -385,15 +394,19 @@ private slots:
             QVERIFY2(pulseBeats.contains(beat), qPrintable(QString::number(beat)));
     }
 
-    // Left alone, the page plays its entrances and pulses out and then stands still, every
-    // part drawn in its place, in the page's own window.
-    void motionEndsWithThePageAtRest() {
+    // Left alone, the page plays its entrances out, every part drawn in its place, while the
+    // logo's dots go on pulsing; a rest stops them, and they pulse again after it.
+    void entrancesEndAndTheDotsPulseOn() {
         ChromeFixture f;
         auto* home = f.place(new HomeScreen([](const QString&) {}));
         QVERIFY(home->isAnimating());
-        QVERIFY(test::waitUntil([home] { return !home->isAnimating(); }, 20000));
-        QVERIFY(test::waitUntil([home] { return !hasEntranceLeft(home); }));
+        QVERIFY(test::waitUntil([home] { return !hasEntranceLeft(home); }, 20000));
         for (QWidget* card : home->quickLinkCards()) QVERIFY(card->isVisible());
+        QVERIFY(home->isAnimating());
+        home->rest();
+        QVERIFY(!home->isAnimating());
+        home->pulseAgain();
+        QVERIFY(home->isAnimating());
     }
 
     // An entrance ends once what is left of it no longer shows: under half a pixel of its way
