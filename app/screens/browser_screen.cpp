@@ -33,7 +33,6 @@
 #include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/do_not_track_service.h"
 #include "app/widgets/home_screen.h"
-#include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"

@@ -33,7 +33,6 @@
 #include "app/platform/entrance_effect.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
-#include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
 #include "settings/build_settings.h"
 
