@@ -1,3 +1,4 @@
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include "app/models/download_item.h"
 #include "app/models/iso_time.h"
+#include "app/platform/change_notifier.h"
 #include "app/platform/clock.h"
 #include "app/platform/sql_database.h"
 #include "app/services/download_manager.h"
@@ -802,23 +804,37 @@ private slots:
         // The row of a download started while loading waits for the loading to end; a remove
         // that comes right then is issued before that row and must still win.
         prepareDatabase(2, {kVersion2Table});
-        server_.route("/gone", StreamedBody{.size = 10});
+        // The loading waits behind a transaction of the same file until the gate opens.
+        auto open = sql::openDatabase(databasePath());
+        const std::shared_ptr<sql::Database> db = QCoro::waitFor(std::move(open));
+        ChangeNotifier gate;
+        bool opened = false;
+        QCoro::Task<> held = db->transaction(
+            [gate = &gate, opened = &opened](sql::DatabaseExecutor&) -> QCoro::Task<> {
+                if (!*opened) co_await qCoro(gate, &ChangeNotifier::changed);
+            });
         DownloadManager& manager = newManager();
         QVERIFY(!manager.isReady());
         QString removedId;
         std::optional<QCoro::Task<>> removal;
         const QMetaObject::Connection onReady =
             connect(&manager, &DownloadManager::ready, this, [&] {
-                const QList<DownloadItem> all = manager.downloads();
-                if (all.isEmpty()) return;
-                removedId = all.last().id;
+                removedId = manager.downloads().value(0).id;
                 removal.emplace(manager.removeDownload(removedId));
             });
-        RUN(manager.startDownload(server_.url("/gone").toString(), "gone.bin", "anonymous"));
+        server_.route("/gone", StreamedBody{.size = 10});
+        QCoro::Task<std::optional<QString>> started =
+            manager.startDownload(server_.url("/gone").toString(), "gone.bin", "anonymous");
+        QCOMPARE(manager.downloads().size(), 1);
+        opened = true;
+        gate.notifyListeners();
+        RUN(std::move(held));
+        RUN(std::move(started));
         disconnect(onReady);
-        QVERIFY2(removal, "the download was recorded only after the loading");
+        QVERIFY(removal);
         RUN(std::move(*removal));
 
+        QVERIFY(!removedId.isEmpty());
         QVERIFY(!manager.download(removedId));
         QVERIFY(tableRow(removedId).isEmpty());
     }
