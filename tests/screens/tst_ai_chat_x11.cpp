@@ -122,10 +122,16 @@ private slots:
         QVERIFY(!screen.isSignInPromptShown());
         QCOMPARE(screen.messages().size(), 500);
         QVERIFY(waitUntil([&] { return newestInView(screen); }));
-        // Looked at on every turn until every bubble is built and laid out.
+        // Looked at on every turn until every bubble is built and laid out. A single turn between
+        // the list's own layout and the scroll area's resize that follows it may find it moved;
+        // two turns in a row away would be a jump the user sees.
         int away = 0;
+        int run = 0;
         QTimer look;
-        connect(&look, &QTimer::timeout, this, [&] { away += newestInView(screen) ? 0 : 1; });
+        connect(&look, &QTimer::timeout, this, [&] {
+            run = newestInView(screen) ? 0 : run + 1;
+            away = std::max(away, run - 1);
+        });
         look.start(0);
         QVERIFY(waitUntil([&] { return allBuilt(screen); }, 60000));
         QCoreApplication::sendPostedEvents();
