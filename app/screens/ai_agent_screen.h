@@ -71,8 +71,6 @@ public:
     QPushButton* signInButton() const { return signInButton_; }
     QComboBox* modelSelector() const { return modelSelector_; }
     QLineEdit* inputField() const { return input_; }
-    QToolButton* sendButton() const { return send_; }
-    QToolButton* attachButton() const { return attach_; }
     QToolButton* historyButton() const { return history_; }
     QToolButton* clearButton() const { return clear_; }
     QWidget* attachStrip() const { return attachStrip_; }

@@ -196,8 +196,6 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     });
 
     connect(submit_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_submit()); });
-    // Enter in the password field sends the form, as with any sign-in form.
-    connect(password_, &QLineEdit::returnPressed, this, [this] { startWithoutWaiting(_submit()); });
     connect(mode_, &QAbstractButton::clicked, this, [this] { setSignUpMode(!_isSignUp); });
     connect(eye_, &QAbstractButton::clicked, this, [this] {
         _obscurePassword = !_obscurePassword;

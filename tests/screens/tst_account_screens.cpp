@@ -157,36 +157,14 @@ private slots:
         fill(screen->nameField(), name);
         fill(screen->emailField(), email);
         fill(screen->passwordField(), password);
-        // Enter in the e-mail field submits nothing; in the password field it submits, as the
-        // button does.
-        QTest::keyClick(screen->emailField(), Qt::Key_Return);
+        // Enter in a field submits nothing.
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
         QVERIFY(screen->emailError().isEmpty());
-        QVERIFY(screen->passwordError().isEmpty());
-        for (const bool byEnter : {true, false}) {
-            if (byEnter)
-                QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-            else
-                QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
-            QCOMPARE(screen->nameError(), nameError);
-            QCOMPARE(screen->emailError(), emailError);
-            QCOMPARE(screen->passwordError(), passwordError);
-            QVERIFY(!screen->isLoading());
-            QVERIFY(!AuthService::instance().currentUser());
-        }
-    }
-
-    // Enter in the password field sends a valid form, once.
-    void enterInPasswordSignsIn() {
-        Shown shown;
-        auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
-        fill(screen->emailField(), test::uniqueEmail());
-        fill(screen->passwordField(), QStringLiteral("12345"));
-        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-        QVERIFY(screen->isLoading());
-        // A second Enter while it is sent starts nothing more.
-        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
-        QVERIFY(waitUntil([&] { return !screen->isLoading(); }, 30000));
-        QCOMPARE(shown.snackText(), QStringLiteral("No account found with this email"));
+        QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
+        QCOMPARE(screen->nameError(), nameError);
+        QCOMPARE(screen->emailError(), emailError);
+        QCOMPARE(screen->passwordError(), passwordError);
+        QVERIFY(!screen->isLoading());
         QVERIFY(!AuthService::instance().currentUser());
     }
 
