@@ -30,6 +30,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "tests/support/stall_watch.h"
+#include "tests/support/root_navigator.h"
 
 using namespace zoda;
 using test::StallWatch;
@@ -87,12 +88,7 @@ struct ShownRoot {
     QWidget root;
     Navigator* navigator = nullptr;
     ShownRoot() {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
+        navigator = test::mountRootNavigator(root);
         navigator->push(new QWidget());
         root.resize(1280, 800);
         root.show();

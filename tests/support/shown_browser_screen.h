@@ -13,6 +13,7 @@
 #include "app/screens/browser_screen.h"
 #include "app/widgets/welcome_popup.h"
 #include "tests/support/await.h"
+#include "tests/support/root_navigator.h"
 
 namespace zoda::test {
 
@@ -25,12 +26,7 @@ struct ShownBrowserScreen {
     // welcomeSeen false: as for a user who has not seen the welcome dialog, which the screen
     // then shows itself.
     explicit ShownBrowserScreen(QSize size, bool welcomeSeen = true) {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
+        navigator = mountRootNavigator(root);
         // The welcome dialog has tests of its own; here it would stand over the screen.
         if (welcomeSeen) {
             await(WelcomePopup::markAsSeen(WelcomePopup::currentUserId()));

@@ -15,6 +15,7 @@
 #include "app/screens/ai_agent_screen.h"
 #include "app/services/ai_model_type.h"
 #include "tests/support/wait.h"
+#include "tests/support/root_navigator.h"
 
 namespace zoda::test {
 
@@ -25,12 +26,7 @@ struct ShownChat {
     QPointer<AiAgentScreen> screen;
 
     explicit ShownChat(DatabaseService* database) {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
+        navigator = mountRootNavigator(root);
         Navigator::RouteTable routes;
         for (const char* name : {"/auth", "/browser"}) {
             routes.insert(QString::fromLatin1(name), [name] {

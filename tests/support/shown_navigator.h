@@ -11,6 +11,7 @@
 #include "app/platform/overlay_host.h"
 #include "app/platform/snack_bar_controller.h"
 #include "app/route_table.h"
+#include "tests/support/root_navigator.h"
 
 namespace zoda::test {
 
@@ -22,13 +23,8 @@ struct ShownNavigator {
     QPointer<QWidget> base;
 
     explicit ShownNavigator(QSize size = QSize(1000, 700)) {
-        OverlayHost::markAsOverlayHost(&root);
-        auto* layout = new QVBoxLayout(&root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
+        navigator = mountRootNavigator(root);
         navigator->setRoutes(buildRouteTable());
-        layout->addWidget(navigator);
-        Navigator::setRoot(navigator);
         base = new QWidget();
         base->setObjectName(QStringLiteral("base"));
         navigator->push(base);
