@@ -46,7 +46,8 @@ plugins::FirebaseOptions buildOptions() {
 }
 
 SystemUiOverlayStyle overlayStyle() {
-    return {QColor::fromRgba(0xFF080D1A), Brightness::light, QColor(Qt::transparent), Brightness::light};
+    return {QColor::fromRgba(0xFF080D1A), Brightness::light, QColor(Qt::transparent),
+            Brightness::light};
 }
 
 // Kept out of the coroutine: GCC 12 cannot hold a braced list across a co_await.
@@ -70,9 +71,9 @@ void nameApplicationFolders() {
 QCoro::Task<> initializeCloudApp() {
     auto* core = engine::channel<plugins::FirebaseCoreChannel>(plugins::kFirebaseCoreChannel);
     if (!core) {
-        throw engine::PlatformError(
-            QStringLiteral("channel-error"),
-            QStringLiteral("Unable to establish connection on channel: ") + plugins::kFirebaseCoreChannel);
+        throw engine::PlatformError(QStringLiteral("channel-error"),
+                                    QStringLiteral("Unable to establish connection on channel: ") +
+                                        plugins::kFirebaseCoreChannel);
     }
     co_await core->initializeApp(buildOptions());
     // The user of an earlier run is known before any screen reads it.
@@ -124,6 +125,7 @@ void appMain(int, const char* const*) {
 }  // namespace zoda
 
 // The entry point the engine resolves in app.so.
-extern "C" __attribute__((visibility("default"))) void zoda_app_main(int argc, const char* const* argv) {
+extern "C" __attribute__((visibility("default"))) void zoda_app_main(int argc,
+                                                                     const char* const* argv) {
     zoda::appMain(argc, argv);
 }

@@ -6,18 +6,20 @@
 // built, with the longest UI-thread block meanwhile.
 // The chat page shows only to a signed-in user; without one the frame of the chat page is
 // rendered from the same widgets (QWidget::grab), which is what a shown window would paint.
+#include <qcoro/qcorotask.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <functional>
 #include <algorithm>
 #include <cstdio>
-#include <qcoro/qcorotask.h>
+#include <functional>
 
 #include "app/models/chat_message.h"
 #include "app/platform/navigator.h"
@@ -25,12 +27,11 @@
 #include "app/screens/ai_agent_screen.h"
 #include "app/screens/chat_bubble.h"
 #include "app/screens/chat_history_sheet.h"
-#include <QToolButton>
-#include "app/widgets/markdown_view.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
-#include "tests/support/stall_watch.h"
+#include "app/widgets/markdown_view.h"
 #include "tests/support/root_navigator.h"
+#include "tests/support/stall_watch.h"
 
 using namespace zoda;
 using test::StallWatch;
@@ -47,20 +48,29 @@ QString twentyKilobyteAnswer() {
     while (text.toUtf8().size() < 20 * 1024) {
         ++section;
         text += QStringLiteral("## Section %1: what the page says\n\n").arg(section);
-        text += QStringLiteral("The page explains **how foxes live** in cities and _why_ they thrive; "
-                               "see [the source](https://example.test/%1) for details.\n\n").arg(section);
+        text += QStringLiteral(
+                    "The page explains **how foxes live** in cities and _why_ they thrive; "
+                    "see [the source](https://example.test/%1) for details.\n\n")
+                    .arg(section);
         for (int i = 1; i <= 5; ++i)
-            text += QStringLiteral("- Point %1: a **bold** claim with `inline code` and more words\n").arg(i);
-        text += QStringLiteral("\n> A quoted remark from the article, kept short.\n\n"
-                               "```\nlet x = %1;\nconsole.log(x * 2);\n```\n\n").arg(section);
+            text +=
+                QStringLiteral("- Point %1: a **bold** claim with `inline code` and more words\n")
+                    .arg(i);
+        text += QStringLiteral(
+                    "\n> A quoted remark from the article, kept short.\n\n"
+                    "```\nlet x = %1;\nconsole.log(x * 2);\n```\n\n")
+                    .arg(section);
     }
     return text;
 }
 
 QString storedContent(int i) {
-    if (i % 2 == 0) return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
-    return QStringLiteral("## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
-                          "- They eat berries and mice\n- They are active at night\n").arg(i);
+    if (i % 2 == 0)
+        return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
+    return QStringLiteral(
+               "## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
+               "- They eat berries and mice\n- They are active at night\n")
+        .arg(i);
 }
 
 // Runs the loop until the widget has been painted once more.
@@ -121,7 +131,6 @@ double openOnce(DatabaseService& database) {
                      static_cast<long long>(screen->messages().size()));
     return ms;
 }
-
 
 struct Rendered {
     double ms = 0;
@@ -195,16 +204,19 @@ SheetOpened openHistoryOnce(DatabaseService& database) {
 void report(const char* what, QList<double> runs) {
     const double first = runs.first();
     std::sort(runs.begin(), runs.end());
-    std::printf("%s: first %.1f ms, median %.1f ms, range %.1f-%.1f ms over %d runs\n", what,
-                first, runs[runs.size() / 2], runs.first(), runs.last(), int(runs.size()));
+    std::printf("%s: first %.1f ms, median %.1f ms, range %.1f-%.1f ms over %d runs\n", what, first,
+                runs[runs.size() / 2], runs.first(), runs.last(), int(runs.size()));
 }
 
 QString megabyteAnswer() {
     QString text;
     for (int i = 0; text.size() < 1024 * 1024; ++i) {
-        text += QStringLiteral("## Part %1\n\nSome **bold** words, `code`, a [link](https://example.test/%1)"
-                               " and more words about foxes and their dens.\n\n").arg(i);
-        if (i % 20 == 0) text += QStringLiteral("```\nlet x = %1; // a line of code\n```\n\n").arg(i);
+        text += QStringLiteral(
+                    "## Part %1\n\nSome **bold** words, `code`, a [link](https://example.test/%1)"
+                    " and more words about foxes and their dens.\n\n")
+                    .arg(i);
+        if (i % 20 == 0)
+            text += QStringLiteral("```\nlet x = %1; // a line of code\n```\n\n").arg(i);
     }
     return text;
 }
@@ -233,7 +245,8 @@ int main(int argc, char** argv) {
     DatabaseService database(home.filePath(QStringLiteral("zoda_browser.db")));
     const QString userId = AuthService::instance().currentUserIdOrAnonymous();
     for (int i = 0; i < kStored; ++i) {
-        QCoro::waitFor(database.saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0, userId));
+        QCoro::waitFor(
+            database.saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0, userId));
     }
 
     QList<double> opens;
@@ -253,8 +266,10 @@ int main(int argc, char** argv) {
     report("history sheet over 500 messages, tap to first frame", sheetFrames);
     report("history sheet over 500 messages, tap to every tile built", sheetFilled);
     report("history sheet over 500 messages, longest UI-thread block", sheetBlocks);
-    std::printf("(before this change: first frame 1.3-1.4 s median, every tile with it, a block of 1.2-1.3 s;"
-                " goal: first frame 100 ms or less, no block over 50 ms)\n");
+    std::printf(
+        "(before this change: first frame 1.3-1.4 s median, every tile with it, a block of 1.2-1.3 "
+        "s;"
+        " goal: first frame 100 ms or less, no block over 50 ms)\n");
     std::fflush(stdout);
 
     renderReport("20-KB Markdown answer", twentyKilobyteAnswer(), kRepeats);

@@ -53,14 +53,17 @@ QByteArray bigPackage() {
     QJsonArray scripts;
     for (int group = 0; group < 10; ++group) {
         QJsonArray js;
-        for (int i = 0; i < kFiles / 10; ++i) js << QStringLiteral("js/%1/f%2.js").arg(group).arg(i);
+        for (int i = 0; i < kFiles / 10; ++i)
+            js << QStringLiteral("js/%1/f%2.js").arg(group).arg(i);
         scripts << QJsonObject{{"matches", QJsonArray{"<all_urls>"}}, {"js", js}};
     }
-    const QJsonObject manifest{{"name", "Big Package"}, {"manifest_version", 3}, {"content_scripts", scripts}};
+    const QJsonObject manifest{
+        {"name", "Big Package"}, {"manifest_version", 3}, {"content_scripts", scripts}};
     entries << test::PackageEntry{"manifest.json", QJsonDocument(manifest).toJson()};
     for (int group = 0; group < 10; ++group)
         for (int i = 0; i < kFiles / 10 - (group == 0 ? 1 : 0); ++i)
-            entries << test::PackageEntry{QStringLiteral("js/%1/f%2.js").arg(group).arg(i), noise(kFileBytes)};
+            entries << test::PackageEntry{QStringLiteral("js/%1/f%2.js").arg(group).arg(i),
+                                          noise(kFileBytes)};
     return test::crx3(test::zipArchive(entries), 512);
 }
 
@@ -73,9 +76,11 @@ QByteArray smallPackage(int n) {
                                 {"exclude_matches", QJsonArray{"*://*.example.com/*"}},
                                 {"js", QJsonArray{"c.js"}},
                                 {"css", QJsonArray{"s.css"}}}}}};
-    return test::zipArchive({{"manifest.json", QJsonDocument(manifest).toJson()},
-                             {"c.js", QStringLiteral("document.body.dataset.e%1 = document.readyState;").arg(n).toUtf8()},
-                             {"s.css", QStringLiteral(".e%1 { color: red; }").arg(n).toUtf8()}});
+    return test::zipArchive(
+        {{"manifest.json", QJsonDocument(manifest).toJson()},
+         {"c.js",
+          QStringLiteral("document.body.dataset.e%1 = document.readyState;").arg(n).toUtf8()},
+         {"s.css", QStringLiteral(".e%1 { color: red; }").arg(n).toUtf8()}});
 }
 
 double median(QList<double> values) {
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kInstallRounds; ++round) {
         // Each round a fresh install, not a replacement of the last one.
         QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
-        test::await(test::await(SharedPreferences::getInstance())->remove(ExtensionManager::kPreferenceKey));
+        test::await(test::await(SharedPreferences::getInstance())
+                        ->remove(ExtensionManager::kPreferenceKey));
         ExtensionManager manager(parser);
         test::await(manager.initialize());
         QElapsedTimer timer;
@@ -112,19 +118,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("install of a %.1f-MB CRX3 with %d files: median %.1f ms (min %.1f) over %d rounds\n",
-                big.size() / 1048576.0, kFiles, median(installs), *std::min_element(installs.begin(), installs.end()),
-                kInstallRounds);
+    std::printf(
+        "install of a %.1f-MB CRX3 with %d files: median %.1f ms (min %.1f) over %d rounds\n",
+        big.size() / 1048576.0, kFiles, median(installs),
+        *std::min_element(installs.begin(), installs.end()), kInstallRounds);
 
     QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
-    test::await(test::await(SharedPreferences::getInstance())->remove(ExtensionManager::kPreferenceKey));
+    test::await(
+        test::await(SharedPreferences::getInstance())->remove(ExtensionManager::kPreferenceKey));
     ExtensionManager manager(parser);
     for (int n = 0; n < kExtensions; ++n)
-        test::await(manager.installFromFile(test::writeFile(dir.filePath(QStringLiteral("e%1.zip").arg(n)), smallPackage(n))));
+        test::await(manager.installFromFile(
+            test::writeFile(dir.filePath(QStringLiteral("e%1.zip").arg(n)), smallPackage(n))));
 
     test::LocalHttpServer server;
     server.listen();
-    server.route("/page", test::HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html"));
+    server.route("/page", test::HttpResponse::text("<!doctype html><title>P</title><body>p</body>",
+                                                   "text/html"));
     // Not a child of the application: QApplication's destructor tears the web engine down
     // before it deletes its children, and pages deleted after that crash. The factory (with
     // its pages) goes at the end of main, before the application; the view before the factory.
@@ -138,10 +148,11 @@ int main(int argc, char** argv) {
     QList<double> loadTimes;
     const auto injectAfterLoad = [&](plugins::WebViewController* controller) {
         const QMetaObject::Connection start =
-            QObject::connect(controller, &plugins::WebViewController::loadStarted, controller, [&](const QUrl& started) {
-                sinceStart.start();
-                manager.prepareLoad(controller, started);
-            });
+            QObject::connect(controller, &plugins::WebViewController::loadStarted, controller,
+                             [&](const QUrl& started) {
+                                 sinceStart.start();
+                                 manager.prepareLoad(controller, started);
+                             });
         const QMetaObject::Connection stamp =
             QObject::connect(controller, &plugins::WebViewController::loadStopped, controller, [&] {
                 sinceStop.start();
@@ -150,7 +161,8 @@ int main(int argc, char** argv) {
         test::waitForLoadStop(controller);
         QObject::disconnect(start);
         QObject::disconnect(stamp);
-        if (manager.hasExtensionsForUrl(url)) test::await(manager.injectIntoWebView(controller, url));
+        if (manager.hasExtensionsForUrl(url))
+            test::await(manager.injectIntoWebView(controller, url));
         return sinceStop.nsecsElapsed() / 1e6;
     };
     // How many scripts ran in the page, and how many of them before its load ended.
@@ -160,9 +172,11 @@ int main(int argc, char** argv) {
     };
     const auto applied = [](plugins::WebViewController* controller) {
         const QVariantList states =
-            test::await(controller->evaluateJavascript("Object.values(document.body.dataset)")).toList();
+            test::await(controller->evaluateJavascript("Object.values(document.body.dataset)"))
+                .toList();
         Applied seen{int(states.size()), 0};
-        for (const QVariant& state : states) seen.atDomReady += state.toString() == QLatin1String("interactive");
+        for (const QVariant& state : states)
+            seen.atDomReady += state.toString() == QLatin1String("interactive");
         return seen;
     };
     const auto range = [](const QList<double>& values) {
@@ -205,16 +219,20 @@ int main(int argc, char** argv) {
         reloadApplied = applied(view.controller());
         reloadAtDomReady += reloadApplied.atDomReady == kExtensions;
     }
-    std::printf("hasExtensionsForUrl with %d enabled extensions: median %.1f us\n", kExtensions, median(checks));
-    std::printf("load stop to last injected script, %d extensions, page reloads: %s over %d loads; "
-                "%d scripts applied; all ran as the DOM was ready in %d of %d loads (goal <= 20 ms)\n",
-                kExtensions, qPrintable(range(injections)), kInjectRounds, reloadApplied.scripts, reloadAtDomReady,
-                kInjectRounds);
-    std::printf("load stop to last injected script, %d extensions, first page of a fresh view: %s over %d views; "
-                "%d scripts applied; all ran as the DOM was ready in %d of %d views\n",
-                kExtensions, qPrintable(range(fresh)), kFreshRounds, freshApplied.scripts, freshAtDomReady,
-                kFreshRounds);
-    std::printf("load start to load stop, same loads: reloads %s; fresh views %s\n", qPrintable(range(loadTimes)),
-                qPrintable(range(freshLoads)));
+    std::printf("hasExtensionsForUrl with %d enabled extensions: median %.1f us\n", kExtensions,
+                median(checks));
+    std::printf(
+        "load stop to last injected script, %d extensions, page reloads: %s over %d loads; "
+        "%d scripts applied; all ran as the DOM was ready in %d of %d loads (goal <= 20 ms)\n",
+        kExtensions, qPrintable(range(injections)), kInjectRounds, reloadApplied.scripts,
+        reloadAtDomReady, kInjectRounds);
+    std::printf(
+        "load stop to last injected script, %d extensions, first page of a fresh view: %s over %d "
+        "views; "
+        "%d scripts applied; all ran as the DOM was ready in %d of %d views\n",
+        kExtensions, qPrintable(range(fresh)), kFreshRounds, freshApplied.scripts, freshAtDomReady,
+        kFreshRounds);
+    std::printf("load start to load stop, same loads: reloads %s; fresh views %s\n",
+                qPrintable(range(loadTimes)), qPrintable(range(freshLoads)));
     return 0;
 }

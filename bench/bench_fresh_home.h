@@ -9,8 +9,8 @@
 namespace zoda::bench {
 
 // The system's environment with home, XDG folders and preferences under home: a later start
-// (the splash leads straight to the browser, the welcome already seen), and nothing that leaves this machine (the font
-// service points at a closed local port).
+// (the splash leads straight to the browser, the welcome already seen), and nothing that leaves
+// this machine (the font service points at a closed local port).
 inline QProcessEnvironment freshHomeEnvironment(const QString& home) {
     const QString share = home + QStringLiteral("/share");
     QDir().mkpath(share + QStringLiteral("/ZODA/browser"));

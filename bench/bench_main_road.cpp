@@ -43,12 +43,12 @@
 
 namespace {
 
-using zoda::test::HttpRequest;
-using zoda::test::HttpResponse;
 using zoda::bench::near;
 using zoda::bench::pixel;
 using zoda::bench::stats;
 using zoda::bench::waitUntil;
+using zoda::test::HttpRequest;
+using zoda::test::HttpResponse;
 
 QElapsedTimer gClock;  // every time below is on this clock, in ms
 
@@ -123,7 +123,8 @@ void noteArrival(std::map<int, double>& times, const HttpRequest& request) {
 // The page: a style sheet, six raster images and one vector image; onload calls /loaded, the
 // second animation frame after it /painted.
 void servePage(zoda::test::LocalHttpServer& server, Arrivals& arrivals) {
-    const HttpResponse page = HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
+    const HttpResponse page =
+        HttpResponse::text(R"(<!doctype html><html><head><meta charset="utf-8">
 <title>main road</title><link rel="stylesheet" href="style.css">
 <script>(function () {
   var m = /[?&]c=(\d+)/.exec(location.search);
@@ -140,18 +141,19 @@ void servePage(zoda::test::LocalHttpServer& server, Arrivals& arrivals) {
   // The second animation frame after onload: the page has been painted.
   requestAnimationFrame(function () { requestAnimationFrame(function () {
     fetch('/painted' + location.search, {cache: 'no-store'}); }); }); });</script></body></html>)",
-                                                 "text/html; charset=utf-8");
+                           "text/html; charset=utf-8");
     server.route("/page.html", [&arrivals, page](const HttpRequest& request) {
         noteArrival(arrivals.requested, request);
         return page;
     });
     server.route(
         "/style.css",
-        HttpResponse::text("body{font-family:sans-serif;margin:24px;background:transparent}"
-                           "main{max-width:640px;display:grid;grid-template-columns:repeat(3,1fr);gap:12px}"
-                           "main img{width:100%;border-radius:8px;box-shadow:0 2px 8px #0004}"
-                           ".logo{width:64px;height:64px}",
-                           "text/css"));
+        HttpResponse::text(
+            "body{font-family:sans-serif;margin:24px;background:transparent}"
+            "main{max-width:640px;display:grid;grid-template-columns:repeat(3,1fr);gap:12px}"
+            "main img{width:100%;border-radius:8px;box-shadow:0 2px 8px #0004}"
+            ".logo{width:64px;height:64px}",
+            "text/css"));
     server.route("/img.svg",
                  HttpResponse::text("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
                                     "<circle cx='5' cy='5' r='4' fill='#fc4'/></svg>",
@@ -172,17 +174,17 @@ void servePage(zoda::test::LocalHttpServer& server, Arrivals& arrivals) {
 
 struct Run {
     bool ok = false;
-    double mapped = 0;      // process start -> its window found on the display
-    double firstFrame = 0;  // process start -> its first frame on screen
+    double mapped = 0;         // process start -> its window found on the display
+    double firstFrame = 0;     // process start -> its first frame on screen
     double submitRequest = 0;  // Return -> the page's request at the server, first tab
-    double submit = 0;      // Return -> onload at the server, first tab
+    double submit = 0;         // Return -> onload at the server, first tab
     double submitPainted = 0;  // Return -> the page painted (two frames after onload)
-    double laterTabs = 0;   // the same for tabs 2-10 (median of the run)
-    double pssMb = 0;       // the process tree, 3 s after the first onload
-    double pss10Mb = 0;     // the same with 10 tabs, each shown once
-    double switchMs = 0;    // click on a tab -> its page's colour on screen (median of the run)
+    double laterTabs = 0;      // the same for tabs 2-10 (median of the run)
+    double pssMb = 0;          // the process tree, 3 s after the first onload
+    double pss10Mb = 0;        // the same with 10 tabs, each shown once
+    double switchMs = 0;       // click on a tab -> its page's colour on screen (median of the run)
     double switchMaxMs = 0;
-    double idleCpu = -1;    // % of a core on the UI thread, idle home page (browser only)
+    double idleCpu = -1;  // % of a core on the UI thread, idle home page (browser only)
     double idleCpuEarly = -1;
 };
 
@@ -243,8 +245,7 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, Arrivals& arrivals) 
         // What the screen showed, for the one who reads the message.
         const QString shot = QDir::tempPath() + QStringLiteral("/bench_main_road_failed.png");
         QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-        std::fprintf(stderr, "%s: %s (screen in %s)\n", qPrintable(title), what,
-                     qPrintable(shot));
+        std::fprintf(stderr, "%s: %s (screen in %s)\n", qPrintable(title), what, qPrintable(shot));
         stop();
         return run;
     };
@@ -305,10 +306,8 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, Arrivals& arrivals) 
         pause(300);
         const double tReturn = now();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (!waitUntil([&] { return arrivals.loaded.count(n) > 0; }, 30000, 1))
-            return std::nullopt;
-        if (!waitUntil([&] { return arrivals.painted.count(n) > 0; }, 5000, 1))
-            return std::nullopt;
+        if (!waitUntil([&] { return arrivals.loaded.count(n) > 0; }, 30000, 1)) return std::nullopt;
+        if (!waitUntil([&] { return arrivals.painted.count(n) > 0; }, 5000, 1)) return std::nullopt;
         return Submitted{arrivals.requested.count(n) ? arrivals.requested[n] - tReturn : 0,
                          arrivals.loaded[n] - tReturn, arrivals.painted[n] - tReturn};
     };
@@ -347,8 +346,8 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, Arrivals& arrivals) 
         for (const QByteArray& line : out.split('\n')) {
             const QList<QByteArray> f = line.trimmed().split(' ');
             if (f.size() == 6 && f[0] == "TABRECT")
-                tabAt[f[1].toInt()] = QPoint(f[2].toInt() + f[4].toInt() / 2,
-                                             f[3].toInt() + f[5].toInt() / 2);
+                tabAt[f[1].toInt()] =
+                    QPoint(f[2].toInt() + f[4].toInt() / 2, f[3].toInt() + f[5].toInt() / 2);
         }
     }
     if (int(tabAt.size()) < kTabs) return fail("tabs not found");
@@ -362,8 +361,7 @@ Run runOnce(Kind kind, zoda::test::LocalHttpServer& server, Arrivals& arrivals) 
             const QRgb colour = kTabColours[(i + 1) % 11];
             const double tClick = now();
             xdotool({QStringLiteral("mousemove"), QString::number(g->x + at.x()),
-                     QString::number(g->y + at.y()), QStringLiteral("click"),
-                     QStringLiteral("1")});
+                     QString::number(g->y + at.y()), QStringLiteral("click"), QStringLiteral("1")});
             if (!waitUntil([&] { return near(pixel(g->x + probe.x(), g->y + probe.y()), colour); },
                            3000, 0))
                 return fail("a tab switch did not show");
@@ -501,8 +499,8 @@ int main(int argc, char** argv) {
                 "first frame %.0f / %.0f ms, PSS %.0f / %.0f MiB, 10 tabs %.0f / %.0f MiB, "
                 "switch %.1f / %.1f ms\n",
                 rep + 1, b.submitRequest, f.submitRequest, b.submit, f.submit, b.submitPainted,
-                f.submitPainted, b.laterTabs, f.laterTabs, b.firstFrame, f.firstFrame,
-                b.pssMb, f.pssMb, b.pss10Mb, f.pss10Mb, b.switchMs, f.switchMs);
+                f.submitPainted, b.laterTabs, f.laterTabs, b.firstFrame, f.firstFrame, b.pssMb,
+                f.pssMb, b.pss10Mb, f.pss10Mb, b.switchMs, f.switchMs);
             std::fflush(stdout);
         }
         std::printf("\n%-44s %-22s %-22s %s\n", "median (min-max)", "browser", "floor",

@@ -49,10 +49,10 @@
 
 namespace {
 
-using zoda::test::HttpRequest;
-using zoda::test::HttpResponse;
 using zoda::bench::stats;
 using zoda::bench::waitUntil;
+using zoda::test::HttpRequest;
+using zoda::test::HttpResponse;
 
 constexpr int kManyTabs = 24;
 constexpr int kCurrentOfMany = 11;  // neither the first nor the last
@@ -202,12 +202,11 @@ void servePages(zoda::test::LocalHttpServer& server, Timeline& timeline) {
                 QByteArray::number(tab) + "', {cache: 'no-store'}); });</script></body></html>",
             "text/html; charset=utf-8");
     });
-    server.route("/style.css",
-                 HttpResponse::text("body{font-family:sans-serif;margin:24px}"
-                                    "main{max-width:600px;display:grid;"
-                                    "grid-template-columns:repeat(3,1fr);gap:12px}"
-                                    "main img{width:100%;border-radius:8px}",
-                                    "text/css"));
+    server.route("/style.css", HttpResponse::text("body{font-family:sans-serif;margin:24px}"
+                                                  "main{max-width:600px;display:grid;"
+                                                  "grid-template-columns:repeat(3,1fr);gap:12px}"
+                                                  "main img{width:100%;border-radius:8px}",
+                                                  "text/css"));
     for (int i = 1; i <= 6; ++i) {
         const QByteArray png = zoda::bench::pagePicture(i);
         server.route("/img" + QByteArray::number(i) + ".png", HttpResponse::text(png, "image/png"));
@@ -231,12 +230,11 @@ void writePreferences(const QString& home, const zoda::test::LocalHttpServer& se
         list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("tab-%1").arg(i)},
                                 {QStringLiteral("url"), tabUrl(server, i)},
                                 {QStringLiteral("title"), QStringLiteral("tab %1").arg(i)}});
-    const QJsonObject session{
-        {QStringLiteral("currentWorkspace"), QStringLiteral("default")},
-        {QStringLiteral("workspaces"),
-         QJsonObject{{QStringLiteral("default"),
-                      QJsonObject{{QStringLiteral("currentIndex"), current},
-                                  {QStringLiteral("tabs"), list}}}}}};
+    const QJsonObject session{{QStringLiteral("currentWorkspace"), QStringLiteral("default")},
+                              {QStringLiteral("workspaces"),
+                               QJsonObject{{QStringLiteral("default"),
+                                            QJsonObject{{QStringLiteral("currentIndex"), current},
+                                                        {QStringLiteral("tabs"), list}}}}}};
     const QJsonObject prefs{
         {QStringLiteral("first_launch_completed"), true},
         {QStringLiteral("app_locale"), QStringLiteral("en")},
@@ -271,12 +269,12 @@ std::optional<QStringList> savedTabs(const QString& home) {
 
 struct Run {
     bool ok = false;
-    double drawnMs = 0;           // start -> the current tab's page on screen
-    int othersBeforeDrawn = 0;    // other tabs whose page had been asked for by then
-    double allLoadedMs = 0;       // start -> the last tab's onload
-    std::vector<double> plusCpu;   // "+" -> 2 s after it, CPU ms of the browser process
-    std::vector<double> restShare; // the 10 s after that, share of a core in %
-    double closeMs = 0;  // Alt+F4 -> process gone
+    double drawnMs = 0;             // start -> the current tab's page on screen
+    int othersBeforeDrawn = 0;      // other tabs whose page had been asked for by then
+    double allLoadedMs = 0;         // start -> the last tab's onload
+    std::vector<double> plusCpu;    // "+" -> 2 s after it, CPU ms of the browser process
+    std::vector<double> restShare;  // the 10 s after that, share of a core in %
+    double closeMs = 0;             // Alt+F4 -> process gone
     bool sessionSaved = false;
     // With tabs closed: the tree's PSS with every tab loaded, 5 s and 30 s after, in MiB.
     double pssLoaded = 0, pss5 = 0, pss30 = 0;
@@ -332,8 +330,9 @@ Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttp
     const qint64 pid = child.processId();
 
     std::optional<Window> window;
-    if (!waitUntil([&] { return (window = findWindow(QStringLiteral("ZODA Browser"))).has_value(); },
-                  60000, 10))
+    if (!waitUntil(
+            [&] { return (window = findWindow(QStringLiteral("ZODA Browser"))).has_value(); },
+            60000, 10))
         return fail("no window");
     // In the page area, below the bars and right of the page's images.
     const QPoint probe = window->area.topLeft() + QPoint(window->area.width() - 200, 400);
@@ -439,16 +438,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     gClock.start();
     if (builds.isEmpty())
-        builds << QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+        builds
+            << QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
 
     zoda::test::LocalHttpServer server;
     Timeline timeline;
     if (!server.listen()) return 1;
     servePages(server, timeline);
 
-    std::printf("many tabs on a real X display (%s, openbox), %d repetitions after a warm-up; "
-                "load before: %s\n",
-                display.display().constData(), reps, qPrintable(loadAverage()));
+    std::printf(
+        "many tabs on a real X display (%s, openbox), %d repetitions after a warm-up; "
+        "load before: %s\n",
+        display.display().constData(), reps, qPrintable(loadAverage()));
     for (const QString& build : std::as_const(builds)) {
         runOnce(build, 1, 0, server, timeline);
         runOnce(build, kManyTabs, 0, server, timeline);
@@ -481,13 +482,13 @@ int main(int argc, char** argv) {
             f.pss30.push_back(closed.pss30);
             f.unsaved += (one.sessionSaved ? 0 : 1) + (many.sessionSaved ? 0 : 1) +
                          (closed.sessionSaved ? 0 : 1);
-            std::printf("  rep %d %s: drawn %.0f / %.0f ms (1 / 24 tabs), others asked for first %d,"
-                        " \"+\" CPU %s ms, at rest %s %%, close %.0f / %.0f ms, PSS %.0f / %.0f /"
-                        " %.0f MiB\n",
-                        rep + 1, qPrintable(build), one.drawnMs, many.drawnMs,
-                        many.othersBeforeDrawn, qPrintable(each(one.plusCpu)),
-                        qPrintable(each(one.restShare)), one.closeMs, many.closeMs,
-                        closed.pssLoaded, closed.pss5, closed.pss30);
+            std::printf(
+                "  rep %d %s: drawn %.0f / %.0f ms (1 / 24 tabs), others asked for first %d,"
+                " \"+\" CPU %s ms, at rest %s %%, close %.0f / %.0f ms, PSS %.0f / %.0f /"
+                " %.0f MiB\n",
+                rep + 1, qPrintable(build), one.drawnMs, many.drawnMs, many.othersBeforeDrawn,
+                qPrintable(each(one.plusCpu)), qPrintable(each(one.restShare)), one.closeMs,
+                many.closeMs, closed.pssLoaded, closed.pss5, closed.pss30);
             std::fflush(stdout);
         }
     }

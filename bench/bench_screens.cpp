@@ -124,8 +124,10 @@ int main(int argc, char** argv) {
     auto db = test::await(scope.database.database());
     test::await(fillHistory(*db, userId, folder));
     test::await(fillSpeedDial(*db, userId));
-    std::printf("setup: %d history rows of %d URLs, %d screenshots (1280x800 JPEG), %d speed-dial rows: %.0f ms\n",
-                kRows, kUrls, kUrls, kSpeedDialRows, ms(setup.nsecsElapsed()));
+    std::printf(
+        "setup: %d history rows of %d URLs, %d screenshots (1280x800 JPEG), %d speed-dial rows: "
+        "%.0f ms\n",
+        kRows, kUrls, kUrls, kSpeedDialRows, ms(setup.nsecsElapsed()));
 
     // The store's part alone: the grouped history the screen awaits.
     QList<double> queried;
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
         inView << ms(clock.nsecsElapsed());
         int decodedBeforeScroll = 0;
         for (TapCard* card : cards)
-            if (card->findChild<ThumbnailImage*>()->state() != ThumbnailImage::State::waiting) ++decodedBeforeScroll;
+            if (card->findChild<ThumbnailImage*>()->state() != ThumbnailImage::State::waiting)
+                ++decodedBeforeScroll;
         QElapsedTimer scrolled;
         scrolled.start();
         auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("list"));
@@ -178,16 +181,19 @@ int main(int argc, char** argv) {
         test::waitUntil([&] { return last->state() == ThumbnailImage::State::shown; }, 60000);
         lastDecoded << ms(scrolled.nsecsElapsed());
         if (run == 0)
-            std::printf("history: %lld cards in %lld sections (first \"%s\"); %d thumbnails decoded before scrolling\n",
-                        static_cast<long long>(cards.size()),
-                        static_cast<long long>(screen->sectionKeys().size()), qPrintable(first),
-                        decodedBeforeScroll);
+            std::printf(
+                "history: %lld cards in %lld sections (first \"%s\"); %d thumbnails decoded before "
+                "scrolling\n",
+                static_cast<long long>(cards.size()),
+                static_cast<long long>(screen->sectionKeys().size()), qPrintable(first),
+                decodedBeforeScroll);
         shown.navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::printf("history open (median of %d): rows loaded %.1f ms, first frame with the grid %.1f ms, "
-                "thumbnails in view decoded %.1f ms, last thumbnail after scrolling to the end %.1f ms\n",
-                kOpens, median(loaded), median(firstFrame), median(inView), median(lastDecoded));
+    std::printf(
+        "history open (median of %d): rows loaded %.1f ms, first frame with the grid %.1f ms, "
+        "thumbnails in view decoded %.1f ms, last thumbnail after scrolling to the end %.1f ms\n",
+        kOpens, median(loaded), median(firstFrame), median(inView), median(lastDecoded));
 
     QList<double> dialLoaded, dialFrame;
     for (int run = 0; run < kOpens; ++run) {
@@ -211,7 +217,8 @@ int main(int argc, char** argv) {
         shown.navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    std::printf("dashboard open (median of %d): rows loaded %.1f ms, first frame with the tiles %.1f ms\n",
-                kOpens, median(dialLoaded), median(dialFrame));
+    std::printf(
+        "dashboard open (median of %d): rows loaded %.1f ms, first frame with the tiles %.1f ms\n",
+        kOpens, median(dialLoaded), median(dialFrame));
     return 0;
 }

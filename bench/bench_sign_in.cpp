@@ -2,6 +2,7 @@
 // Firestore emulators, for an account whose cloud copy holds 500 history rows, 100 bookmarks
 // and 12 speed-dial entries: the sign-in, the restore into a fresh profile, the upload of the
 // four collections and the browser state's reload are all inside the figure.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include "app/platform/overlay_host.h"
 #include "app/route_table.h"
 #include "app/screens/auth_screen.h"
-#include <QAbstractButton>
 #include "app/services/feedback_service.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/firebase_emulators.h"
@@ -32,7 +32,10 @@ qsizetype cloudCount(test::FirebaseEmulators& emulators, const QString& collecti
     QString token;
     do {
         const QJsonObject page =
-            emulators.ownerRequest("GET", collection + QStringLiteral("?pageSize=300&pageToken=") + token).object();
+            emulators
+                .ownerRequest("GET",
+                              collection + QStringLiteral("?pageSize=300&pageToken=") + token)
+                .object();
         count += page.value(QStringLiteral("documents")).toArray().size();
         token = page.value(QStringLiteral("nextPageToken")).toString();
     } while (!token.isEmpty());
@@ -42,17 +45,19 @@ qsizetype cloudCount(test::FirebaseEmulators& emulators, const QString& collecti
 void seed(DatabaseService& database, const QString& uid) {
     const QDateTime base = QDateTime::currentDateTime().addDays(-1);
     for (int i = 0; i < 500; ++i)
-        test::await(database.addHistory(HistoryModel{.url = QStringLiteral("http://site%1.test/").arg(i),
-                                                     .title = QStringLiteral("Site %1").arg(i),
-                                                     .workspaceId = QStringLiteral("default"),
-                                                     .visitedAt = base.addSecs(i)},
-                                        uid));
+        test::await(
+            database.addHistory(HistoryModel{.url = QStringLiteral("http://site%1.test/").arg(i),
+                                             .title = QStringLiteral("Site %1").arg(i),
+                                             .workspaceId = QStringLiteral("default"),
+                                             .visitedAt = base.addSecs(i)},
+                                uid));
     for (int i = 0; i < 100; ++i)
         test::await(database.addBookmark(std::nullopt, QStringLiteral("Mark %1").arg(i),
-                                         QStringLiteral("http://mark%1.test/").arg(i), uid, QStringLiteral("default")));
+                                         QStringLiteral("http://mark%1.test/").arg(i), uid,
+                                         QStringLiteral("default")));
     for (int i = 0; i < 12; ++i)
-        test::await(database.updateSpeedDial(QStringLiteral("http://dial%1.test/").arg(i), QStringLiteral("Dial"),
-                                             std::nullopt, uid));
+        test::await(database.updateSpeedDial(QStringLiteral("http://dial%1.test/").arg(i),
+                                             QStringLiteral("Dial"), std::nullopt, uid));
 }
 
 }  // namespace
@@ -68,7 +73,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     test::cloudPlugins();
-    engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(&app));
+    engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel,
+                                                new plugins::QtWebViewFactory(&app));
 
     // The account's cloud copy, uploaded from another profile.
     const QString email = test::uniqueEmail();
@@ -85,11 +91,14 @@ int main(int argc, char** argv) {
         // batch; the upload is idempotent, so it is simply sent again.
         for (int attempt = 0; attempt < 3; ++attempt) {
             test::await(sync.syncAllToCloud());
-            if (cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid)) == 500) break;
+            if (cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid)) == 500)
+                break;
         }
-        const qsizetype uploaded = cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid));
+        const qsizetype uploaded =
+            cloudCount(emulators, QStringLiteral("users/%1/history").arg(user.uid));
         if (uploaded != 500) {
-            std::fprintf(stderr, "the cloud copy holds %lld history rows, not 500\n", static_cast<long long>(uploaded));
+            std::fprintf(stderr, "the cloud copy holds %lld history rows, not 500\n",
+                         static_cast<long long>(uploaded));
             return 1;
         }
         test::signOutUser();
@@ -101,7 +110,8 @@ int main(int argc, char** argv) {
         // A fresh local profile each time: its own main store, the cloud copy restored into it.
         test::ScopedBrowser scope;
         FirestoreSyncService sync(AuthService::instance(), scope.database);
-        AppScope::registerFactory<AuthProvider>([&sync] { return new AuthProvider(AuthService::instance(), sync); });
+        AppScope::registerFactory<AuthProvider>(
+            [&sync] { return new AuthProvider(AuthService::instance(), sync); });
         AppScope::registerFactory<FeedbackService>([] { return new FeedbackService(); });
         scope.initialized();
         QWidget root;
@@ -124,7 +134,8 @@ int main(int argc, char** argv) {
         const bool shown = test::waitUntil(
             [&] {
                 QWidget* top = navigator->pages().isEmpty() ? nullptr : navigator->pages().last();
-                return navigator->routeNames() == QStringList{QStringLiteral("/browser")} && top && top->isVisible();
+                return navigator->routeNames() == QStringList{QStringLiteral("/browser")} && top &&
+                       top->isVisible();
             },
             120000);
         const qint64 elapsed = timer.elapsed();
@@ -136,18 +147,19 @@ int main(int argc, char** argv) {
         const int rows = test::await([](DatabaseService& d, QString uid) -> QCoro::Task<int> {
             co_return int((co_await d.getAllHistory(1000, uid)).size());
         }(scope.database, AuthService::instance().currentUser()->uid));
-        std::printf("run %d: sign-in to /browser shown: %lld ms (history rows restored: %d)\n", run + 1,
-                    static_cast<long long>(elapsed), rows);
+        std::printf("run %d: sign-in to /browser shown: %lld ms (history rows restored: %d)\n",
+                    run + 1, static_cast<long long>(elapsed), rows);
         test::signOutUser();
         Navigator::setRoot(nullptr);
     }
     // The web views of the closed screens go before their profile does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::sort(times.begin(), times.end());
-    std::printf("sign-in to /browser with restore and upload of 500 history, 100 bookmarks, 12 speed dial: "
-                "median %lld ms over %d runs (min %lld, max %lld)\n",
-                static_cast<long long>(times.at(times.size() / 2)), runs, static_cast<long long>(times.first()),
-                static_cast<long long>(times.last()));
+    std::printf(
+        "sign-in to /browser with restore and upload of 500 history, 100 bookmarks, 12 speed dial: "
+        "median %lld ms over %d runs (min %lld, max %lld)\n",
+        static_cast<long long>(times.at(times.size() / 2)), runs,
+        static_cast<long long>(times.first()), static_cast<long long>(times.last()));
     emulators.stop();
     return 0;
 }

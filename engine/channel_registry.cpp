@@ -7,9 +7,13 @@ ChannelRegistry& ChannelRegistry::instance() {
     return registry;
 }
 
-void ChannelRegistry::publish(const QString& name, QObject* channel) { channels_.insert(name, channel); }
+void ChannelRegistry::publish(const QString& name, QObject* channel) {
+    channels_.insert(name, channel);
+}
 
-void ChannelRegistry::remove(const QString& name) { channels_.remove(name); }
+void ChannelRegistry::remove(const QString& name) {
+    channels_.remove(name);
+}
 
 QObject* ChannelRegistry::find(const QString& name) const {
     auto it = channels_.constFind(name);

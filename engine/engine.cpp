@@ -1,5 +1,8 @@
 #include "engine.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,8 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "plugin_registrar.h"
 
@@ -52,7 +53,8 @@ void installQuitSignals() {
 
 }  // namespace
 
-Engine::Engine(EngineProject project, QObject* parent) : QObject(parent), project_(std::move(project)) {
+Engine::Engine(EngineProject project, QObject* parent)
+    : QObject(parent), project_(std::move(project)) {
     gCurrent = this;
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -66,7 +68,9 @@ Engine::~Engine() {
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-Engine* Engine::current() { return gCurrent; }
+Engine* Engine::current() {
+    return gCurrent;
+}
 
 bool Engine::load() {
     const QString path = EngineProject::resolve(project_.aotLibraryPath);
@@ -80,9 +84,8 @@ bool Engine::load() {
                      .arg(path, library_->errorString());
         return false;
     }
-    const QByteArray symbol = project_.dartEntrypoint.isEmpty()
-                                  ? QByteArray(kDefaultEntryPoint)
-                                  : project_.dartEntrypoint.toUtf8();
+    const QByteArray symbol = project_.dartEntrypoint.isEmpty() ? QByteArray(kDefaultEntryPoint)
+                                                                : project_.dartEntrypoint.toUtf8();
     entry_ = reinterpret_cast<AppEntryPoint>(library_->resolve(symbol.constData()));
     if (!entry_) {
         error_ = QStringLiteral("The application library %1 has no entry point %2")
@@ -99,9 +102,8 @@ void Engine::run() {
     for (const auto& arg : project_.entrypointArguments) argStorage_.push_back(arg.toStdString());
     for (const auto& arg : argStorage_) argv_.push_back(arg.c_str());
     argv_.push_back(nullptr);
-    QTimer::singleShot(0, this, [this] {
-        entry_(static_cast<int>(argStorage_.size()), argv_.data());
-    });
+    QTimer::singleShot(0, this,
+                       [this] { entry_(static_cast<int>(argStorage_.size()), argv_.data()); });
 }
 
 PluginRegistrar* Engine::registrarForPlugin(const QString& pluginName) {
@@ -169,10 +171,18 @@ void Engine::drawFrame() {
 void Engine::onApplicationStateChanged(Qt::ApplicationState state) {
     if (shutDown_) return;
     switch (state) {
-        case Qt::ApplicationActive: Lifecycle::instance()->deliver(AppLifecycleState::resumed); break;
-        case Qt::ApplicationInactive: Lifecycle::instance()->deliver(AppLifecycleState::inactive); break;
-        case Qt::ApplicationHidden: Lifecycle::instance()->deliver(AppLifecycleState::hidden); break;
-        case Qt::ApplicationSuspended: Lifecycle::instance()->deliver(AppLifecycleState::paused); break;
+        case Qt::ApplicationActive:
+            Lifecycle::instance()->deliver(AppLifecycleState::resumed);
+            break;
+        case Qt::ApplicationInactive:
+            Lifecycle::instance()->deliver(AppLifecycleState::inactive);
+            break;
+        case Qt::ApplicationHidden:
+            Lifecycle::instance()->deliver(AppLifecycleState::hidden);
+            break;
+        case Qt::ApplicationSuspended:
+            Lifecycle::instance()->deliver(AppLifecycleState::paused);
+            break;
     }
 }
 

@@ -10,7 +10,9 @@ namespace zoda::engine {
 PluginRegistrar::PluginRegistrar(Engine* engine, const QString& pluginName)
     : QObject(engine), engine_(engine), pluginName_(pluginName) {}
 
-QWidget* PluginRegistrar::view() const { return engine_->view(); }
+QWidget* PluginRegistrar::view() const {
+    return engine_->view();
+}
 
 QWidget* PluginRegistrar::topLevelWindow() const {
     QWidget* v = view();

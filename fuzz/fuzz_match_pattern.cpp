@@ -2,8 +2,8 @@
 // never crash or throw, and the fixed catch-all patterns must always match.
 #include <QString>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/services/match_pattern.h"
 

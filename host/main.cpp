@@ -35,8 +35,8 @@ void exitWhenNoWindowSystem(QtMsgType type, const QMessageLogContext& context,
         where = "the display \"" + display + "\" could not be opened";
     else
         where = "the Wayland display \"" + wayland + "\" could not be opened";
-    std::fprintf(stderr, "browser: cannot start: %s.\n%s\n",
-                 where.constData(), qPrintable(message));
+    std::fprintf(stderr, "browser: cannot start: %s.\n%s\n", where.constData(),
+                 qPrintable(message));
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     // The window is composed through the GPU from its first frame, as it must be once a web view
     // is in it: otherwise the first view that comes in makes the window be made again and its
     // drawing be set up anew while the user's page waits. QT_WIDGETS_RHI=0 keeps the old way.
-    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI") &&
-        qgetenv("QT_QPA_PLATFORM") != "offscreen")
+    if (!qEnvironmentVariableIsSet("QT_WIDGETS_RHI") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
         qputenv("QT_WIDGETS_RHI", "1");
     gPreviousHandler = qInstallMessageHandler(exitWhenNoWindowSystem);
     HostApplication application(argc, argv);

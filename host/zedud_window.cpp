@@ -6,12 +6,15 @@
 
 ZedudWindow::ZedudWindow(zoda::engine::EngineProject project) : project_(std::move(project)) {}
 
-ZedudWindow::~ZedudWindow() { viewController_.reset(); }
+ZedudWindow::~ZedudWindow() {
+    viewController_.reset();
+}
 
 bool ZedudWindow::onOpened() {
     if (!HostWindow::onOpened()) return false;
     const QRect frame = clientRect();
-    viewController_ = std::make_unique<zoda::engine::ViewController>(frame.width(), frame.height(), project_);
+    viewController_ =
+        std::make_unique<zoda::engine::ViewController>(frame.width(), frame.height(), project_);
     if (!viewController_->engine() || !viewController_->view()) {
         error_ = viewController_->errorString();
         if (error_.isEmpty()) error_ = QStringLiteral("The engine could not create its view");
@@ -24,7 +27,9 @@ bool ZedudWindow::onOpened() {
     return true;
 }
 
-void ZedudWindow::onClosing() { viewController_.reset(); }
+void ZedudWindow::onClosing() {
+    viewController_.reset();
+}
 
 bool ZedudWindow::event(QEvent* event) {
     if (event->type() == QEvent::FontChange && viewController_ && viewController_->engine())

@@ -46,8 +46,7 @@ QByteArray openGlRenderer() {
     surface.setFormat(context.format());
     surface.create();
     if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
-    const auto* name =
-        reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
     QByteArray renderer = name ? QByteArray(name) : QByteArray();
     context.doneCurrent();
     return renderer;

@@ -30,7 +30,8 @@ bool isSecret(const char* name) {
 }
 
 QString printable(const char* name) {
-    if (isSecret(name)) return value(name).isEmpty() ? QStringLiteral("(unset)") : QStringLiteral("****");
+    if (isSecret(name))
+        return value(name).isEmpty() ? QStringLiteral("(unset)") : QStringLiteral("****");
     return value(name);
 }
 

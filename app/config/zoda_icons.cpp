@@ -107,7 +107,9 @@ public:
         return size.boundedTo(QSize(pixelSize_, pixelSize_));
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(codePoint_, color_, pixelSize_); }
+    QIconEngine* clone() const override {
+        return new GlyphIconEngine(codePoint_, color_, pixelSize_);
+    }
     QString key() const override { return QStringLiteral("zodaGlyph"); }
 
 private:

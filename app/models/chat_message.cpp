@@ -44,7 +44,7 @@ ChatMessage ChatMessage::fromRow(const QVariantMap& row) {
         row.value(QStringLiteral("is_user")).toLongLong() == 1,
         {.id = row.value(QStringLiteral("id")).toLongLong(),
          .imageUrl = imageUrl.isNull() || !imageUrl.isValid() ? std::nullopt
-                                                               : std::optional(imageUrl.toString()),
+                                                              : std::optional(imageUrl.toString()),
          .isError = row.value(QStringLiteral("is_error")).toLongLong() == 1,
          .timestamp = timestamp});
 }

@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <climits>
 #include <QJsonValue>
+#include <climits>
 
 #include "app/models/json_type_error.h"
 #include "app/utils/contained_path.h"
@@ -77,18 +77,23 @@ qint64 sizeOf(const QString& key) {
 
 QString textOfValue(const QJsonValue& value) {
     switch (value.type()) {
-        case QJsonValue::String: return value.toString();
-        case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Double: {
             const double d = value.toDouble();
             return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
         }
-        case QJsonValue::Null: return QStringLiteral("null");
+        case QJsonValue::Null:
+            return QStringLiteral("null");
         case QJsonValue::Array:
             return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
         case QJsonValue::Object:
-            return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-        default: return QString();
+            return QString::fromUtf8(
+                QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        default:
+            return QString();
     }
 }
 
@@ -177,14 +182,15 @@ ChromeExtensionModel ChromeExtensionModel::fromManifest(const QJsonObject& manif
         const QJsonValue scripts = manifest.value(QStringLiteral("content_scripts"));
         if (!scripts.isArray()) wrongType(QStringLiteral("content_scripts"), "a list of objects");
         for (const QJsonValue& entry : scripts.toArray()) {
-            if (!entry.isObject()) wrongType(QStringLiteral("content_scripts"), "a list of objects");
+            if (!entry.isObject())
+                wrongType(QStringLiteral("content_scripts"), "a list of objects");
             model.contentScripts << ContentScriptConfig::fromJson(entry.toObject());
         }
     }
     if (const auto background = optionalObject(manifest, QStringLiteral("background")))
         model.background = BackgroundConfig::fromJson(*background);
     for (const QString& key : {QStringLiteral("action"), QStringLiteral("browser_action"),
-                              QStringLiteral("page_action")}) {
+                               QStringLiteral("page_action")}) {
         if (const auto action = optionalObject(manifest, key)) {
             model.action = ExtensionAction::fromJson(*action);
             break;

@@ -12,7 +12,9 @@ QString toIsoString(const QDateTime& time, int microseconds) {
     return text;
 }
 
-std::optional<QDateTime> parseIsoLenient(const QString& text) { return parseIsoLenient(text, nullptr); }
+std::optional<QDateTime> parseIsoLenient(const QString& text) {
+    return parseIsoLenient(text, nullptr);
+}
 
 std::optional<QDateTime> parseIsoLenient(const QString& text, int* microseconds) {
     if (microseconds) *microseconds = 0;
@@ -29,7 +31,8 @@ std::optional<QDateTime> parseIsoLenient(const QString& text, int* microseconds)
     int ms = 0;
     const QString fraction = m.captured(7);
     if (!fraction.isEmpty()) ms = (fraction + QStringLiteral("00")).left(3).toInt();
-    const int micros = fraction.size() > 3 ? (fraction + QStringLiteral("00")).mid(3, 3).toInt() : 0;
+    const int micros =
+        fraction.size() > 3 ? (fraction + QStringLiteral("00")).mid(3, 3).toInt() : 0;
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
     if (!time.isValid()) return std::nullopt;
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/shown_text.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
+#include "app/platform/shown_text.h"
 #include "overlays.h"
 
 namespace zoda {

@@ -17,7 +17,7 @@ namespace zoda {
 // Reading a type that has no factory, a factory that returns nothing, or a factory that reads
 // its own type while it runs throws std::logic_error naming the type. UI thread only.
 class AppScope {
-  public:
+public:
     // Sets the factory for T. The scope owns what it returns. Registering again replaces the
     // factory; an instance already created stays.
     template <class T>
@@ -48,7 +48,7 @@ class AppScope {
     // ends with the root object that set it up.
     static void disposeAll();
 
-  private:
+private:
     static void registerFactoryFor(std::type_index type, std::function<ChangeNotifier*()> factory);
     static ChangeNotifier* readFor(std::type_index type);
     static bool isCreatedFor(std::type_index type);

@@ -1,10 +1,10 @@
 #include "async.h"
 
 #include <execinfo.h>
-#include <cstdlib>
-#include <stdexcept>
 
 #include <QStringList>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "debug_log.h"
 #include "engine/platform_error.h"
@@ -28,7 +28,8 @@ QString currentStackTrace() {
     char** symbols = ::backtrace_symbols(frames, count);
     if (!symbols) return QStringLiteral("(not available)");
     QStringList lines;
-    for (int i = 1; i < count; ++i) lines << QStringLiteral("#%1 %2").arg(i - 1).arg(QString::fromLocal8Bit(symbols[i]));
+    for (int i = 1; i < count; ++i)
+        lines << QStringLiteral("#%1 %2").arg(i - 1).arg(QString::fromLocal8Bit(symbols[i]));
     std::free(symbols);
     return lines.join(u'\n');
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <exception>
 #include <functional>
-#include <qcoro/qcorotask.h>
 
 namespace zoda {
 
@@ -22,7 +23,8 @@ void startWithoutWaiting(QCoro::Task<> task);
 // The same for an operation with a result that nobody reads.
 template <typename T>
 void startWithoutWaiting(QCoro::Task<T> task) {
-    startWithoutWaiting([](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)));
+    startWithoutWaiting(
+        [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task)));
 }
 
 }  // namespace zoda

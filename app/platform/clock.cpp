@@ -12,10 +12,16 @@ QDateTime Clock::now() {
     return f ? *f : QDateTime::currentDateTime();
 }
 
-void Clock::setNow(const QDateTime& time) { fixed() = time; }
+void Clock::setNow(const QDateTime& time) {
+    fixed() = time;
+}
 
-void Clock::advance(qint64 ms) { fixed() = now().addMSecs(ms); }
+void Clock::advance(qint64 ms) {
+    fixed() = now().addMSecs(ms);
+}
 
-void Clock::reset() { fixed().reset(); }
+void Clock::reset() {
+    fixed().reset();
+}
 
 }  // namespace zoda

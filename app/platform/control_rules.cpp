@@ -51,7 +51,8 @@ private:
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button) return;
         const QString name = button->accessibleName();
-        const bool derived = !name.isEmpty() && name == button->property(kNameFromTooltip).toString();
+        const bool derived =
+            !name.isEmpty() && name == button->property(kNameFromTooltip).toString();
         if (!name.isEmpty() && !derived) return;
         const QString tip = button->toolTip();
         if (tip == name) return;

@@ -65,7 +65,8 @@ void EntranceEffect::draw(QPainter* painter) {
 bool EntranceEffect::looksSettled(const Entrance& entrance, qreal progress, const QSizeF& size) {
     const qreal left = 1 - qBound<qreal>(0, progress, 1);
     const QPointF offset = entrance.fromOffset * left;
-    const qreal growth = qAbs(1 - entrance.fromScale) * left * qMax(size.width(), size.height()) / 2;
+    const qreal growth =
+        qAbs(1 - entrance.fromScale) * left * qMax(size.width(), size.height()) / 2;
     return qMax(qAbs(offset.x()), qAbs(offset.y())) < kSettledPixels && growth < kSettledPixels &&
            (!entrance.fades || left < kSettledOpacity);
 }
@@ -96,25 +97,24 @@ QAbstractAnimation* EntranceEffect::animate(QWidget* widget, const Entrance& ent
         if (target && placed && target->graphicsEffect() == placed)
             target->setGraphicsEffect(nullptr);
     };
-    QObject::connect(
-        play, &QVariantAnimation::valueChanged, widget,
-        [placed, remove, target, played, entrance](const QVariant& value) {
-            if (!placed || !target) return;
-            qreal progress = value.toReal();
-            // What is left of the way no longer shows (or the part itself is hidden): the
-            // end is drawn now, and the animation ends with it rather than tick on without a
-            // frame to show.
-            if (progress < 1 &&
-                (target->isHidden() || looksSettled(entrance, progress, target->size()))) {
-                progress = 1;
-                QTimer::singleShot(0, played, [played] {
-                    if (played && played->state() == QAbstractAnimation::Running)
-                        played->setCurrentTime(played->totalDuration());
-                });
-            }
-            placed->setProgress(progress);
-            if (progress >= 1) remove();
-        });
+    QObject::connect(play, &QVariantAnimation::valueChanged, widget,
+                     [placed, remove, target, played, entrance](const QVariant& value) {
+                         if (!placed || !target) return;
+                         qreal progress = value.toReal();
+                         // What is left of the way no longer shows (or the part itself is hidden):
+                         // the end is drawn now, and the animation ends with it rather than tick on
+                         // without a frame to show.
+                         if (progress < 1 && (target->isHidden() ||
+                                              looksSettled(entrance, progress, target->size()))) {
+                             progress = 1;
+                             QTimer::singleShot(0, played, [played] {
+                                 if (played && played->state() == QAbstractAnimation::Running)
+                                     played->setCurrentTime(played->totalDuration());
+                             });
+                         }
+                         placed->setProgress(progress);
+                         if (progress >= 1) remove();
+                     });
     QObject::connect(sequence, &QAbstractAnimation::finished, widget, remove);
     return sequence;
 }

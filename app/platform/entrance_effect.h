@@ -88,7 +88,8 @@ protected:
             // Asked at every tick: a window turns plain or composed while the motion plays.
             // The last time of all shows the end whatever the beat (a stalled clock, or the
             // animation set to its end at once).
-            if (const int step = stepNow(); step > 0 && currentTime < duration() && currentTime > 0) {
+            if (const int step = stepNow();
+                step > 0 && currentTime < duration() && currentTime > 0) {
                 const qint64 now = beat(step);
                 if (now == lastBeat_) return;
                 lastBeat_ = now;

@@ -22,12 +22,15 @@ PlatformErrorHook& platformHook() {
 
 }  // namespace
 
-void setFrameworkErrorHook(FrameworkErrorHook hook) { frameworkHook() = std::move(hook); }
+void setFrameworkErrorHook(FrameworkErrorHook hook) {
+    frameworkHook() = std::move(hook);
+}
 
 void setPlatformErrorHook(PlatformErrorHook hook) {
     platformHook() = std::move(hook);
     // Errors that escape an event handler reach the host's dispatch, which hands them here.
-    engine::setUncaughtErrorHandler([](std::exception_ptr error) { return reportPlatformError(error); });
+    engine::setUncaughtErrorHandler(
+        [](std::exception_ptr error) { return reportPlatformError(error); });
 }
 
 void reportFrameworkError(std::exception_ptr error) {

@@ -22,7 +22,7 @@ namespace zoda {
 // The stack never becomes empty by popping: the last page stays.
 class Navigator : public QStackedWidget {
     Q_OBJECT
-  public:
+public:
     using RouteFactory = std::function<QWidget*()>;
     using RouteTable = QMap<QString, RouteFactory>;
     // Given the name of a page on the stack ("" for one pushed directly): true keeps it.
@@ -81,11 +81,11 @@ class Navigator : public QStackedWidget {
     QString currentRouteName() const;
     QList<QWidget*> pages() const;
 
-  signals:
+signals:
     // After every change of the stack.
     void stackChanged();
 
-  private:
+private:
     struct Entry {
         QString name;
         QPointer<QWidget> page;

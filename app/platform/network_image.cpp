@@ -1,5 +1,8 @@
 #include "network_image.h"
 
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -8,8 +11,6 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 namespace zoda::webimage {
 
@@ -85,7 +86,8 @@ void Download::refuse() {
     data_ = QByteArray();
     // Aborted from the event loop, not inside the reply's own signal: the network layer goes on
     // with the reply (and its cache file) after the signal returns.
-    if (reply_) QMetaObject::invokeMethod(reply_.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    if (reply_)
+        QMetaObject::invokeMethod(reply_.data(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void Download::finish() {
@@ -118,7 +120,8 @@ QImage decode(const QByteArray& data, QSize box) {
     if (bounded && size.isValid() && (size.width() > box.width() || size.height() > box.height()))
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
     QImage image = reader.read();
-    if (bounded && !image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+    if (bounded && !image.isNull() &&
+        (image.width() > box.width() || image.height() > box.height()))
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }

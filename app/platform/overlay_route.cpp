@@ -1,5 +1,7 @@
 #include "overlay_route.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -9,8 +11,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-#include <qcoro/qcorosignal.h>
 
 #include "app/config/zoda_theme.h"
 

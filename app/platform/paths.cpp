@@ -33,7 +33,8 @@ QString fromUserDirsFile(const QString& key) {
         if (!line.startsWith(prefix)) continue;
         QString value = line.mid(prefix.size());
         if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"')) continue;
-        value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        value =
+            value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
         if (value == QStringLiteral("$HOME") || value.startsWith(QStringLiteral("$HOME/"))) {
             value = home() + value.mid(5);
         } else if (!value.startsWith(u'/')) {
@@ -75,7 +76,9 @@ QString downloadsDirectory() {
         userDirectory("XDG_DOWNLOAD_DIR", QStringLiteral("DOWNLOAD"), QStringLiteral("Downloads")));
 }
 
-QString databasesDirectory() { return ensured(applicationSupportDirectory() + QStringLiteral("/databases")); }
+QString databasesDirectory() {
+    return ensured(applicationSupportDirectory() + QStringLiteral("/databases"));
+}
 
 QString webViewProfileDirectory() {
     return QDir::cleanPath(applicationSupportDirectory() + QStringLiteral("/webview"));

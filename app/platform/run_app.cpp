@@ -21,6 +21,8 @@ void runApp(QWidget* root) {
     }
 }
 
-QWidget* appRoot() { return gRoot; }
+QWidget* appRoot() {
+    return gRoot;
+}
 
 }  // namespace zoda

@@ -151,9 +151,10 @@ void SharedPreferences::load() {
         debugPrint(QStringLiteral("[SharedPreferences] Could not read ") + path_ +
                    QStringLiteral(": ") + file.errorString() +
                    QStringLiteral("; starting with the default settings, which are not saved"));
-        readFailure_ = QStringLiteral("The settings file %1 could not be read (%2). The browser "
-                                      "starts with its default settings and does not save them "
-                                      "over that file; check the file's permissions.")
+        readFailure_ = QStringLiteral(
+                           "The settings file %1 could not be read (%2). The browser "
+                           "starts with its default settings and does not save them "
+                           "over that file; check the file's permissions.")
                            .arg(path_, file.errorString());
         return;
     }

@@ -21,7 +21,7 @@ namespace zoda {
 // Reads are typed: a getter of the wrong type for a stored value gives no value. getInt gives
 // whole numbers only; getDouble gives any number.
 class SharedPreferences {
-  public:
+public:
     // The store, loaded from disk on first use. A file that does not parse is moved aside and
     // the store starts empty. A file that cannot be read at all (permissions) may well hold
     // the user's settings intact: the store starts empty too, but read-only for this run, so
@@ -61,7 +61,7 @@ class SharedPreferences {
     SharedPreferences(const SharedPreferences&) = delete;
     SharedPreferences& operator=(const SharedPreferences&) = delete;
 
-  private:
+private:
     SharedPreferences() = default;
 
     void load();

@@ -31,8 +31,7 @@ struct OpenOptions {
     std::function<QCoro::Task<>(DatabaseExecutor& db, int version)> onCreate;
     std::function<QCoro::Task<>(DatabaseExecutor& db, int oldVersion, int newVersion)> onUpgrade;
     // Without it a file of a newer version is opened as it is and keeps its version.
-    std::function<QCoro::Task<>(DatabaseExecutor& db, int oldVersion, int newVersion)>
-        onDowngrade;
+    std::function<QCoro::Task<>(DatabaseExecutor& db, int oldVersion, int newVersion)> onDowngrade;
     std::function<QCoro::Task<>(Database& db)> onOpen;
 };
 

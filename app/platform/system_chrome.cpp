@@ -21,15 +21,21 @@ SystemUiMode& uiMode() {
 
 }  // namespace
 
-void SystemChrome::setSystemUiOverlayStyle(const SystemUiOverlayStyle& style) { overlay() = style; }
+void SystemChrome::setSystemUiOverlayStyle(const SystemUiOverlayStyle& style) {
+    overlay() = style;
+}
 
 QCoro::Task<> SystemChrome::setPreferredOrientations(QList<DeviceOrientation> list) {
     orientations() = std::move(list);
     co_return;
 }
 
-void SystemChrome::setEnabledSystemUIMode(SystemUiMode mode) { uiMode() = mode; }
+void SystemChrome::setEnabledSystemUIMode(SystemUiMode mode) {
+    uiMode() = mode;
+}
 
-SystemUiMode SystemChrome::enabledSystemUIMode() { return uiMode(); }
+SystemUiMode SystemChrome::enabledSystemUIMode() {
+    return uiMode();
+}
 
 }  // namespace zoda

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QColor>
 #include <QList>
-#include <qcoro/qcorotask.h>
 
 namespace zoda {
 
@@ -18,8 +19,8 @@ struct SystemUiOverlayStyle {
     Brightness statusBarIconBrightness = Brightness::light;
 };
 
-// The system overlay style, the system interface mode and preferred orientations. A desktop window has neither bars nor
-// a rotating screen, so these are only held; the mode is read back.
+// The system overlay style, the system interface mode and preferred orientations. A desktop window
+// has neither bars nor a rotating screen, so these are only held; the mode is read back.
 class SystemChrome {
 public:
     static void setSystemUiOverlayStyle(const SystemUiOverlayStyle& style);

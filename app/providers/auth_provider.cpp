@@ -42,18 +42,25 @@ QCoro::Task<bool> finishedWithin(QCoro::Task<> task, int ms) {
 
 }  // namespace
 
-AuthProvider::AuthProvider() : AuthProvider(AuthService::instance(), FirestoreSyncService::instance()) {}
+AuthProvider::AuthProvider()
+    : AuthProvider(AuthService::instance(), FirestoreSyncService::instance()) {}
 
-AuthProvider::AuthProvider(AuthService& auth, FirestoreSyncService& sync) : auth_(auth), sync_(sync) { _init(); }
+AuthProvider::AuthProvider(AuthService& auth, FirestoreSyncService& sync)
+    : auth_(auth), sync_(sync) {
+    _init();
+}
 
-AuthProvider::~AuthProvider() { dispose(); }
+AuthProvider::~AuthProvider() {
+    dispose();
+}
 
 void AuthProvider::_init() {
     user_ = auth_.currentUser();
-    subscription_ = connect(&auth_, &AuthService::authStateChanges, this, [this](std::optional<AuthUser> user) {
-        user_ = std::move(user);
-        notifyListeners();
-    });
+    subscription_ =
+        connect(&auth_, &AuthService::authStateChanges, this, [this](std::optional<AuthUser> user) {
+            user_ = std::move(user);
+            notifyListeners();
+        });
     // The client's own profile changes (a name set elsewhere) reach the readers too.
     profileSubscription_ = connect(&auth_, &AuthService::userChanged, this, [this] {
         user_ = auth_.currentUser();
@@ -74,9 +81,13 @@ QString AuthProvider::displayNameOf(const std::optional<AuthUser>& user) {
     return at < 0 ? *user->email : user->email->left(at);
 }
 
-QString AuthProvider::displayName() const { return displayNameOf(user_); }
+QString AuthProvider::displayName() const {
+    return displayNameOf(user_);
+}
 
-std::optional<QString> AuthProvider::email() const { return user_ ? user_->email : std::nullopt; }
+std::optional<QString> AuthProvider::email() const {
+    return user_ ? user_->email : std::nullopt;
+}
 
 QCoro::Task<bool> AuthProvider::signIn(QString email, QString password) {
     errorMessage_.reset();
@@ -114,7 +125,8 @@ QCoro::Task<> AuthProvider::_restoreAndSyncData() {
         co_await sync_.restoreFromCloud();
         co_await sync_.syncAllToCloud();
     } catch (...) {
-        debugPrint(QStringLiteral("[AuthProvider] Sync failed: ") + describeException(std::current_exception()));
+        debugPrint(QStringLiteral("[AuthProvider] Sync failed: ") +
+                   describeException(std::current_exception()));
     }
 }
 

@@ -235,7 +235,9 @@ QCoro::Task<> BrowserProvider::initializeDeviceId() {
     deviceId_ = id;
 }
 
-QCoro::Task<> BrowserProvider::initialize() { co_await initializeWith(std::nullopt); }
+QCoro::Task<> BrowserProvider::initialize() {
+    co_await initializeWith(std::nullopt);
+}
 
 QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried) {
     // The user id is read afresh at each step: a sign-in completing meanwhile counts for the
@@ -538,7 +540,8 @@ bool applyUpdate(TabModel& tab, const TabUpdate& update) {
 void BrowserProvider::updateTab(const QString& tabId, const TabUpdate& update) {
     // The split view's secondary tab is a copy (or, when temporary, in no list until it is
     // merged); its view reports into it too, so that a merge keeps what it shows.
-    bool changed = secondaryTab_ && secondaryTab_->id == tabId && applyUpdate(*secondaryTab_, update);
+    bool changed =
+        secondaryTab_ && secondaryTab_->id == tabId && applyUpdate(*secondaryTab_, update);
     for (auto& [workspaceId, list] : tabsByWorkspace_) {
         const qsizetype at = indexOfTab(list, tabId);
         if (at < 0) continue;

@@ -37,18 +37,16 @@ QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controlle
     const QString key =
         QStringLiteral("__zodaSnapshot_") + QUuid::createUuid().toString(QUuid::Id128);
     if (!controller) throw std::runtime_error("The page is gone");
-    const QVariant started =
-        co_await controller->evaluateJavascriptInWorld(offline::snapshotStartScript(key),
-                                                       offline::kSnapshotWorld);
+    const QVariant started = co_await controller->evaluateJavascriptInWorld(
+        offline::snapshotStartScript(key), offline::kSnapshotWorld);
     if (started != QVariant(true)) throw std::runtime_error("The snapshot script did not start");
 
     const auto deadline = std::chrono::steady_clock::now() + kSnapshotTimeLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         co_await QCoro::sleepFor(kPollInterval);
         if (!controller) throw std::runtime_error("The page is gone");
-        const QVariant state =
-            co_await controller->evaluateJavascriptInWorld(offline::snapshotPollScript(key),
-                                                           offline::kSnapshotWorld);
+        const QVariant state = co_await controller->evaluateJavascriptInWorld(
+            offline::snapshotPollScript(key), offline::kSnapshotWorld);
         if (!state.isValid() || state.isNull()) continue;
         if (state.typeId() == QMetaType::QString) {
             throw std::runtime_error("The page navigated away during the snapshot");

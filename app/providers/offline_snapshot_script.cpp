@@ -319,13 +319,15 @@ QString quoted(const QString& key) {
 
 QString cleanHtmlScript(const QString& html) {
     // Parsed apart from the page: nothing in it loads or runs while it is cleaned.
-    return QStringLiteral("(function (html) {"
-                          "  var doc = new DOMParser().parseFromString(html, 'text/html');"
-                          "  (") +
+    return QStringLiteral(
+               "(function (html) {"
+               "  var doc = new DOMParser().parseFromString(html, 'text/html');"
+               "  (") +
            QString::fromUtf8(kCleanFunction) +
-           QStringLiteral(")(doc);"
-                          "  return doc.documentElement ? doc.documentElement.outerHTML : '';"
-                          "})(") +
+           QStringLiteral(
+               ")(doc);"
+               "  return doc.documentElement ? doc.documentElement.outerHTML : '';"
+               "})(") +
            quoted(html) + QStringLiteral(")");
 }
 

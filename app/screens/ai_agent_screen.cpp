@@ -1,24 +1,24 @@
 #include "ai_agent_screen.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QEasingCurve>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPropertyAnimation>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
-#include <QGuiApplication>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -69,11 +69,17 @@ public:
         : std::runtime_error(("Exception: " + text).toStdString()) {}
 };
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
-void log(const QString& text) { debugPrint(QStringLiteral("[zodaAI] ") + text); }
+void log(const QString& text) {
+    debugPrint(QStringLiteral("[zodaAI] ") + text);
+}
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 char32_t kindIcon(AiModelType model) {
     if (aiModel::isImageModel(model)) return icons::codePoint(u"image");
@@ -83,8 +89,9 @@ char32_t kindIcon(AiModelType model) {
 
 // The one filter of the image picker.
 QList<plugins::TypeGroup> imageTypes() {
-    return {plugins::TypeGroup{QStringLiteral("Images"),
-                               QStringLiteral("jpg,jpeg,png,bmp,webp,gif,tif,tiff,apng").split(u',')}};
+    return {
+        plugins::TypeGroup{QStringLiteral("Images"),
+                           QStringLiteral("jpg,jpeg,png,bmp,webp,gif,tif,tiff,apng").split(u',')}};
 }
 
 // Where the image picker opens: the user's pictures, else the home folder (never the
@@ -97,10 +104,14 @@ QString pictureFolder() {
 
 PollinationsTextModel pollinationsModelFor(AiModelType model) {
     switch (model) {
-        case AiModelType::pollinationsGptFast: return PollinationsTextModel::openaifast;
-        case AiModelType::pollinationsBidara: return PollinationsTextModel::bidara;
-        case AiModelType::pollinationsMistral: return PollinationsTextModel::mistral;
-        default: return PollinationsTextModel::openai;
+        case AiModelType::pollinationsGptFast:
+            return PollinationsTextModel::openaifast;
+        case AiModelType::pollinationsBidara:
+            return PollinationsTextModel::bidara;
+        case AiModelType::pollinationsMistral:
+            return PollinationsTextModel::mistral;
+        default:
+            return PollinationsTextModel::openai;
     }
 }
 
@@ -109,7 +120,8 @@ QToolButton* iconButton(const char16_t* icon, const QString& tooltip, QWidget* p
                         const QString& purpose = QString()) {
     auto* button = new QToolButton(parent);
     button->setFont(icons::iconFont(22));
-    button->setText(icons::iconText(icons::forDirection(icons::codePoint(icon), QGuiApplication::layoutDirection())));
+    button->setText(icons::iconText(
+        icons::forDirection(icons::codePoint(icon), QGuiApplication::layoutDirection())));
     button->setToolTip(tooltip);
     button->setAccessibleName(purpose.isEmpty() ? tooltip : purpose);
     button->setAutoRaise(true);
@@ -133,7 +145,7 @@ AiAgentScreen::AiAgentScreen(QWidget* parent, DatabaseService* database)
       database_(database ? database : &DatabaseService::instance()),
       auth_(AppScope::hasFactory<AuthProvider>() ? AppScope::read<AuthProvider>() : nullptr),
       browser_(AppScope::hasFactory<BrowserProvider>() ? AppScope::read<BrowserProvider>()
-                                                         : nullptr) {
+                                                       : nullptr) {
     setObjectName(QStringLiteral("AiAgentScreen"));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -163,7 +175,9 @@ QString AiAgentScreen::_currentUserId() const {
     return AuthService::instance().currentUserIdOrAnonymous();
 }
 
-bool AiAgentScreen::isSignInPromptShown() const { return pages_->currentWidget() == signInPage_; }
+bool AiAgentScreen::isSignInPromptShown() const {
+    return pages_->currentWidget() == signInPage_;
+}
 
 bool AiAgentScreen::isImageRequest(AiModelType model, const QString& text) {
     if (aiModel::isImageModel(model)) return true;
@@ -214,10 +228,10 @@ QWidget* AiAgentScreen::_buildSignInPrompt() {
                                   page),
                       0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(styledLabel(QStringLiteral("ZODA AI is available for registered users."),
-                                  QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()),
-                                  page),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        styledLabel(QStringLiteral("ZODA AI is available for registered users."),
+                    QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()), page),
+        0, Qt::AlignHCenter);
     column->addSpacing(24);
     signInButton_ = new QPushButton(QStringLiteral("Sign In"), page);
     signInButton_->setObjectName(QStringLiteral("aiSignIn"));
@@ -227,7 +241,8 @@ QWidget* AiAgentScreen::_buildSignInPrompt() {
                        " padding: 12px 32px; font-weight: bold; }")
             .arg(ZODATheme::gold.name()));
     connect(signInButton_, &QPushButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this)) navigator->pushNamed(QStringLiteral("/auth"));
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->pushNamed(QStringLiteral("/auth"));
     });
     column->addWidget(signInButton_, 0, Qt::AlignHCenter);
     column->addStretch(2);
@@ -297,9 +312,9 @@ QWidget* AiAgentScreen::_buildChat() {
     robot->setFont(icons::iconFont(20));
     robot->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::aiGradientEnd.name()));
     modelRow->addWidget(robot);
-    modelRow->addWidget(styledLabel(QStringLiteral("Model:"),
-                                    QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()),
-                                    content_));
+    modelRow->addWidget(
+        styledLabel(QStringLiteral("Model:"),
+                    QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()), content_));
     modelSelector_ = new QComboBox(content_);
     modelSelector_->setObjectName(QStringLiteral("aiModelSelector"));
     for (AiModelType model : aiModel::values()) {
@@ -339,9 +354,9 @@ QWidget* AiAgentScreen::_buildChat() {
     bar2->setTextVisible(false);
     bar2->setFixedSize(60, 4);
     thinkingRow->addWidget(bar2);
-    thinkingText_ = styledLabel(QStringLiteral("Thinking..."),
-                                QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()),
-                                thinking_);
+    thinkingText_ =
+        styledLabel(QStringLiteral("Thinking..."),
+                    QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()), thinking_);
     thinkingText_->setObjectName(QStringLiteral("aiThinkingText"));
     thinkingRow->addWidget(thinkingText_);
     thinkingRow->addStretch(1);
@@ -376,7 +391,8 @@ QWidget* AiAgentScreen::_buildChat() {
                                     QStringLiteral("color: %1;").arg(ZODATheme::primaryText.name()),
                                     attachStrip_));
     stripRow->addStretch(1);
-    auto* dropButton = iconButton(u"close", QString(), attachStrip_, QStringLiteral("Remove attachment"));
+    auto* dropButton =
+        iconButton(u"close", QString(), attachStrip_, QStringLiteral("Remove attachment"));
     dropButton->setObjectName(QStringLiteral("aiDropAttachment"));
     connect(dropButton, &QToolButton::clicked, this, [this] { dropAttachment(); });
     stripRow->addWidget(dropButton);
@@ -394,10 +410,11 @@ QWidget* AiAgentScreen::_buildChat() {
     input_->setObjectName(QStringLiteral("aiInput"));
     // The hint changes with the model and goes once something is typed: the field's own name.
     input_->setAccessibleName(QStringLiteral("Message to ZODA AI"));
-    input_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 20px;"
-                                         " padding: 10px 16px; border: 1px solid %3; }")
-                              .arg(ZODATheme::firstSurface.name(), ZODATheme::primaryText.name(),
-                                   ZODATheme::hairline.name(QColor::HexArgb)));
+    input_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 20px;"
+                       " padding: 10px 16px; border: 1px solid %3; }")
+            .arg(ZODATheme::firstSurface.name(), ZODATheme::primaryText.name(),
+                 ZODATheme::hairline.name(QColor::HexArgb)));
     connect(input_, &QLineEdit::returnPressed, this, [this] { submitInput(); });
     inputRow->addWidget(input_, 1);
     send_ = iconButton(u"send", QString(), content_, QStringLiteral("Send"));
@@ -422,7 +439,9 @@ void AiAgentScreen::updateModelDependents() {
     thinkingText_->setText(image ? QStringLiteral("Generating...") : QStringLiteral("Thinking..."));
 }
 
-int AiAgentScreen::maxBubbleWidth() const { return int(width() * maxBubbleShare); }
+int AiAgentScreen::maxBubbleWidth() const {
+    return int(width() * maxBubbleShare);
+}
 
 void AiAgentScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -482,7 +501,8 @@ void AiAgentScreen::append(ChatMessage message) {
     }
     // Before the stretch's end: the thinking row stays last.
     listLayout_->insertWidget(listLayout_->count() - 1, bubble);
-    if (!isLoadingHistory_) EntranceEffect::animate(bubble, Entrance::rise(), 0, kEntranceMs, bubble)->start();
+    if (!isLoadingHistory_)
+        EntranceEffect::animate(bubble, Entrance::rise(), 0, kEntranceMs, bubble)->start();
     messages_.append(std::move(message));
     bubbles_.append(bubble);
     emit messagesChanged();
@@ -545,7 +565,8 @@ QCoro::Task<> AiAgentScreen::_loadChatHistory() {
     } else {
         QList<ChatMessage> stored;
         stored.reserve(rows->size());
-        for (const QVariantMap& row : std::as_const(*rows)) stored.append(ChatMessage::fromRow(row));
+        for (const QVariantMap& row : std::as_const(*rows))
+            stored.append(ChatMessage::fromRow(row));
         appendStored(std::move(stored));
     }
     isLoadingHistory_ = false;
@@ -555,7 +576,8 @@ QCoro::Task<> AiAgentScreen::_loadChatHistory() {
 }
 
 void AiAgentScreen::_scrollToBottom() {
-    QTimer::singleShot(kScrollDelayMs, this, [this] { animateListTo(std::numeric_limits<int>::max()); });
+    QTimer::singleShot(kScrollDelayMs, this,
+                       [this] { animateListTo(std::numeric_limits<int>::max()); });
 }
 
 bool AiAgentScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -692,13 +714,15 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
                               QStringLiteral("\n\n") + *text.data;
             }
         }
-        log(QStringLiteral("Sending request to ") + aiModel::displayName(model) + QStringLiteral("..."));
+        log(QStringLiteral("Sending request to ") + aiModel::displayName(model) +
+            QStringLiteral("..."));
 
         std::optional<QString> reply;
         std::optional<QString> error;
         QString defaultError;
         if (model == AiModelType::groq) {
-            const GroqResponse response = co_await GroqService::instance().generateResponse(prompt, pageContext);
+            const GroqResponse response =
+                co_await GroqService::instance().generateResponse(prompt, pageContext);
             if (response.isSuccess) reply = response.content;
             error = response.message;
             defaultError = QStringLiteral("No response from Groq");
@@ -712,8 +736,9 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
             defaultError = QStringLiteral("No response from model");
         } else {
             co_await PollinationsService::instance().initialize();
-            const PollinationsResponse response = co_await PollinationsService::instance().chatResponse(
-                pollinationsModelFor(model), pageContext, prompt);
+            const PollinationsResponse response =
+                co_await PollinationsService::instance().chatResponse(pollinationsModelFor(model),
+                                                                      pageContext, prompt);
             if (response.isSuccess) reply = response.text;
             error = response.error;
             defaultError = QStringLiteral("No response from Pollinations");
@@ -733,7 +758,8 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
     }
     if (!self) co_return;
     log(QStringLiteral("Exception in _generateText: ") + *failure);
-    co_await finishWith(ChatMessage(QStringLiteral("Error: ") + *failure, false, {.isError = true}));
+    co_await finishWith(
+        ChatMessage(QStringLiteral("Error: ") + *failure, false, {.isError = true}));
 }
 
 QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
@@ -742,7 +768,8 @@ QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
     try {
         log(QStringLiteral("Generating image for: ") + prompt);
         co_await PollinationsService::instance().initialize();
-        const PollinationsResponse response = co_await PollinationsService::instance().generateImage(prompt);
+        const PollinationsResponse response =
+            co_await PollinationsService::instance().generateImage(prompt);
         if (!self) co_return;
         if (!response.isSuccess || !response.imageUrl) {
             log(QStringLiteral("Image generation failed: ") + response.error.value_or(QString()));
@@ -757,7 +784,8 @@ QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
     }
     if (!self) co_return;
     log(QStringLiteral("Exception in _generateImage: ") + *failure);
-    co_await finishWith(ChatMessage(QStringLiteral("Image error: ") + *failure, false, {.isError = true}));
+    co_await finishWith(
+        ChatMessage(QStringLiteral("Image error: ") + *failure, false, {.isError = true}));
 }
 
 void AiAgentScreen::_analyzeImage() {
@@ -773,8 +801,9 @@ QCoro::Task<> AiAgentScreen::_saveMessage(quint64 localKey) {
     QPointer<AiAgentScreen> self(this);
     DatabaseService* database = database_;
     const QString userId = _currentUserId();
-    const auto found = std::find_if(messages_.cbegin(), messages_.cend(),
-                                    [localKey](const ChatMessage& m) { return m.localKey == localKey; });
+    const auto found =
+        std::find_if(messages_.cbegin(), messages_.cend(),
+                     [localKey](const ChatMessage& m) { return m.localKey == localKey; });
     if (found == messages_.cend()) co_return;
     const ChatMessage message = *found;
     try {
@@ -813,9 +842,10 @@ QCoro::Task<> AiAgentScreen::_pickImage() {
 void AiAgentScreen::attachImage(const QString& path) {
     attachedImagePath_ = path;
     const QPixmap preview(path);
-    attachPreview_->setPixmap(preview.isNull() ? QPixmap()
-                                               : preview.scaled(60, 60, Qt::KeepAspectRatioByExpanding,
-                                                                Qt::SmoothTransformation));
+    attachPreview_->setPixmap(
+        preview.isNull()
+            ? QPixmap()
+            : preview.scaled(60, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     attachStrip_->show();
 }
 
@@ -852,33 +882,37 @@ void AiAgentScreen::_showHistorySheet() {
     options.isScrollControlled = true;
     options.topCornerRadius = 24;
     QPointer<AiAgentScreen> self(this);
-    openBottomSheet(this, [self, this]() -> QWidget* {
-        auto* holder = new QWidget();
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* sheet = new HistorySheet(
-            &messages_,
-            [self, holder](int index) {
-                closeOverlay(holder);
-                if (self) self->_jumpToMessage(index);
-            },
-            [self, holder](int index) {
-                if (!self) return;
-                QPointer<HistorySheet> target = holder->findChild<HistorySheet*>();
-                startWithoutWaiting(self->_deleteMessage(index, target));
-            },
-            window());
-        sheet->setParent(holder);
-        column->addWidget(sheet);
-        // The sheet reads the screen's list: it goes with the screen.
-        connect(this, &QObject::destroyed, holder, [holder] { closeOverlay(holder); });
-        return holder;
-    }, options);
+    openBottomSheet(
+        this,
+        [self, this]() -> QWidget* {
+            auto* holder = new QWidget();
+            auto* column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* sheet = new HistorySheet(
+                &messages_,
+                [self, holder](int index) {
+                    closeOverlay(holder);
+                    if (self) self->_jumpToMessage(index);
+                },
+                [self, holder](int index) {
+                    if (!self) return;
+                    QPointer<HistorySheet> target = holder->findChild<HistorySheet*>();
+                    startWithoutWaiting(self->_deleteMessage(index, target));
+                },
+                window());
+            sheet->setParent(holder);
+            column->addWidget(sheet);
+            // The sheet reads the screen's list: it goes with the screen.
+            connect(this, &QObject::destroyed, holder, [holder] { closeOverlay(holder); });
+            return holder;
+        },
+        options);
 }
 
 void AiAgentScreen::_jumpToMessage(int index) {
     // Each message counted as one row of the same height.
-    QTimer::singleShot(kJumpDelayMs, this, [this, index] { animateListTo(index * kRowHeightGuess); });
+    QTimer::singleShot(kJumpDelayMs, this,
+                       [this, index] { animateListTo(index * kRowHeightGuess); });
 }
 
 QCoro::Task<> AiAgentScreen::_deleteMessage(int index, QPointer<HistorySheet> sheet) {

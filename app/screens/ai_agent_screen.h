@@ -41,14 +41,16 @@ public:
     static constexpr double maxBubbleShare = 0.85;
 
     static inline const QString kWelcome = QStringLiteral(
-        "# 🦖 Welcome to ZODA AI!\n\nI'm powered by **multiple AI models**!\n\n**⭐ FREE AI Models**\n"
+        "# 🦖 Welcome to ZODA AI!\n\nI'm powered by **multiple AI models**!\n\n**⭐ FREE AI "
+        "Models**\n"
         "- **GPT-5 Nano** - OpenAI's latest (FREE!)\n- **GPT-4.1 Nano** - Super fast (FREE!)\n"
         "- **BIDARA** - NASA research assistant (FREE!)\n\n**💳 Premium Models**\n"
         "- Mistral 3.2 - Fast & Smart\n\n**🎨 Image Generation**\n- Pollinations FLUX\n\n"
         "> 👉 Try the **FREE** models first!");
     static inline const QString kShortWelcome =
         QStringLiteral("# 🦖 Welcome to ZODA AI!\n\nReady to help!");
-    static inline const QString kCleared = QStringLiteral("# 🦖 Chat Cleared\n\nHow can I help you?");
+    static inline const QString kCleared =
+        QStringLiteral("# 🦖 Chat Cleared\n\nHow can I help you?");
     static inline const QString kVisualQuestion = QStringLiteral(
         "🔍 Visual QA requires an image URL. This feature works best with web images. Please "
         "provide an image URL or use the summarize feature on a page with images.");

@@ -1,7 +1,6 @@
 #include "auth_screen.h"
 
 #include <QEvent>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,10 +24,10 @@
 #include "app/platform/debug_log.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlays.h"
+#include "app/platform/shown_text.h"
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
-#include "app/platform/shown_text.h"
 #include "app/widgets/screen_parts.h"
 
 namespace zoda {
@@ -106,7 +105,8 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     // The eye sits inside the field at its end, as a suffix; the text stops short of it.
     auto* eye = new QToolButton(password_);
     eye->setFont(icons::iconFont(22));
-    eye->setStyleSheet(QStringLiteral("QToolButton { color: #6B7280; border: none; background: transparent; }"));
+    eye->setStyleSheet(
+        QStringLiteral("QToolButton { color: #6B7280; border: none; background: transparent; }"));
     eye->setCursor(Qt::PointingHandCursor);
     eye->setFocusPolicy(Qt::NoFocus);
     eye->setFixedSize(36, 36);
@@ -140,7 +140,8 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     mode->setFlat(true);
     mode->setAutoDefault(false);
     mode->setCursor(Qt::PointingHandCursor);
-    mode->setStyleSheet(QStringLiteral("QPushButton { color: #FFC140; border: none; font-weight: 700; }"));
+    mode->setStyleSheet(
+        QStringLiteral("QPushButton { color: #FFC140; border: none; font-weight: 700; }"));
     mode_ = mode;
     modeRow->addWidget(modeLine_);
     modeRow->addWidget(mode_);
@@ -169,7 +170,8 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     overlayLogo_->setStyleSheet(QStringLiteral("background: transparent;"));
     overlayTitle_ = new QLabel(overlay_);
     overlayTitle_->setAlignment(Qt::AlignCenter);
-    overlayTitle_->setStyleSheet(QStringLiteral("background: transparent; color: #F0F0F0; font-size: 18px; font-weight: 600;"));
+    overlayTitle_->setStyleSheet(QStringLiteral(
+        "background: transparent; color: #F0F0F0; font-size: 18px; font-weight: 600;"));
     overlayWait_ = new QLabel(overlay_);
     overlayWait_->setAlignment(Qt::AlignCenter);
     overlayWait_->setStyleSheet(QStringLiteral("background: transparent; color: #B0B0B0;"));
@@ -189,11 +191,13 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     _pulseAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     _pulseAnimation->setLoopCount(-1);
     const QPixmap logoPixmap = assets::loadPixmap(QStringLiteral("assets/images/zoda_logo.png"));
-    connect(_pulseAnimation, &QVariantAnimation::valueChanged, this, [this, logoPixmap](const QVariant& v) {
-        const int side = int(80 * v.toReal());
-        if (!logoPixmap.isNull())
-            overlayLogo_->setPixmap(logoPixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    });
+    connect(_pulseAnimation, &QVariantAnimation::valueChanged, this,
+            [this, logoPixmap](const QVariant& v) {
+                const int side = int(80 * v.toReal());
+                if (!logoPixmap.isNull())
+                    overlayLogo_->setPixmap(logoPixmap.scaled(side, side, Qt::KeepAspectRatio,
+                                                              Qt::SmoothTransformation));
+            });
 
     connect(submit_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_submit()); });
     connect(mode_, &QAbstractButton::clicked, this, [this] { setSignUpMode(!_isSignUp); });
@@ -210,7 +214,8 @@ AuthScreen::~AuthScreen() = default;
 
 const AppLocalizations& AuthScreen::texts() const {
     if (const AppLocalizations* inForce = AppLocalizations::of(this)) return *inForce;
-    static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(QStringLiteral("en"));
+    static const std::unique_ptr<AppLocalizations> english =
+        lookupAppLocalizations(QStringLiteral("en"));
     return *english;
 }
 
@@ -224,19 +229,25 @@ void AuthScreen::retranslate() {
         field->setPlaceholderText(text);
         field->setAccessibleName(text);
     }
-    eye_->setText(icons::iconText(icons::codePoint(_obscurePassword ? u"visibility_off" : u"visibility")));
+    eye_->setText(
+        icons::iconText(icons::codePoint(_obscurePassword ? u"visibility_off" : u"visibility")));
     submit_->setText(_isSignUp ? t.createAccount() : t.signIn());
     modeLine_->setText(_isSignUp ? t.alreadyHaveAccount() : t.dontHaveAccount());
     mode_->setText(_isSignUp ? t.signIn() : t.signUp());
-    continue_->setText(icons::iconText(icons::forDirection(icons::codePoint(u"arrow_back"), layoutDirection())) +
-                       QStringLiteral("  ") + buttonText(t.continueWithoutAccount()));
+    continue_->setText(
+        icons::iconText(icons::forDirection(icons::codePoint(u"arrow_back"), layoutDirection())) +
+        QStringLiteral("  ") + buttonText(t.continueWithoutAccount()));
     continue_->setAccessibleName(t.continueWithoutAccount());
     overlayTitle_->setText(_isSignUp ? t.creatingAccount() : t.signingIn());
     overlayWait_->setText(t.pleaseWait());
 }
 
-QString AuthScreen::nameError() const { return nameErrorLabel_->isVisibleTo(this) ? nameErrorLabel_->text() : QString(); }
-QString AuthScreen::emailError() const { return emailErrorLabel_->isVisibleTo(this) ? emailErrorLabel_->text() : QString(); }
+QString AuthScreen::nameError() const {
+    return nameErrorLabel_->isVisibleTo(this) ? nameErrorLabel_->text() : QString();
+}
+QString AuthScreen::emailError() const {
+    return emailErrorLabel_->isVisibleTo(this) ? emailErrorLabel_->text() : QString();
+}
 QString AuthScreen::passwordError() const {
     return passwordErrorLabel_->isVisibleTo(this) ? passwordErrorLabel_->text() : QString();
 }
@@ -251,8 +262,10 @@ void AuthScreen::setSignUpMode(bool signUp) {
     animation->setEndValue(signUp ? nameBox_->sizeHint().height() : 0);
     if (signUp) nameBox_->show();
     connect(animation, &QPropertyAnimation::finished, nameBox_, [this] {
-        if (!_isSignUp) nameBox_->hide();
-        else nameBox_->setMaximumHeight(QWIDGETSIZE_MAX);
+        if (!_isSignUp)
+            nameBox_->hide();
+        else
+            nameBox_->setMaximumHeight(QWIDGETSIZE_MAX);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     retranslate();
@@ -264,11 +277,15 @@ bool AuthScreen::validate() {
     QString nameText;
     if (_isSignUp && name_->text().isEmpty()) nameText = t.pleaseEnterName();
     QString emailText;
-    if (email_->text().isEmpty()) emailText = t.pleaseEnterEmail();
-    else if (!email_->text().contains(u'@')) emailText = t.pleaseEnterValidEmail();
+    if (email_->text().isEmpty())
+        emailText = t.pleaseEnterEmail();
+    else if (!email_->text().contains(u'@'))
+        emailText = t.pleaseEnterValidEmail();
     QString passwordText;
-    if (password_->text().isEmpty()) passwordText = t.pleaseEnterPassword();
-    else if (_isSignUp && password_->text().size() < 6) passwordText = t.passwordTooShort();
+    if (password_->text().isEmpty())
+        passwordText = t.pleaseEnterPassword();
+    else if (_isSignUp && password_->text().size() < 6)
+        passwordText = t.passwordTooShort();
     setFieldError(nameErrorLabel_, nameText);
     setFieldError(emailErrorLabel_, emailText);
     setFieldError(passwordErrorLabel_, passwordText);
@@ -297,7 +314,8 @@ QCoro::Task<> AuthScreen::_submit() {
     bool success = false;
     try {
         if (signUp)
-            success = co_await auth->signUp(name_->text().trimmed(), email_->text().trimmed(), password_->text());
+            success = co_await auth->signUp(name_->text().trimmed(), email_->text().trimmed(),
+                                            password_->text());
         else
             success = co_await auth->signIn(email_->text().trimmed(), password_->text());
     } catch (...) {
@@ -328,7 +346,8 @@ QCoro::Task<> AuthScreen::_submit() {
         co_await auth->refreshUser();
         co_await AppScope::read<BrowserProvider>()->reinitializeForNewUser();
         if (!self || !isShown()) co_return;
-        Navigator::of(this)->pushNamedAndRemoveUntil(QStringLiteral("/browser"), [](const QString&) { return false; });
+        Navigator::of(this)->pushNamedAndRemoveUntil(QStringLiteral("/browser"),
+                                                     [](const QString&) { return false; });
     } catch (...) {
         const QString why = describeException(std::current_exception());
         debugPrint(QStringLiteral("[AuthScreen] Initialization error: ") + why);
@@ -338,14 +357,18 @@ QCoro::Task<> AuthScreen::_submit() {
     }
 }
 
-void AuthScreen::_showError(const QString& message) { showErrorSnackBar(this, message, u"error_outline"); }
+void AuthScreen::_showError(const QString& message) {
+    showErrorSnackBar(this, message, u"error_outline");
+}
 
 void AuthScreen::continueWithoutAccount() {
     Navigator* navigator = Navigator::of(this);
     if (!navigator) return;
     // At the first launch nothing lies below this screen: the guest's screen is the browser.
-    if (navigator->canPop()) navigator->pop();
-    else navigator->pushReplacementNamed(QStringLiteral("/browser"));
+    if (navigator->canPop())
+        navigator->pop();
+    else
+        navigator->pushReplacementNamed(QStringLiteral("/browser"));
 }
 
 bool AuthScreen::isShown() const {
@@ -356,7 +379,8 @@ bool AuthScreen::isShown() const {
 // Built before it is placed, the screen learns its language when it joins the window.
 void AuthScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange)
+        retranslate();
 }
 
 void AuthScreen::resizeEvent(QResizeEvent* event) {

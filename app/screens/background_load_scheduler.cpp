@@ -61,7 +61,8 @@ bool BackgroundLoadScheduler::mayStart(const std::function<bool(const QString&)>
     if (held_) return false;
     const qint64 now = clock_->nowMs();
     // A page that stopped, or that never finishes, gives its place up.
-    starts_.removeIf([&](const auto& start) { return start.value() <= now || !loading(start.key()); });
+    starts_.removeIf(
+        [&](const auto& start) { return start.value() <= now || !loading(start.key()); });
     return starts_.size() < maxLoads;
 }
 

@@ -32,8 +32,9 @@ public:
     static constexpr int slotMs = 5000;
     static constexpr int shownPageWaitMs = 8000;
 
-    explicit BackgroundLoadScheduler(std::unique_ptr<SchedulerClock> clock = SchedulerClock::system(),
-                                     QObject* parent = nullptr);
+    explicit BackgroundLoadScheduler(
+        std::unique_ptr<SchedulerClock> clock = SchedulerClock::system(),
+        QObject* parent = nullptr);
 
     // Whether the tabs not shown still wait for the shown one.
     bool isHeld() const { return held_; }

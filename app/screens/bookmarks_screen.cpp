@@ -11,11 +11,11 @@
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
+#include "app/models/url_domain.h"
 #include "app/platform/app_scope.h"
 #include "app/platform/async.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlays.h"
-#include "app/models/url_domain.h"
 #include "app/providers/browser_provider.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/empty_state_view.h"
@@ -31,8 +31,8 @@ namespace {
 QLabel* iconLabel(const char16_t* name, const QColor& color, int size, QWidget* parent) {
     auto* label = new QLabel(icons::iconText(icons::codePoint(name)), parent);
     label->setFont(icons::iconFont(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -53,9 +53,9 @@ BookmarksScreen::BookmarksScreen(QWidget* parent) : QWidget(parent) {
     connect(add_, &QToolButton::clicked, this, [this] { startWithoutWaiting(addCurrentPage()); });
     column->addWidget(bar);
 
-    body_ = new ListScreenBody(QStringLiteral("bookmark_border"), QStringLiteral("No Bookmarks Yet"),
-                               QStringLiteral("Save your favorite pages to access them quickly"),
-                               16, 12, this);
+    body_ = new ListScreenBody(
+        QStringLiteral("bookmark_border"), QStringLiteral("No Bookmarks Yet"),
+        QStringLiteral("Save your favorite pages to access them quickly"), 16, 12, this);
     column->addWidget(body_, 1);
 
     startWithoutWaiting(_loadBookmarks());
@@ -104,7 +104,8 @@ QCoro::Task<> BookmarksScreen::addCurrentPage() {
 }
 
 void BookmarksScreen::openRow(const sql::Row& row) {
-    if (browser_) startWithoutWaiting(browser_->navigateTo(row.value(QStringLiteral("url")).toString()));
+    if (browser_)
+        startWithoutWaiting(browser_->navigateTo(row.value(QStringLiteral("url")).toString()));
     if (Navigator* navigator = Navigator::of(this)) navigator->pop();
 }
 
@@ -134,8 +135,8 @@ void BookmarksScreen::rebuild() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         const QVariant title = row.value(QStringLiteral("title"));
-        auto* titleLabel = new ElidedLabel(
-            title.isNull() ? QStringLiteral("Untitled") : title.toString(), card);
+        auto* titleLabel =
+            new ElidedLabel(title.isNull() ? QStringLiteral("Untitled") : title.toString(), card);
         titleLabel->setObjectName(QStringLiteral("title"));
         ZODATheme::setTextStyle(titleLabel, TextStyleName::titleMedium);
         texts->addWidget(titleLabel);

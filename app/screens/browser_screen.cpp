@@ -1,17 +1,12 @@
 #include "browser_screen.h"
 
-#include <QStyle>
-
-#include "app/widgets/bottom_bar.h"
-#include "app/widgets/tab_bar_widget.h"
-#include "app/widgets/workspace_drawer.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,12 +26,15 @@
 #include "app/providers/browser_provider.h"
 #include "app/screens/background_load_scheduler.h"
 #include "app/screens/summarize_bottom_sheet.h"
-#include "app/services/do_not_track_service.h"
-#include "app/widgets/home_screen.h"
 #include "app/services/auth_service.h"
+#include "app/services/do_not_track_service.h"
+#include "app/widgets/bottom_bar.h"
+#include "app/widgets/home_screen.h"
+#include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "app/widgets/welcome_popup.h"
+#include "app/widgets/workspace_drawer.h"
 #include "engine/channel_registry.h"
 #include "engine/engine.h"
 #include "plugins/software_renderer.h"
@@ -840,7 +838,9 @@ bool BrowserScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-WorkspaceDrawer* BrowserScreen::drawer() const { return drawer_.data(); }
+WorkspaceDrawer* BrowserScreen::drawer() const {
+    return drawer_.data();
+}
 
 void BrowserScreen::openDrawer() {
     if (drawer_) return;

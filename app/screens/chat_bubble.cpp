@@ -37,8 +37,9 @@ QString cardStyle(const ChatMessage& message) {
         message.isUser ? QStringLiteral("border-radius: 16px; border-bottom-right-radius: 4px;")
                        : QStringLiteral("border-radius: 16px; border-bottom-left-radius: 4px;");
     if (message.isUser) {
-        return QStringLiteral("#bubbleCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                              "stop:0 %1, stop:1 %2); %3 }")
+        return QStringLiteral(
+                   "#bubbleCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                   "stop:0 %1, stop:1 %2); %3 }")
             .arg(ZODATheme::brandNavy.name(), ZODATheme::aiGradientEnd.name(), corners);
     }
     const QColor border = message.isError ? ZODATheme::errorRed : ZODATheme::hairline;
@@ -74,8 +75,8 @@ ChatImageView::ChatImageView(const QUrl& url, QWidget* parent) : QWidget(parent)
     download_ = new webimage::Download(url, this);
     connect(download_, &webimage::Download::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
-            status_->setText(QStringLiteral("Generating image... %1%")
-                                 .arg(int(received * 100 / total)));
+            status_->setText(
+                QStringLiteral("Generating image... %1%").arg(int(received * 100 / total)));
     });
     connect(download_, &webimage::Download::finished, this, [this] {
         const QByteArray data = download_->takeData();
@@ -113,7 +114,9 @@ void ChatImageView::showImage(const QImage& image) {
 
 ChatImageView::~ChatImageView() = default;
 
-QString ChatImageView::statusText() const { return status_->text(); }
+QString ChatImageView::statusText() const {
+    return status_->text();
+}
 
 void ChatImageView::fail() {
     state_ = State::failed;
@@ -134,14 +137,15 @@ void ChatImageView::paintEvent(QPaintEvent*) {
         return;
     }
     // Cropped to fill: scaled to cover, centred.
-    const QPixmap scaled = pixmap_.scaled(size(), Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
+    const QPixmap scaled =
+        pixmap_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     painter.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
 }
 
 ChatBubble::ChatBubble(const ChatMessage& message, QWidget* parent)
     : QWidget(parent), localKey_(message.localKey) {
-    setObjectName(message.isUser ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    setObjectName(message.isUser ? QStringLiteral("userBubble")
+                                 : QStringLiteral("assistantBubble"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     card_ = new QWidget(this);
@@ -191,7 +195,9 @@ ChatBubble::ChatBubble(const ChatMessage& message, QWidget* parent)
     if (!message.isUser) row->addStretch(1);
 }
 
-void ChatBubble::setMaxBubbleWidth(int width) { card_->setMaximumWidth(width); }
+void ChatBubble::setMaxBubbleWidth(int width) {
+    card_->setMaximumWidth(width);
+}
 
 void ChatBubble::setOnLink(std::function<void(const QUrl&)> onLink) {
     if (markdown_) markdown_->setOnLink(std::move(onLink));

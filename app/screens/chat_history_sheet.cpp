@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/widgets/screen_parts.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/clock.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -38,7 +38,9 @@ constexpr int kPreviewChars = 600;
 // How long one turn of the event loop may spend on building tiles.
 constexpr int kTurnBudgetMs = 12;
 
-QString countText(qsizetype n) { return QString::number(n) + QStringLiteral(" messages"); }
+QString countText(qsizetype n) {
+    return QString::number(n) + QStringLiteral(" messages");
+}
 
 // A message's text on at most two lines, the second ended with an ellipsis when cut. Always
 // two lines high and laid out only when painted, so a long list of tiles lays out at once.
@@ -68,12 +70,14 @@ protected:
         QTextLine second = layout.createLine();
         if (second.isValid()) second.setLineWidth(width());
         layout.endLayout();
-        painter.drawText(QRect(0, 0, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(0, 0, width(), metrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
                          text_.mid(first.textStart(), first.textLength()).trimmed());
         if (!second.isValid()) return;
         const QString rest = text_.mid(second.textStart()).trimmed();
         painter.drawText(QRect(0, metrics.lineSpacing(), width(), metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(rest, Qt::ElideRight, width()));
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(rest, Qt::ElideRight, width()));
     }
 
 private:
@@ -109,7 +113,8 @@ public:
 
         auto* column = new QVBoxLayout();
         auto* first = new QHBoxLayout();
-        auto* sender = new QLabel(message.isUser ? QStringLiteral("You") : QStringLiteral("ZODA AI"), this);
+        auto* sender =
+            new QLabel(message.isUser ? QStringLiteral("You") : QStringLiteral("ZODA AI"), this);
         sender->setObjectName(QStringLiteral("tileSender"));
         auto* time = new QLabel(HistorySheet::_formatTime(message.timestamp), this);
         time->setObjectName(QStringLiteral("tileTime"));
@@ -124,7 +129,8 @@ public:
         first->addStretch(1);
         column->addLayout(first);
         // Two lines hold far less than this: a long answer is not laid out whole to be cut.
-        auto* preview = new PreviewText(HistorySheet::preview(message.content.left(kPreviewChars)), this);
+        auto* preview =
+            new PreviewText(HistorySheet::preview(message.content.left(kPreviewChars)), this);
         preview->setObjectName(QStringLiteral("tilePreview"));
         column->addWidget(preview);
         row->addLayout(column, 1);
@@ -143,6 +149,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->pos())) onTap_();
     }
+
 private:
     std::function<void()> onTap_;
 };
@@ -151,7 +158,10 @@ private:
 
 HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap,
                            IndexAction onDelete, QWidget* parent)
-    : QWidget(parent), messages_(messages), onTap_(std::move(onTap)), onDelete_(std::move(onDelete)) {
+    : QWidget(parent),
+      messages_(messages),
+      onTap_(std::move(onTap)),
+      onDelete_(std::move(onDelete)) {
     setObjectName(QStringLiteral("historySheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
@@ -165,7 +175,8 @@ HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap
     auto* bar = new QWidget(handle_);
     bar->setFixedSize(40, 4);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ZODATheme::mutedText.name()));
+    bar->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(ZODATheme::mutedText.name()));
     handleRow->addWidget(bar, 0, Qt::AlignCenter);
     handle_->installEventFilter(this);
     column->addWidget(handle_);
@@ -174,7 +185,8 @@ HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap
     header->setContentsMargins(20, 8, 20, 12);
     header->addWidget(iconLabel(u"history", ZODATheme::aiGradientEnd, 22, this));
     auto* title = new QLabel(QStringLiteral("Chat History"), this);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(ZODATheme::primaryText.name()));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;")
+                             .arg(ZODATheme::primaryText.name()));
     header->addWidget(title);
     header->addStretch(1);
     count_ = new QLabel(this);
@@ -212,7 +224,8 @@ HistorySheet::HistorySheet(const QList<ChatMessage>* messages, IndexAction onTap
     more_.setInterval(0);
     connect(&more_, &QTimer::timeout, this, [this] { buildMore(); });
 
-    if (QWidget* top = parent ? parent->window() : nullptr) setFixedHeight(int(top->height() * kInitialShare));
+    if (QWidget* top = parent ? parent->window() : nullptr)
+        setFixedHeight(int(top->height() * kInitialShare));
     build();
 }
 
@@ -232,7 +245,8 @@ void HistorySheet::build() {
         empty->setObjectName(QStringLiteral("historyEmpty"));
         auto* column = new QVBoxLayout(empty);
         column->addStretch(1);
-        column->addWidget(iconLabel(u"chat_bubble_outline", ZODATheme::mutedText, 48, empty), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel(u"chat_bubble_outline", ZODATheme::mutedText, 48, empty), 0,
+                          Qt::AlignHCenter);
         auto* text = new QLabel(QStringLiteral("No chat history yet"), empty);
         text->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::secondaryText.name()));
         column->addWidget(text, 0, Qt::AlignHCenter);
@@ -286,7 +300,8 @@ QWidget* HistorySheet::groupHeader(const QString& key, int count) {
     row->addWidget(iconLabel(u"calendar_today", ZODATheme::secondaryText, 14, header));
     auto* name = new QLabel(key, header);
     name->setObjectName(QStringLiteral("groupKey"));
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::secondaryText.name()));
+    name->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(ZODATheme::secondaryText.name()));
     row->addWidget(name);
     row->addStretch(1);
     auto* n = new QLabel(countText(count), header);
@@ -304,9 +319,13 @@ QWidget* HistorySheet::tile(int index) {
     return tile;
 }
 
-QStringList HistorySheet::groupKeys() const { return groupKeys_; }
+QStringList HistorySheet::groupKeys() const {
+    return groupKeys_;
+}
 
-QList<QWidget*> HistorySheet::tiles() const { return tiles_; }
+QList<QWidget*> HistorySheet::tiles() const {
+    return tiles_;
+}
 
 QString HistorySheet::_formatDateKey(const QDateTime& stamp, const QDateTime& now) {
     const QDate day = stamp.toLocalTime().date();
@@ -322,7 +341,9 @@ QString HistorySheet::_formatDateKey(const QDateTime& stamp, const QDateTime& no
 
 QString HistorySheet::_formatTime(const QDateTime& stamp) {
     const QTime time = stamp.toLocalTime().time();
-    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QChar(u'0')).arg(time.minute(), 2, 10, QChar(u'0'));
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QChar(u'0'))
+        .arg(time.minute(), 2, 10, QChar(u'0'));
 }
 
 QString HistorySheet::preview(const QString& content) {
@@ -342,7 +363,8 @@ bool HistorySheet::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
         const int wanted = dragStartHeight_ - int(mouse->globalPosition().y() - dragStartY_);
-        setFixedHeight(std::clamp(wanted, int(windowHeight * kMinShare), int(windowHeight * kMaxShare)));
+        setFixedHeight(
+            std::clamp(wanted, int(windowHeight * kMinShare), int(windowHeight * kMaxShare)));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -31,7 +31,8 @@ namespace {
 constexpr QColor kAmber = argbColor(0xFFFFC107);
 
 QString tileStyle(bool hovered) {
-    return QStringLiteral("#speedDialTile { background: %1; border-radius: 12px; border: %2 solid %3; }")
+    return QStringLiteral(
+               "#speedDialTile { background: %1; border-radius: 12px; border: %2 solid %3; }")
         .arg(ZODATheme::firstSurface.name(),
              hovered ? QStringLiteral("1.5px") : QStringLiteral("1px"),
              hovered ? kAmber.name(QColor::HexArgb) : QStringLiteral("rgba(255, 255, 255, 20)"));
@@ -46,11 +47,12 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(
-        new ScreenAppBar(QStringLiteral("grid_view"), kAmber, QStringLiteral("ZODA Dashboard"), this));
+    column->addWidget(new ScreenAppBar(QStringLiteral("grid_view"), kAmber,
+                                       QStringLiteral("ZODA Dashboard"), this));
 
-    auto* body = new ListScreenBody(QStringLiteral("speed"), QStringLiteral("No Speed Dial Sites Yet"),
-                                    QStringLiteral("Visit sites to see them here"), 16, 0, this);
+    auto* body =
+        new ListScreenBody(QStringLiteral("speed"), QStringLiteral("No Speed Dial Sites Yet"),
+                           QStringLiteral("Visit sites to see them here"), 16, 0, this);
     body_ = body;
     empty_ = body->emptyView();
     ScrollingList* scroll = body->list();

@@ -1,5 +1,8 @@
 #include "downloads_screen.h"
 
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,9 +18,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-
-#include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -167,7 +167,8 @@ QAbstractButton* DownloadsScreen::clearCompletedButton() const {
 }
 
 QWidget* DownloadsScreen::_buildAppBar() {
-    auto* bar = new ScreenAppBar(QString(), ZODATheme::primaryText, QStringLiteral("Downloads"), this);
+    auto* bar =
+        new ScreenAppBar(QString(), ZODATheme::primaryText, QStringLiteral("Downloads"), this);
     bar->setObjectName(QStringLiteral("downloadsAppBar"));
     bar->titleLabel()->setObjectName(QStringLiteral("downloadsTitle"));
     bar->titleLabel()->setAlignment(Qt::AlignCenter);

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/platform/shown_text.h"
 #include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
@@ -17,6 +16,7 @@
 #include "app/platform/circular_progress_indicator.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlays.h"
+#include "app/platform/shown_text.h"
 #include "app/platform/system_chrome.h"
 #include "app/providers/exam_provider.h"
 #include "app/widgets/screen_parts.h"
@@ -81,11 +81,13 @@ ExamScreen::ExamScreen(QWidget* parent) : QWidget(parent), exam_(AppScope::read<
     auto* cardColumn = new QVBoxLayout(card_);
     cardColumn->setContentsMargins(20, 20, 20, 20);
     cardColumn->setSpacing(12);
-    questionText_ = coloredLabel(QString(), themeTextFont(18, QFont::DemiBold), ZODATheme::primaryText, card_);
+    questionText_ =
+        coloredLabel(QString(), themeTextFont(18, QFont::DemiBold), ZODATheme::primaryText, card_);
     questionText_->setObjectName(QStringLiteral("examQuestionText"));
     questionText_->setWordWrap(true);
     cardColumn->addWidget(questionText_);
-    multiNotice_ = coloredLabel(QStringLiteral("⚠ Select ALL correct answers"), themeTextFont(13, QFont::Medium), kAmber, card_);
+    multiNotice_ = coloredLabel(QStringLiteral("⚠ Select ALL correct answers"),
+                                themeTextFont(13, QFont::Medium), kAmber, card_);
     multiNotice_->setObjectName(QStringLiteral("examMultiNotice"));
     cardColumn->addWidget(multiNotice_);
     choiceColumn_ = new QVBoxLayout();
@@ -142,24 +144,30 @@ QWidget* ExamScreen::buildHeader() {
     first->addWidget(person);
     auto* who = new QVBoxLayout();
     who->setSpacing(0);
-    who->addWidget(coloredLabel(QStringLiteral("Student"), themeTextFont(15, QFont::DemiBold), ZODATheme::primaryText, header));
-    who->addWidget(coloredLabel(QStringLiteral("Exam: Unknown"), themeTextFont(12, QFont::Normal), ZODATheme::secondaryText, header));
+    who->addWidget(coloredLabel(QStringLiteral("Student"), themeTextFont(15, QFont::DemiBold),
+                                ZODATheme::primaryText, header));
+    who->addWidget(coloredLabel(QStringLiteral("Exam: Unknown"), themeTextFont(12, QFont::Normal),
+                                ZODATheme::secondaryText, header));
     first->addLayout(who, 1);
     auto* lock = iconLabel(u"lock", ZODATheme::gold, 14, header);
-    QWidget* badge = filledBox(QStringLiteral("examLockBadge"), Qt::transparent, header, 10, ZODATheme::gold);
+    QWidget* badge =
+        filledBox(QStringLiteral("examLockBadge"), Qt::transparent, header, 10, ZODATheme::gold);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->addWidget(lock);
-    badgeRow->addWidget(coloredLabel(QStringLiteral("ZODA EXAM"), themeTextFont(11, QFont::Bold, 1), ZODATheme::gold, badge));
+    badgeRow->addWidget(coloredLabel(QStringLiteral("ZODA EXAM"), themeTextFont(11, QFont::Bold, 1),
+                                     ZODATheme::gold, badge));
     first->addWidget(badge);
     column->addLayout(first);
 
     auto* second = new QHBoxLayout();
     auto* progress = new QVBoxLayout();
     progress->setSpacing(2);
-    counter_ = coloredLabel(QString(), themeTextFont(16, QFont::Bold), ZODATheme::primaryText, header);
+    counter_ =
+        coloredLabel(QString(), themeTextFont(16, QFont::Bold), ZODATheme::primaryText, header);
     counter_->setObjectName(QStringLiteral("examCounter"));
-    answered_ = coloredLabel(QString(), themeTextFont(12, QFont::Normal), ZODATheme::secondaryText, header);
+    answered_ =
+        coloredLabel(QString(), themeTextFont(12, QFont::Normal), ZODATheme::secondaryText, header);
     answered_->setObjectName(QStringLiteral("examAnswered"));
     progress->addWidget(counter_);
     progress->addWidget(answered_);
@@ -171,10 +179,12 @@ QWidget* ExamScreen::buildHeader() {
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 6, 12, 6);
         boxColumn->setSpacing(0);
-        QLabel* title = coloredLabel(caption, themeTextFont(10, QFont::Bold, 1), ZODATheme::secondaryText, box);
+        QLabel* title =
+            coloredLabel(caption, themeTextFont(10, QFont::Bold, 1), ZODATheme::secondaryText, box);
         title->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(title);
-        *value = coloredLabel(QString(), themeTextFont(size, QFont::Bold), ZODATheme::primaryText, box);
+        *value =
+            coloredLabel(QString(), themeTextFont(size, QFont::Bold), ZODATheme::primaryText, box);
         (*value)->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(*value);
         return box;
@@ -206,11 +216,11 @@ QWidget* ExamScreen::buildNavigation() {
     row->addStretch(1);
     submit_ = new QPushButton(bar);
     submit_->setObjectName(QStringLiteral("examSubmit"));
-    submit_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border-radius: 10px; "
-                                          "padding: 10px 18px; font-weight: bold; } "
-                                          "QPushButton:disabled { background: %2; color: %3; }")
-                               .arg(kGreen.name(), colorText(ZODATheme::white10),
-                                    colorText(ZODATheme::mutedText)));
+    submit_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: black; border-radius: 10px; "
+                       "padding: 10px 18px; font-weight: bold; } "
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(kGreen.name(), colorText(ZODATheme::white10), colorText(ZODATheme::mutedText)));
     connect(submit_, &QPushButton::clicked, this, &ExamScreen::onSubmit);
     row->addWidget(submit_);
     return bar;
@@ -229,17 +239,21 @@ QAbstractButton* ExamScreen::choiceButton(const QString& letter) const {
 void ExamScreen::rebuild() {
     if (!exam_) return;
     const ExamProvider& exam = *exam_;
-    counter_->setText(QStringLiteral("Question %1 / %2").arg(exam.currentIndex + 1).arg(exam.totalQuestions));
+    counter_->setText(
+        QStringLiteral("Question %1 / %2").arg(exam.currentIndex + 1).arg(exam.totalQuestions));
     answered_->setText(QStringLiteral("Answered: %1").arg(exam.answeredCount()));
     const QColor timer = timerColor(exam.questionTime.count());
     questionTimer_->setText(exam.formattedQuestionTimeRemaining());
-    questionTimer_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(timer.name()));
+    questionTimer_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(timer.name()));
     questionTimerBox_->setStyleSheet(
-        QStringLiteral("#examQuestionTimer { background: %1; border: 1px solid %2; border-radius: 10px; }")
+        QStringLiteral(
+            "#examQuestionTimer { background: %1; border: 1px solid %2; border-radius: 10px; }")
             .arg(colorText(withAlpha(timer, 30)), timer.name()));
     totalTimer_->setText(exam.formattedTimeRemaining());
-    setButtonText(submit_, exam.currentIndex < exam.questions.size() - 1 ? QStringLiteral("Submit & Next →")
-                                                                         : QStringLiteral("Submit & Finish"));
+    setButtonText(submit_, exam.currentIndex < exam.questions.size() - 1
+                               ? QStringLiteral("Submit & Next →")
+                               : QStringLiteral("Submit & Finish"));
     submit_->setEnabled(!selectedAnswers_.isEmpty());
     rebuildQuestion();
 }
@@ -275,12 +289,14 @@ void ExamScreen::rebuildQuestion() {
             auto* line = new QHBoxLayout(choice);
             line->setContentsMargins(12, 10, 12, 10);
             line->setSpacing(12);
-            QLabel* badge = coloredLabel(letter, themeTextFont(14, QFont::Bold), ZODATheme::primaryText, choice);
+            QLabel* badge = coloredLabel(letter, themeTextFont(14, QFont::Bold),
+                                         ZODATheme::primaryText, choice);
             badge->setObjectName(QStringLiteral("examChoiceBadge"));
             badge->setFixedSize(32, 32);
             badge->setAlignment(Qt::AlignCenter);
             line->addWidget(badge);
-            QLabel* label = coloredLabel(value, themeTextFont(15, QFont::Normal), ZODATheme::primaryText, choice);
+            QLabel* label = coloredLabel(value, themeTextFont(15, QFont::Normal),
+                                         ZODATheme::primaryText, choice);
             label->setObjectName(QStringLiteral("examChoiceText"));
             label->setWordWrap(true);
             line->addWidget(label, 1);
@@ -295,9 +311,11 @@ void ExamScreen::rebuildQuestion() {
         const bool selected = selectedAnswers_.contains(letter);
         choice->setChecked(selected);
         choice->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 12px; "
-                           "text-align: left; }")
-                .arg(colorText(ZODATheme::white10), selected ? QStringLiteral("2") : QStringLiteral("1"),
+            QStringLiteral(
+                "QPushButton { background: %1; border: %2px solid %3; border-radius: 12px; "
+                "text-align: left; }")
+                .arg(colorText(ZODATheme::white10),
+                     selected ? QStringLiteral("2") : QStringLiteral("1"),
                      selected ? kGreen.name() : colorText(ZODATheme::hairline)));
         // A circle for one answer, a rounded square for several; a tick marks a chosen one of
         // several, a dark letter a chosen single answer.

@@ -25,7 +25,8 @@ class ExamProvider;
 class ExamScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString leaveRefusedText = QStringLiteral("You cannot leave during an exam!");
+    static inline const QString leaveRefusedText =
+        QStringLiteral("You cannot leave during an exam!");
 
     explicit ExamScreen(QWidget* parent = nullptr);
     ~ExamScreen() override;

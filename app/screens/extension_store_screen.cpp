@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/widgets/screen_app_bar.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/alert_dialog.h"
@@ -34,6 +33,7 @@
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "app/services/extension_manager.h"
+#include "app/widgets/screen_app_bar.h"
 #include "engine/channel_registry.h"
 #include "plugins/file_selector/file_selector_channel.h"
 #include "plugins/webview/webview_channel.h"
@@ -59,7 +59,8 @@ QLabel* textLabel(const QString& text, int pixelSize, const QColor& color, bool 
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -77,9 +78,9 @@ QCheckBox* switchBox(bool on) {
     auto* box = new QCheckBox;
     box->setChecked(on);
     box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; background: %1; }"
-        "QCheckBox::indicator:checked { background: %2; }")
+    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; "
+                                      "border-radius: 11px; background: %1; }"
+                                      "QCheckBox::indicator:checked { background: %2; }")
                            .arg(ZODATheme::mutedText.name(), kAccent.name()));
     return box;
 }
@@ -87,16 +88,18 @@ QCheckBox* switchBox(bool on) {
 QFrame* cardFrame(bool accent) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(ZODATheme::firstSurface.name(),
-                                 accent ? kAccent.name() : ZODATheme::hairline.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(ZODATheme::firstSurface.name(),
+                 accent ? kAccent.name() : ZODATheme::hairline.name(QColor::HexArgb)));
     return card;
 }
 
 QLabel* badge(const QString& text) {
     auto* label = textLabel(text, 11, ZODATheme::primaryText);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 6px;")
-                             .arg(ZODATheme::primaryText.name(), ZODATheme::secondSurface.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 6px;")
+            .arg(ZODATheme::primaryText.name(), ZODATheme::secondSurface.name()));
     return label;
 }
 
@@ -107,7 +110,8 @@ QLabel* extensionIcon(const ChromeExtensionModel& model, int size) {
             const QPixmap pixmap(*file);
             if (!pixmap.isNull()) {
                 auto* label = new QLabel;
-                label->setPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                label->setPixmap(
+                    pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
                 label->setFixedSize(size, size);
                 return label;
             }
@@ -123,7 +127,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override {
-        if (event->angleDelta().y() > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum() && onPull) {
+        if (event->angleDelta().y() > 0 &&
+            verticalScrollBar()->value() == verticalScrollBar()->minimum() && onPull) {
             onPull();
             event->accept();
             return;
@@ -211,7 +216,8 @@ QWidget* ExtensionStoreScreen::_buildTitleBar() {
     install_->setIcon(icons::icon(icons::codePoint(u"file_upload"), ZODATheme::primaryText));
     install_->setToolTip(QStringLiteral("Install from file"));
     install_->setAutoRaise(true);
-    connect(install_, &QToolButton::clicked, this, [this] { startWithoutWaiting(_installChromeExtensionFromFile()); });
+    connect(install_, &QToolButton::clicked, this,
+            [this] { startWithoutWaiting(_installChromeExtensionFromFile()); });
     row->addWidget(install_);
     column->addLayout(row);
     tabs_ = new QTabBar;
@@ -220,9 +226,10 @@ QWidget* ExtensionStoreScreen::_buildTitleBar() {
     tabs_->addTab(QStringLiteral("zoda"));
     tabs_->addTab(QStringLiteral("Chrome"));
     tabs_->addTab(QStringLiteral("Installed"));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { color: %1; padding: 10px; background: transparent; }"
-                                        "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                             .arg(ZODATheme::secondaryText.name(), kAccent.name()));
+    tabs_->setStyleSheet(
+        QStringLiteral("QTabBar::tab { color: %1; padding: 10px; background: transparent; }"
+                       "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+            .arg(ZODATheme::secondaryText.name(), kAccent.name()));
     column->addWidget(tabs_);
     return bar;
 }
@@ -233,18 +240,22 @@ QWidget* ExtensionStoreScreen::_buildCatalogueTab() {
     column->setContentsMargins(0, 12, 0, 0);
     auto* chips = new QHBoxLayout;
     chips->setContentsMargins(16, 0, 16, 0);
-    const QList<std::pair<QString, QString>> categories{{QStringLiteral("all"), QStringLiteral("All")},
-                                                        {QStringLiteral("productivity"), QStringLiteral("Productivity")},
-                                                        {QStringLiteral("privacy"), QStringLiteral("Privacy")},
-                                                        {QStringLiteral("appearance"), QStringLiteral("Appearance")}};
+    const QList<std::pair<QString, QString>> categories{
+        {QStringLiteral("all"), QStringLiteral("All")},
+        {QStringLiteral("productivity"), QStringLiteral("Productivity")},
+        {QStringLiteral("privacy"), QStringLiteral("Privacy")},
+        {QStringLiteral("appearance"), QStringLiteral("Appearance")}};
     for (const auto& [id, label] : categories) {
         auto* chip = new QPushButton(label);
         chip->setObjectName(id);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 14px; padding: 6px 14px; }"
-                                           "QPushButton:checked { background: %3; }")
-                                .arg(ZODATheme::primaryText.name(), ZODATheme::secondSurface.name(), kAccent.name()));
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { color: %1; background: %2; border-radius: 14px; padding: 6px 14px; }"
+                "QPushButton:checked { background: %3; }")
+                .arg(ZODATheme::primaryText.name(), ZODATheme::secondSurface.name(),
+                     kAccent.name()));
         connect(chip, &QPushButton::clicked, this, [this, id] {
             selectedCategory_ = id;
             _rebuild();
@@ -272,19 +283,23 @@ QWidget* ExtensionStoreScreen::_buildChromeTab() {
     auto* column = new QVBoxLayout(empty);
     column->addStretch(1);
     column->addWidget(iconLabel("extension", 80, ZODATheme::mutedText), 0, Qt::AlignCenter);
-    column->addWidget(textLabel(QStringLiteral("No Chrome Extensions"), 20, ZODATheme::primaryText, true), 0,
-                      Qt::AlignCenter);
-    column->addWidget(textLabel(QStringLiteral("Install Chrome extensions from .crx or .zip files"), 14,
-                                ZODATheme::secondaryText),
+    column->addWidget(
+        textLabel(QStringLiteral("No Chrome Extensions"), 20, ZODATheme::primaryText, true), 0,
+        Qt::AlignCenter);
+    column->addWidget(textLabel(QStringLiteral("Install Chrome extensions from .crx or .zip files"),
+                                14, ZODATheme::secondaryText),
                       0, Qt::AlignCenter);
     auto* install = new QPushButton(QStringLiteral("Install Extension"));
     install->setObjectName(QStringLiteral("installExtension"));
-    install->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 10px; padding: 10px 18px; }")
-                               .arg(ZODATheme::primaryText.name(), kAccent.name()));
-    connect(install, &QPushButton::clicked, this, [this] { startWithoutWaiting(_installChromeExtensionFromFile()); });
+    install->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; background: %2; border-radius: 10px; padding: 10px 18px; }")
+            .arg(ZODATheme::primaryText.name(), kAccent.name()));
+    connect(install, &QPushButton::clicked, this,
+            [this] { startWithoutWaiting(_installChromeExtensionFromFile()); });
     column->addWidget(install, 0, Qt::AlignCenter);
-    auto* tip = textLabel(QStringLiteral("💡 Tip: Download extensions from\n") + kChromeStoreAddress, 12,
-                          ZODATheme::mutedText);
+    auto* tip = textLabel(QStringLiteral("💡 Tip: Download extensions from\n") + kChromeStoreAddress,
+                          12, ZODATheme::mutedText);
     tip->setAlignment(Qt::AlignCenter);
     column->addWidget(tip, 0, Qt::AlignCenter);
     column->addStretch(1);
@@ -304,8 +319,9 @@ QWidget* ExtensionStoreScreen::_buildInstalledTab() {
     auto* column = new QVBoxLayout(empty);
     column->addStretch(1);
     column->addWidget(iconLabel("extension_off", 80, ZODATheme::mutedText), 0, Qt::AlignCenter);
-    column->addWidget(textLabel(QStringLiteral("No Extensions Installed"), 18, ZODATheme::secondaryText), 0,
-                      Qt::AlignCenter);
+    column->addWidget(
+        textLabel(QStringLiteral("No Extensions Installed"), 18, ZODATheme::secondaryText), 0,
+        Qt::AlignCenter);
     column->addStretch(1);
     installedBody_->addWidget(empty);
     QScrollArea* scroll = scrollFor(&installedList_);
@@ -335,11 +351,13 @@ QWidget* ExtensionStoreScreen::_catalogueCard(const ExtensionModel& script, int 
     card->setObjectName(QStringLiteral("script-%1").arg(script.id));
     card->setStyleSheet(card->styleSheet().replace(QStringLiteral("QFrame#card"),
                                                    QStringLiteral("QFrame#") + card->objectName()));
-    EntranceEffect::animate(card, Entrance::rise(), 0, 200 + 50 * position, card)->start(QAbstractAnimation::DeleteWhenStopped);
+    EntranceEffect::animate(card, Entrance::rise(), 0, 200 + 50 * position, card)
+        ->start(QAbstractAnimation::DeleteWhenStopped);
     return card;
 }
 
-QWidget* ExtensionStoreScreen::_chromeCard(const ChromeExtensionModel& model, int position, int durationMs) {
+QWidget* ExtensionStoreScreen::_chromeCard(const ChromeExtensionModel& model, int position,
+                                           int durationMs) {
     QFrame* card = cardFrame(model.isEnabled);
     card->setObjectName(QStringLiteral("chrome-") + model.id);
     card->setStyleSheet(card->styleSheet().replace(QStringLiteral("QFrame#card"),
@@ -358,7 +376,8 @@ QWidget* ExtensionStoreScreen::_chromeCard(const ChromeExtensionModel& model, in
     top->addLayout(texts, 1);
     QCheckBox* toggle = switchBox(model.isEnabled);
     toggle->setObjectName(QStringLiteral("switch"));
-    connect(toggle, &QCheckBox::toggled, this, [this, model] { startWithoutWaiting(_toggleChromeExtension(model)); });
+    connect(toggle, &QCheckBox::toggled, this,
+            [this, model] { startWithoutWaiting(_toggleChromeExtension(model)); });
     top->addWidget(toggle);
     column->addLayout(top);
     if (model.description || model.name.contains(QStringLiteral("__MSG_"))) {
@@ -368,38 +387,47 @@ QWidget* ExtensionStoreScreen::_chromeCard(const ChromeExtensionModel& model, in
     }
     auto* badges = new QHBoxLayout;
     const bool hasPopup = model.action && model.action->defaultPopup;
-    if (model.hasContentScripts()) badges->addWidget(badge(QStringLiteral("Content Scripts")), 0, Qt::AlignVCenter);
+    if (model.hasContentScripts())
+        badges->addWidget(badge(QStringLiteral("Content Scripts")), 0, Qt::AlignVCenter);
     if (hasPopup) badges->addWidget(badge(QStringLiteral("Popup")), 0, Qt::AlignVCenter);
-    if (model.hasBackground()) badges->addWidget(badge(QStringLiteral("Background")), 0, Qt::AlignVCenter);
+    if (model.hasBackground())
+        badges->addWidget(badge(QStringLiteral("Background")), 0, Qt::AlignVCenter);
     badges->addStretch(1);
     if (hasPopup && model.isEnabled) {
         auto* open = new QPushButton(QStringLiteral("Open"));
         open->setObjectName(QStringLiteral("open"));
-        open->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kAccent.name()));
-        connect(open, &QPushButton::clicked, this, [this, model] { startWithoutWaiting(_openExtensionPopup(model)); });
+        open->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(kAccent.name()));
+        connect(open, &QPushButton::clicked, this,
+                [this, model] { startWithoutWaiting(_openExtensionPopup(model)); });
         badges->addWidget(open);
     }
     auto* uninstall = new QPushButton(QStringLiteral("Uninstall"));
     uninstall->setObjectName(QStringLiteral("uninstall"));
-    uninstall->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ZODATheme::errorRed.name()));
+    uninstall->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(ZODATheme::errorRed.name()));
     connect(uninstall, &QPushButton::clicked, this,
             [this, model] { startWithoutWaiting(_uninstallChromeExtension(model)); });
     badges->addWidget(uninstall);
     column->addLayout(badges);
-    EntranceEffect::animate(card, Entrance::rise(), 0, durationMs > 0 ? durationMs : 200 + 50 * position, card)
+    EntranceEffect::animate(card, Entrance::rise(), 0,
+                            durationMs > 0 ? durationMs : 200 + 50 * position, card)
         ->start(QAbstractAnimation::DeleteWhenStopped);
     return card;
 }
 
 void ExtensionStoreScreen::_rebuild() {
-    tabs_->setTabText(1, chrome_.isEmpty() ? QStringLiteral("Chrome")
-                                           : QStringLiteral("Chrome (") + QString::number(chrome_.size()) + u')');
-    for (QPushButton* chip : std::as_const(chips_)) chip->setChecked(chip->objectName() == selectedCategory_);
+    tabs_->setTabText(1, chrome_.isEmpty()
+                             ? QStringLiteral("Chrome")
+                             : QStringLiteral("Chrome (") + QString::number(chrome_.size()) + u')');
+    for (QPushButton* chip : std::as_const(chips_))
+        chip->setChecked(chip->objectName() == selectedCategory_);
 
     clearLayout(catalogueList_);
     int position = 0;
     for (const ExtensionModel& script : std::as_const(catalogue_)) {
-        if (selectedCategory_ != QStringLiteral("all") && script.category != selectedCategory_) continue;
+        if (selectedCategory_ != QStringLiteral("all") && script.category != selectedCategory_)
+            continue;
         catalogueList_->addWidget(_catalogueCard(script, position++));
     }
     catalogueList_->addStretch(1);
@@ -407,7 +435,8 @@ void ExtensionStoreScreen::_rebuild() {
 
     clearLayout(chromeList_);
     position = 0;
-    for (const ChromeExtensionModel& model : std::as_const(chrome_)) chromeList_->addWidget(_chromeCard(model, position++, 0));
+    for (const ChromeExtensionModel& model : std::as_const(chrome_))
+        chromeList_->addWidget(_chromeCard(model, position++, 0));
     chromeList_->addStretch(1);
     chromeBody_->setCurrentIndex(chrome_.isEmpty() ? 0 : 1);
 
@@ -419,14 +448,18 @@ void ExtensionStoreScreen::_rebuild() {
     for (const ExtensionModel& script : std::as_const(cached_))
         if (script.isEnabled) enabledScripts << script;
     if (!enabledChrome.isEmpty()) {
-        installedList_->addWidget(textLabel(QStringLiteral("Chrome Extensions"), 16, ZODATheme::primaryText, true));
+        installedList_->addWidget(
+            textLabel(QStringLiteral("Chrome Extensions"), 16, ZODATheme::primaryText, true));
         position = 0;
-        for (const ChromeExtensionModel& model : enabledChrome) installedList_->addWidget(_chromeCard(model, position++, 800));
+        for (const ChromeExtensionModel& model : enabledChrome)
+            installedList_->addWidget(_chromeCard(model, position++, 800));
     }
     if (!enabledScripts.isEmpty()) {
-        installedList_->addWidget(textLabel(QStringLiteral("zoda Extensions"), 16, ZODATheme::primaryText, true));
+        installedList_->addWidget(
+            textLabel(QStringLiteral("zoda Extensions"), 16, ZODATheme::primaryText, true));
         position = 0;
-        for (const ExtensionModel& script : enabledScripts) installedList_->addWidget(_catalogueCard(script, position++));
+        for (const ExtensionModel& script : enabledScripts)
+            installedList_->addWidget(_catalogueCard(script, position++));
     }
     installedList_->addStretch(1);
     installedBody_->setCurrentIndex(enabledChrome.isEmpty() && enabledScripts.isEmpty() ? 0 : 1);
@@ -508,7 +541,8 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
     const QPointer<ExtensionStoreScreen> self(this);
     const QString userId = _currentUserId();
     bool known = false;
-    for (const ExtensionModel& cached : std::as_const(cached_)) known = known || cached.id == script.id;
+    for (const ExtensionModel& cached : std::as_const(cached_))
+        known = known || cached.id == script.id;
     try {
         if (known || !on) {
             co_await database_.toggleExtension(script.id, on, userId);
@@ -551,8 +585,9 @@ QCoro::Task<> ExtensionStoreScreen::_toggleChromeExtension(ChromeExtensionModel 
     }
     chrome_ = manager_.extensions();
     _rebuild();
-    _showMessage(model.isEnabled ? model.name + QStringLiteral(" disabled")
-                                 : QStringLiteral("🦖 ") + model.name + QStringLiteral(" activated!"),
+    _showMessage(model.isEnabled
+                     ? model.name + QStringLiteral(" disabled")
+                     : QStringLiteral("🦖 ") + model.name + QStringLiteral(" activated!"),
                  false);
 }
 
@@ -561,8 +596,9 @@ QCoro::Task<> ExtensionStoreScreen::_uninstallChromeExtension(ChromeExtensionMod
     const QString name = model.name;
     // Named: GCC 12 destroys a capturing lambda temporary inside co_await twice.
     const OverlayBuilder build = [name] {
-        auto* dialog = new AlertDialog(QStringLiteral("Uninstall ") + name + u'?',
-                                       QStringLiteral("This will remove the extension and all its data."));
+        auto* dialog =
+            new AlertDialog(QStringLiteral("Uninstall ") + name + u'?',
+                            QStringLiteral("This will remove the extension and all its data."));
         dialog->setObjectName(QStringLiteral("uninstallDialog"));
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Uninstall"), true, ZODATheme::errorRed);
@@ -581,7 +617,8 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
     const QPointer<ExtensionStoreScreen> self(this);
     QPointer<OverlayRoute> progress;
     try {
-        auto* selector = engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
+        auto* selector =
+            engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
         if (!selector) throw std::runtime_error("the file selector is not available");
         const std::optional<QString> file = co_await selector->openFile({}, {}, {});
         if (!self || !file) co_return;
@@ -595,12 +632,15 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
             [] {
                 auto* box = new QFrame;
                 box->setObjectName(QStringLiteral("installProgress"));
-                box->setStyleSheet(QStringLiteral("QFrame#installProgress { background: %1; border-radius: 16px; }")
-                                       .arg(ZODATheme::firstSurface.name()));
+                box->setStyleSheet(
+                    QStringLiteral(
+                        "QFrame#installProgress { background: %1; border-radius: 16px; }")
+                        .arg(ZODATheme::firstSurface.name()));
                 auto* row = new QHBoxLayout(box);
                 row->setContentsMargins(24, 20, 24, 20);
                 row->addWidget(new CircularProgressIndicator);
-                row->addWidget(textLabel(QStringLiteral("Installing extension..."), 15, ZODATheme::primaryText));
+                row->addWidget(textLabel(QStringLiteral("Installing extension..."), 15,
+                                         ZODATheme::primaryText));
                 return box;
             },
             DialogOptions{.barrierDismissible = false});
@@ -617,7 +657,8 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
         }
     } catch (...) {
         if (progress) progress->pop();
-        if (self) _showMessage(QStringLiteral("Error: ") + describe(std::current_exception()), true);
+        if (self)
+            _showMessage(QStringLiteral("Error: ") + describe(std::current_exception()), true);
     }
 }
 
@@ -654,7 +695,8 @@ QCoro::Task<> ExtensionStoreScreen::_openExtensionPopup(ChromeExtensionModel mod
     _showMessage(QStringLiteral("Popup file not found: ") + file, true);
 }
 
-void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, const QString& file) {
+void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model,
+                                             const QString& file) {
     const QSize size(width() * 9 / 10, height() * 7 / 10);
     const ChromeExtensionModel shown = model;
     ExtensionManager* manager = &manager_;
@@ -664,15 +706,17 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
             auto* box = new QFrame;
             box->setObjectName(QStringLiteral("extensionPopup"));
             box->setFixedSize(size);
-            box->setStyleSheet(QStringLiteral("QFrame#extensionPopup { background: %1; border-radius: 16px; }")
-                                   .arg(ZODATheme::firstSurface.name()));
+            box->setStyleSheet(
+                QStringLiteral("QFrame#extensionPopup { background: %1; border-radius: 16px; }")
+                    .arg(ZODATheme::firstSurface.name()));
             auto* column = new QVBoxLayout(box);
             column->setContentsMargins(12, 10, 12, 12);
             auto* header = new QHBoxLayout;
             header->addWidget(extensionIcon(shown, 24));
             QLabel* name = textLabel(QString(), 15, ZODATheme::primaryText, true);
-            name->setText(QFontMetrics(name->font()).elidedText(_getDisplayName(shown.name), Qt::ElideRight,
-                                                               qMax(40, size.width() - 100)));
+            name->setText(QFontMetrics(name->font())
+                              .elidedText(_getDisplayName(shown.name), Qt::ElideRight,
+                                          qMax(40, size.width() - 100)));
             header->addWidget(name, 1);
             auto* close = new QToolButton;
             close->setObjectName(QStringLiteral("close"));
@@ -689,34 +733,43 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model, 
             settings.fileAccessFolder = shown.localPath;
             // The popup's own scripts run while it loads and expect chrome.* already there;
             // the evaluation after each load below stays for pages that load without it.
-            if (const std::optional<QByteArray> polyfill = assets::load(ExtensionManager::kPolyfillAsset))
+            if (const std::optional<QByteArray> polyfill =
+                    assets::load(ExtensionManager::kPolyfillAsset))
                 settings.documentStartScript = QString::fromUtf8(*polyfill);
             const plugins::CreatedWebView view = factory->createView(
                 box, {}, plugins::WebViewRequest{QUrl::fromLocalFile(file), {}}, settings);
             column->addWidget(view.widget, 1);
             QPointer<plugins::WebViewController> controller = view.controller;
-            QObject::connect(controller, &plugins::WebViewController::loadStopped, box, [controller, manager] {
-                startWithoutWaiting([](QPointer<plugins::WebViewController> page,
-                                       ExtensionManager* extensions) -> QCoro::Task<> {
-                    try {
-                        co_await extensions->initialize();
-                        const std::optional<QByteArray> polyfill = assets::load(ExtensionManager::kPolyfillAsset);
-                        if (!polyfill) throw std::runtime_error("Unable to load asset: \"" +
-                                                                ExtensionManager::kPolyfillAsset.toStdString() + "\"");
-                        if (page) co_await page->evaluateJavascript(QString::fromUtf8(*polyfill));
-                    } catch (...) {
-                        debugPrint(QStringLiteral("[Extension Popup] Failed to inject polyfill: ") +
-                                   describeException(std::current_exception()));
-                    }
-                }(controller, manager));
-            });
+            QObject::connect(
+                controller, &plugins::WebViewController::loadStopped, box, [controller, manager] {
+                    startWithoutWaiting([](QPointer<plugins::WebViewController> page,
+                                           ExtensionManager* extensions) -> QCoro::Task<> {
+                        try {
+                            co_await extensions->initialize();
+                            const std::optional<QByteArray> polyfill =
+                                assets::load(ExtensionManager::kPolyfillAsset);
+                            if (!polyfill)
+                                throw std::runtime_error(
+                                    "Unable to load asset: \"" +
+                                    ExtensionManager::kPolyfillAsset.toStdString() + "\"");
+                            if (page)
+                                co_await page->evaluateJavascript(QString::fromUtf8(*polyfill));
+                        } catch (...) {
+                            debugPrint(
+                                QStringLiteral("[Extension Popup] Failed to inject polyfill: ") +
+                                describeException(std::current_exception()));
+                        }
+                    }(controller, manager));
+                });
             QObject::connect(controller, &plugins::WebViewController::consoleMessage, box,
-                             [](const QString& message) { debugPrint(QStringLiteral("[Extension Popup] ") + message); });
+                             [](const QString& message) {
+                                 debugPrint(QStringLiteral("[Extension Popup] ") + message);
+                             });
             QObject::connect(controller, &plugins::WebViewController::loadFailed, box,
                              [](int code, const QString& description, const QUrl& url) {
-                                 debugPrint(QStringLiteral("[Extension Popup] Load error: ") + QString::number(code) +
-                                            QStringLiteral(" - ") + description + QStringLiteral(" for ") +
-                                            url.toString());
+                                 debugPrint(QStringLiteral("[Extension Popup] Load error: ") +
+                                            QString::number(code) + QStringLiteral(" - ") +
+                                            description + QStringLiteral(" for ") + url.toString());
                              });
             return box;
         },
@@ -745,7 +798,8 @@ QString ExtensionStoreScreen::_getDisplayName(const QString& name) {
 QString ExtensionStoreScreen::_getDisplayDescription(const std::optional<QString>& description) {
     if (!description || description->isEmpty()) return QStringLiteral("No description");
     static const QRegularExpression any(QStringLiteral("__MSG_[A-Za-z0-9_]+__"));
-    if (description->contains(QStringLiteral("__MSG_"))) return QString(*description).replace(any, QString()).trimmed();
+    if (description->contains(QStringLiteral("__MSG_")))
+        return QString(*description).replace(any, QString()).trimmed();
     return *description;
 }
 

@@ -33,7 +33,8 @@ class ExtensionManager;
 class ExtensionStoreScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kChromeStoreAddress = QStringLiteral("https://chromewebstore.google.com");
+    static inline const QString kChromeStoreAddress =
+        QStringLiteral("https://chromewebstore.google.com");
 
     // Over the process's services, as the browser state the application makes; a test passes
     // its own.

@@ -37,10 +37,12 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
-    back->setStyleSheet(QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
+    back->setStyleSheet(
+        QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
     back_ = back;
     auto* barTitle = new QLabel(t.sendFeedback(), bar);
-    texters_.push_back([barTitle](const AppLocalizations& l) { barTitle->setText(l.sendFeedback()); });
+    texters_.push_back(
+        [barTitle](const AppLocalizations& l) { barTitle->setText(l.sendFeedback()); });
     barTitle->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 18px; font-weight: 600;"));
     barRow->addWidget(back_);
     barRow->addWidget(barTitle, 1);
@@ -55,7 +57,8 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("color: #FFC140;"));
     auto* heading = new QLabel(t.weValueYourInput(), body);
-    texters_.push_back([heading](const AppLocalizations& l) { heading->setText(l.weValueYourInput()); });
+    texters_.push_back(
+        [heading](const AppLocalizations& l) { heading->setText(l.weValueYourInput()); });
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 22px; font-weight: 700;"));
     auto* sub = new QLabel(t.helpUsImprove(), body);
@@ -76,7 +79,8 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
         auto* star = new QToolButton(body);
         star->setFont(icons::iconFont(36));
         star->setCursor(Qt::PointingHandCursor);
-        star->setStyleSheet(QStringLiteral("QToolButton { color: #FFC140; border: none; background: transparent; }"));
+        star->setStyleSheet(QStringLiteral(
+            "QToolButton { color: #FFC140; border: none; background: transparent; }"));
         connect(star, &QAbstractButton::clicked, this, [this, n] { setRating(n); });
         stars_.append(star);
         starRow->addWidget(star);
@@ -89,17 +93,20 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(yours);
     message_ = new QPlainTextEdit(body);
     message_->setPlaceholderText(t.feedbackInputHint());
-    texters_.push_back([this](const AppLocalizations& l) { message_->setPlaceholderText(l.feedbackInputHint()); });
+    texters_.push_back(
+        [this](const AppLocalizations& l) { message_->setPlaceholderText(l.feedbackInputHint()); });
     message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 6 + 28);
-    message_->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: #0F1629; color: #F0F0F0; border: 1px solid rgba(255,255,255,0.2);"
-        " border-radius: 12px; padding: 8px; }"));
+    message_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: #0F1629; color: #F0F0F0; border: 1px solid "
+                       "rgba(255,255,255,0.2);"
+                       " border-radius: 12px; padding: 8px; }"));
     layout->addWidget(message_);
     auto* submit = new QPushButton(body);
     submit->setMinimumHeight(52);
     submit->setAutoDefault(false);
     submit->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FFC140; color: #0A1235; border: none; border-radius: 14px; font-size: 16px;"
+        "QPushButton { background: #FFC140; color: #0A1235; border: none; border-radius: 14px; "
+        "font-size: 16px;"
         " font-weight: 700; } QPushButton:disabled { background: rgba(255,193,64,0.5); }"));
     submit_ = submit;
     layout->addWidget(submit_);
@@ -109,7 +116,8 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
     });
-    connect(submit_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_submitFeedback()); });
+    connect(submit_, &QAbstractButton::clicked, this,
+            [this] { startWithoutWaiting(_submitFeedback()); });
     setRating(0);
     setSubmitting(false);
 }
@@ -117,7 +125,8 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
 // Built before it is placed, the screen learns its language when it joins the window.
 void FeedbackScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange)
+        retranslate();
 }
 
 void FeedbackScreen::retranslate() {
@@ -128,15 +137,18 @@ void FeedbackScreen::retranslate() {
 
 const AppLocalizations& FeedbackScreen::texts() const {
     if (const AppLocalizations* inForce = AppLocalizations::of(this)) return *inForce;
-    static const std::unique_ptr<AppLocalizations> english = lookupAppLocalizations(QStringLiteral("en"));
+    static const std::unique_ptr<AppLocalizations> english =
+        lookupAppLocalizations(QStringLiteral("en"));
     return *english;
 }
 
 void FeedbackScreen::setRating(int rating) {
     _rating = rating;
     for (int n = 1; n <= stars_.size(); ++n) {
-        stars_[n - 1]->setText(icons::iconText(icons::codePoint(n <= rating ? u"star" : u"star_border")));
-        stars_[n - 1]->setAccessibleName(n == 1 ? QStringLiteral("1 star") : QStringLiteral("%1 stars").arg(n));
+        stars_[n - 1]->setText(
+            icons::iconText(icons::codePoint(n <= rating ? u"star" : u"star_border")));
+        stars_[n - 1]->setAccessibleName(n == 1 ? QStringLiteral("1 star")
+                                                : QStringLiteral("%1 stars").arg(n));
     }
 }
 
@@ -144,7 +156,8 @@ void FeedbackScreen::setSubmitting(bool submitting) {
     _isSubmitting = submitting;
     submit_->setEnabled(!submitting);
     submit_->setText(submitting ? QStringLiteral("…")
-                                : icons::iconText(icons::codePoint(u"send")) + QStringLiteral("  ") + texts().submitFeedback());
+                                : icons::iconText(icons::codePoint(u"send")) +
+                                      QStringLiteral("  ") + texts().submitFeedback());
     submit_->setAccessibleName(texts().submitFeedback());
 }
 
@@ -176,7 +189,8 @@ QCoro::Task<> FeedbackScreen::_submitFeedback() {
         }
     } catch (...) {
         if (self && isShown()) {
-            showErrorSnackBar(self, t.error() + QStringLiteral(": ") + describeException(std::current_exception()));
+            showErrorSnackBar(self, t.error() + QStringLiteral(": ") +
+                                        describeException(std::current_exception()));
         }
     }
     if (self && isShown()) setSubmitting(false);

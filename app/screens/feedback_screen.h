@@ -3,10 +3,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
-
+#include <QWidget>
 #include <functional>
 #include <vector>
-#include <QWidget>
 
 class QAbstractButton;
 class QPlainTextEdit;

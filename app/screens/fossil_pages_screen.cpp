@@ -2,12 +2,11 @@
 
 #include <QAbstractAnimation>
 #include <QDir>
-#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QHoverEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,9 +16,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 
-#include "app/config/zoda_icons.h"
 #include "app/config/theme_helpers.h"
+#include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/models/url_domain.h"
 #include "app/platform/alert_dialog.h"
@@ -55,8 +55,9 @@ std::optional<QString> optionalText(const sql::Row& row, const QString& key) {
 // Only files the browser saved are removed: a path from a row never reaches elsewhere.
 void removeSavedFile(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return;
-    const QString folder = QDir(QDir(paths::documentsDirectory()).filePath(QStringLiteral("saved_pages")))
-                               .canonicalPath();
+    const QString folder =
+        QDir(QDir(paths::documentsDirectory()).filePath(QStringLiteral("saved_pages")))
+            .canonicalPath();
     const QString file = QFileInfo(*path).canonicalFilePath();
     if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/'))) return;
     QFile::remove(file);
@@ -86,7 +87,9 @@ public:
     }
     QFrame* front() const { return front_; }
     QSize sizeHint() const override { return front_->sizeHint() + QSize(2 * kInset, 0); }
-    QSize minimumSizeHint() const override { return front_->minimumSizeHint() + QSize(2 * kInset, 0); }
+    QSize minimumSizeHint() const override {
+        return front_->minimumSizeHint() + QSize(2 * kInset, 0);
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
@@ -170,16 +173,17 @@ FossilPagesScreen::FossilPagesScreen(QWidget* parent) : QWidget(parent) {
             [this] { startWithoutWaiting(_showClearAllDialog()); });
     column->addWidget(bar);
 
-    body_ = new ListScreenBody(QStringLiteral("🦴"), QStringLiteral("No Fossilized Pages"),
-                               QStringLiteral("Save pages for offline reading\nusing the fossil button"),
-                               16, 12, this);
+    body_ = new ListScreenBody(
+        QStringLiteral("🦴"), QStringLiteral("No Fossilized Pages"),
+        QStringLiteral("Save pages for offline reading\nusing the fossil button"), 16, 12, this);
     column->addWidget(body_, 1);
     // The cards take the side margins themselves, so a swiped one slides on to the list's edge.
     body_->list()->column()->setContentsMargins(0, 16, 0, 16);
 
     // Refreshing: F5, or scrolling further up at the top of the list.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, [this] { startWithoutWaiting(_loadSavedPages()); });
+    connect(refresh, &QShortcut::activated, this,
+            [this] { startWithoutWaiting(_loadSavedPages()); });
 
     startWithoutWaiting(_loadSavedPages());
 }
@@ -317,17 +321,18 @@ TapCard* FossilPagesScreen::buildCard(const sql::Row& row, int index) {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new ElidedLabel(
-        optionalText(row, QStringLiteral("title")).value_or(QStringLiteral("Untitled")), card->front());
+        optionalText(row, QStringLiteral("title")).value_or(QStringLiteral("Untitled")),
+        card->front());
     title->setObjectName(QStringLiteral("title"));
     ZODATheme::setTextStyle(title, TextStyleName::titleMedium);
     texts->addWidget(title);
-    auto* domain = new ElidedLabel(_extractDomain(row.value(QStringLiteral("url")).toString()),
-                                   card->front());
+    auto* domain =
+        new ElidedLabel(_extractDomain(row.value(QStringLiteral("url")).toString()), card->front());
     domain->setObjectName(QStringLiteral("domain"));
     domain->setStyleSheet(textColorRule(ZODATheme::secondaryText));
     texts->addWidget(domain);
-    auto* when = new QLabel(_formatDate(row.value(QStringLiteral("saved_at")).toString(), Clock::now()),
-                            card->front());
+    auto* when = new QLabel(
+        _formatDate(row.value(QStringLiteral("saved_at")).toString(), Clock::now()), card->front());
     when->setObjectName(QStringLiteral("savedAt"));
     when->setStyleSheet(textColorRule(ZODATheme::mutedText));
     // On the title's side, whatever the direction of the time's own text.

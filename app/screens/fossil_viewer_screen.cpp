@@ -64,7 +64,10 @@ ReadResult readUtf8(const QString& path) {
 
 FossilViewerScreen::FossilViewerScreen(QString title, std::optional<QString> htmlPath,
                                        std::optional<QString> url, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)), htmlPath_(std::move(htmlPath)), url_(std::move(url)) {
+    : QWidget(parent),
+      title_(std::move(title)),
+      htmlPath_(std::move(htmlPath)),
+      url_(std::move(url)) {
     setObjectName(QStringLiteral("FossilViewerScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -84,12 +87,12 @@ FossilViewerScreen::FossilViewerScreen(QString title, std::optional<QString> htm
     if (url_) {
         auto* urlLine = new ElidedLabel(*url_, heading);
         urlLine->setObjectName(QStringLiteral("viewerUrl"));
-        urlLine->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                   .arg(ZODATheme::mutedText.name()));
+        urlLine->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 11px;").arg(ZODATheme::mutedText.name()));
         lines->addWidget(urlLine);
     }
-    static_cast<QHBoxLayout*>(bar->layout())->insertWidget(bar->layout()->indexOf(bar->titleLabel()),
-                                                           heading, 1);
+    static_cast<QHBoxLayout*>(bar->layout())
+        ->insertWidget(bar->layout()->indexOf(bar->titleLabel()), heading, 1);
     auto* badge = new QLabel(QStringLiteral("🦴 FOSSIL"), bar);
     badge->setObjectName(QStringLiteral("fossilBadge"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(255, 193, 7, 40);"
@@ -161,7 +164,8 @@ void FossilViewerScreen::showPage(const QByteArray& html) {
         copyDir_ = std::make_unique<QTemporaryDir>();
         const QString copy = copyDir_->filePath(QStringLiteral("page.html"));
         QFile file(copy);
-        if (!copyDir_->isValid() || !file.open(QIODevice::WriteOnly) || file.write(locked) != locked.size()) {
+        if (!copyDir_->isValid() || !file.open(QIODevice::WriteOnly) ||
+            file.write(locked) != locked.size()) {
             error_ = true;
             body_->setCurrentWidget(errorView_);
             return;
@@ -240,7 +244,10 @@ void FossilViewerScreen::openInTab(const QUrl& url) {
     // Not from inside the engine's question.
     const QPointer<FossilViewerScreen> self(this);
     QMetaObject::invokeMethod(
-        this, [self, url] { if (self) startWithoutWaiting(self->openLink(url)); },
+        this,
+        [self, url] {
+            if (self) startWithoutWaiting(self->openLink(url));
+        },
         Qt::QueuedConnection);
 }
 

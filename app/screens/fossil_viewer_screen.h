@@ -4,8 +4,8 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QUrl>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <optional>

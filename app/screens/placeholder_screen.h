@@ -9,13 +9,13 @@ namespace zoda {
 // take its place, and offers a way back.
 class PlaceholderScreen : public QWidget {
     Q_OBJECT
-  public:
+public:
     PlaceholderScreen(QString routeName, QString screenName, QWidget* parent = nullptr);
 
     const QString& routeName() const { return routeName_; }
     const QString& screenName() const { return screenName_; }
 
-  private:
+private:
     QString routeName_;
     QString screenName_;
 };

@@ -9,12 +9,12 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include "app/platform/shown_text.h"
-#include "app/config/zoda_icons.h"
 #include "app/config/theme_helpers.h"
+#include "app/config/zoda_icons.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/async.h"
 #include "app/platform/navigator.h"
+#include "app/platform/shown_text.h"
 #include "app/widgets/screen_parts.h"
 #include "engine/channel_registry.h"
 #include "settings/build_settings.h"
@@ -352,8 +352,8 @@ void PrivacyModeScreen::onLoadStart(const QString& tabId, const QUrl& url) {
     rebuildChips();
 }
 
-QCoro::Task<> PrivacyModeScreen::onLoadStop(QString tabId, QPointer<plugins::WebViewController> view,
-                                            QUrl url) {
+QCoro::Task<> PrivacyModeScreen::onLoadStop(QString tabId,
+                                            QPointer<plugins::WebViewController> view, QUrl url) {
     const QPointer<PrivacyModeScreen> self(this);
     // The title of the view that stopped, asked of that view only.
     QVariant title;

@@ -41,8 +41,8 @@ QString colorText(const QColor& color) {
 // One row of the list: an icon, a title over a subtitle, and an optional trailing mark.
 class SettingsTile : public QAbstractButton {
 public:
-    SettingsTile(const QString& name, const char16_t* icon, const QColor& iconColor,
-                 bool iconInBox, QWidget* parent)
+    SettingsTile(const QString& name, const char16_t* icon, const QColor& iconColor, bool iconInBox,
+                 QWidget* parent)
         : QAbstractButton(parent) {
         setObjectName(name);
         setCursor(Qt::PointingHandCursor);
@@ -53,16 +53,18 @@ public:
         QLabel* mark = iconLabel(icon, iconColor, 24, this);
         if (iconInBox) {
             mark->setFixedSize(40, 40);
-            mark->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
-                                    .arg(colorText(iconColor),
-                                         colorText(withAlpha(ZODATheme::brandNavy, 50))));
+            mark->setStyleSheet(
+                QStringLiteral("color: %1; background: %2; border-radius: 10px;")
+                    .arg(colorText(iconColor), colorText(withAlpha(ZODATheme::brandNavy, 50))));
         }
         row->addWidget(mark);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        title_ = coloredLabel(QString(), themeTextFont(16, QFont::Medium), ZODATheme::primaryText, this);
+        title_ =
+            coloredLabel(QString(), themeTextFont(16, QFont::Medium), ZODATheme::primaryText, this);
         title_->setObjectName(QStringLiteral("tileTitle"));
-        subtitle_ = coloredLabel(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, this);
+        subtitle_ = coloredLabel(QString(), themeTextFont(13, QFont::Normal),
+                                 ZODATheme::secondaryText, this);
         subtitle_->setObjectName(QStringLiteral("tileSubtitle"));
         // The English subtitles stand under a title in any language, on the same side.
         alignToReadingSide(title_);
@@ -130,7 +132,8 @@ QWidget* sheetContent(const QString& name, const QString& title, QVBoxLayout** r
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 20, 20, 24);
     column->setSpacing(12);
-    QLabel* heading = coloredLabel(title, themeTextFont(20, QFont::Bold), ZODATheme::primaryText, sheet);
+    QLabel* heading =
+        coloredLabel(title, themeTextFont(20, QFont::Bold), ZODATheme::primaryText, sheet);
     heading->setObjectName(QStringLiteral("sheetTitle"));
     column->addWidget(heading);
     *rows = column;
@@ -226,7 +229,8 @@ QWidget* SettingsScreen::buildAppBar() {
 }
 
 QWidget* SettingsScreen::_buildHeading(const QString& text) {
-    QLabel* heading = coloredLabel(text, themeTextFont(12, QFont::DemiBold, 1.2), ZODATheme::mutedText, this);
+    QLabel* heading =
+        coloredLabel(text, themeTextFont(12, QFont::DemiBold, 1.2), ZODATheme::mutedText, this);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setContentsMargins(16, 20, 16, 8);
     headings_ << heading;
@@ -249,23 +253,26 @@ void SettingsScreen::buildList() {
     };
 
     list_->addWidget(_buildHeading(QString()));
-    addTile(QStringLiteral("bookmarks"), u"bookmark", navy, false, open(QStringLiteral("/bookmarks")))
+    addTile(QStringLiteral("bookmarks"), u"bookmark", navy, false,
+            open(QStringLiteral("/bookmarks")))
         ->addArrow();
     list_->addWidget(divider(this));
     addTile(QStringLiteral("downloads"), u"download", navy, false, [this] {
         if (Navigator* navigator = Navigator::of(this)) navigator->push(new DownloadsScreen());
     })->addArrow();
     list_->addWidget(divider(this));
-    SettingsTile* language =
-        addTile(QStringLiteral("language"), u"language", navy, false, [this] { _showLanguageSelector(); });
+    SettingsTile* language = addTile(QStringLiteral("language"), u"language", navy, false,
+                                     [this] { _showLanguageSelector(); });
     language->addFlag();
     language->addArrow();
     list_->addWidget(divider(this));
     list_->addWidget(_buildHeading(QStringLiteral("BROWSER")));
-    addTile(QStringLiteral("privacy"), u"privacy_tip", navy, false, [this] { _showPrivacySettings(); })
-        ->addArrow();
-    addTile(QStringLiteral("appearance"), u"palette", navy, false, [this] { _showAppearanceSettings(); })
-        ->addArrow();
+    addTile(QStringLiteral("privacy"), u"privacy_tip", navy, false, [this] {
+        _showPrivacySettings();
+    })->addArrow();
+    addTile(QStringLiteral("appearance"), u"palette", navy, false, [this] {
+        _showAppearanceSettings();
+    })->addArrow();
     list_->addWidget(divider(this));
     list_->addWidget(_buildHeading(QStringLiteral("SUPPORT")));
     addTile(QStringLiteral("feedback"), u"feedback", navy, true, open(QStringLiteral("/feedback")))
@@ -290,10 +297,12 @@ void SettingsScreen::updateTexts() {
         if (auto* flag = tile->findChild<QLabel*>(QStringLiteral("tileFlag")))
             flag->setText(language.flag);
     set(QStringLiteral("privacy"), t.privacyAndSecurity(),
-        _doNotTrack ? QStringLiteral("Do Not Track enabled") : QStringLiteral("Standard protection"));
+        _doNotTrack ? QStringLiteral("Do Not Track enabled")
+                    : QStringLiteral("Standard protection"));
     set(QStringLiteral("appearance"), t.appearance(),
         t.theme() + QStringLiteral(": ") + (_theme == kDark ? t.darkMode() : t.lightMode()));
-    set(QStringLiteral("feedback"), t.sendFeedback(), QStringLiteral("Help us improve ZODA Browser"));
+    set(QStringLiteral("feedback"), t.sendFeedback(),
+        QStringLiteral("Help us improve ZODA Browser"));
     set(QStringLiteral("about"), t.about() + QStringLiteral(" ZODA Browser"), versionText);
 }
 
@@ -349,9 +358,12 @@ void SettingsScreen::_saveSetting(const QString& key, const QVariant& value) {
 }
 
 void SettingsScreen::setSwitch(const QString& key, bool value) {
-    if (key == blockPopupsKey) _blockPopups = value;
-    else if (key == doNotTrackKey) _doNotTrack = value;
-    else if (key == saveFormDataKey) _saveFormData = value;
+    if (key == blockPopupsKey)
+        _blockPopups = value;
+    else if (key == doNotTrackKey)
+        _doNotTrack = value;
+    else if (key == saveFormDataKey)
+        _saveFormData = value;
     updateTexts();
     _saveSetting(key, value);
     // The tab views follow the switch from their next request on.
@@ -360,109 +372,120 @@ void SettingsScreen::setSwitch(const QString& key, bool value) {
 
 void SettingsScreen::_showLanguageSelector() {
     const QPointer<SettingsScreen> self(this);
-    openBottomSheet(this, [self]() -> QWidget* {
-        const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
-        QVBoxLayout* rows = nullptr;
-        QWidget* sheet = sheetContent(QStringLiteral("languageSheet"), t.selectLanguage(), &rows);
-        const QString current =
-            self && self->locale_ ? self->locale_->currentLocaleInfo().languageCode() : QString();
-        for (const LocaleInfo& info : LocaleProvider::supportedLocales()) {
-            const bool selected = info.languageCode() == current;
-            auto* entry = new QPushButton(sheet);
-            entry->setObjectName(QStringLiteral("language_") + info.languageCode());
-            entry->setFlat(true);
-            entry->setCursor(Qt::PointingHandCursor);
-            entry->setMinimumHeight(48);
-            entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
-            auto* line = new QHBoxLayout(entry);
-            line->setContentsMargins(8, 4, 8, 4);
-            line->setSpacing(12);
-            auto* flag = new QLabel(info.flag, entry);
-            flag->setFont(icons::emojiFont(24));
-            line->addWidget(flag);
-            auto* names = new QVBoxLayout();
-            names->setSpacing(0);
-            QLabel* native = coloredLabel(info.nativeName,
-                                       themeTextFont(15, selected ? QFont::Bold : QFont::Normal),
-                                       selected ? ZODATheme::brandNavy : ZODATheme::primaryText,
-                                       entry);
-            native->setObjectName(QStringLiteral("nativeName"));
-            QLabel* english =
-                coloredLabel(info.englishName, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, entry);
-            for (QLabel* name : {native, english}) {
-                alignToReadingSide(name);
-                names->addWidget(name);
+    openBottomSheet(
+        this,
+        [self]() -> QWidget* {
+            const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
+            QVBoxLayout* rows = nullptr;
+            QWidget* sheet =
+                sheetContent(QStringLiteral("languageSheet"), t.selectLanguage(), &rows);
+            const QString current = self && self->locale_
+                                        ? self->locale_->currentLocaleInfo().languageCode()
+                                        : QString();
+            for (const LocaleInfo& info : LocaleProvider::supportedLocales()) {
+                const bool selected = info.languageCode() == current;
+                auto* entry = new QPushButton(sheet);
+                entry->setObjectName(QStringLiteral("language_") + info.languageCode());
+                entry->setFlat(true);
+                entry->setCursor(Qt::PointingHandCursor);
+                entry->setMinimumHeight(48);
+                entry->setStyleSheet(
+                    QStringLiteral("QPushButton { text-align: left; border: none; }"));
+                auto* line = new QHBoxLayout(entry);
+                line->setContentsMargins(8, 4, 8, 4);
+                line->setSpacing(12);
+                auto* flag = new QLabel(info.flag, entry);
+                flag->setFont(icons::emojiFont(24));
+                line->addWidget(flag);
+                auto* names = new QVBoxLayout();
+                names->setSpacing(0);
+                QLabel* native = coloredLabel(
+                    info.nativeName, themeTextFont(15, selected ? QFont::Bold : QFont::Normal),
+                    selected ? ZODATheme::brandNavy : ZODATheme::primaryText, entry);
+                native->setObjectName(QStringLiteral("nativeName"));
+                QLabel* english = coloredLabel(info.englishName, themeTextFont(12, QFont::Normal),
+                                               ZODATheme::mutedText, entry);
+                for (QLabel* name : {native, english}) {
+                    alignToReadingSide(name);
+                    names->addWidget(name);
+                }
+                entry->setAccessibleName(info.nativeName + QStringLiteral(", ") + info.englishName);
+                line->addLayout(names, 1);
+                if (selected) line->addWidget(iconLabel(u"check", ZODATheme::brandNavy, 22, entry));
+                const QLocale locale = info.locale;
+                QObject::connect(entry, &QPushButton::clicked, entry, [self, entry, locale] {
+                    const QPointer<QPushButton> tapped(entry);
+                    auto choose = [](QPointer<SettingsScreen> screen, QPointer<QPushButton> tapped,
+                                     QLocale locale) -> QCoro::Task<> {
+                        if (!screen || !screen->locale_) co_return;
+                        co_await screen->locale_->setLocale(locale);
+                        // Closed only while it is still shown.
+                        if (tapped) closeOverlay(tapped);
+                    };
+                    startWithoutWaiting(choose(self, tapped, locale));
+                });
+                rows->addWidget(entry);
             }
-            entry->setAccessibleName(info.nativeName + QStringLiteral(", ") + info.englishName);
-            line->addLayout(names, 1);
-            if (selected) line->addWidget(iconLabel(u"check", ZODATheme::brandNavy, 22, entry));
-            const QLocale locale = info.locale;
-            QObject::connect(entry, &QPushButton::clicked, entry, [self, entry, locale] {
-                const QPointer<QPushButton> tapped(entry);
-                auto choose = [](QPointer<SettingsScreen> screen, QPointer<QPushButton> tapped,
-                                 QLocale locale) -> QCoro::Task<> {
-                    if (!screen || !screen->locale_) co_return;
-                    co_await screen->locale_->setLocale(locale);
-                    // Closed only while it is still shown.
-                    if (tapped) closeOverlay(tapped);
-                };
-                startWithoutWaiting(choose(self, tapped, locale));
-            });
-            rows->addWidget(entry);
-        }
-        return sheet;
-    }, sheetOptions());
+            return sheet;
+        },
+        sheetOptions());
 }
 
 void SettingsScreen::_showPrivacySettings() {
     const QPointer<SettingsScreen> self(this);
-    openBottomSheet(this, [self]() -> QWidget* {
-        const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
-        QVBoxLayout* rows = nullptr;
-        QWidget* sheet = sheetContent(QStringLiteral("privacySheet"), t.privacyAndSecurity(), &rows);
-        struct Row {
-            const char* name;
-            QString title;
-            QString subtitle;
-            QString key;
-            bool value;
-        };
-        const QList<Row> switches = {
-            {"blockPopupsSwitch", QStringLiteral("Block Pop-ups"),
-             QStringLiteral("Prevent unwanted pop-up windows"), blockPopupsKey,
-             self && self->_blockPopups},
-            {"doNotTrackSwitch", QStringLiteral("Do Not Track"),
-             QStringLiteral("Request websites not to track you"), doNotTrackKey,
-             self && self->_doNotTrack},
-            {"saveFormDataSwitch", QStringLiteral("Save Form Data"),
-             QStringLiteral("Remember form inputs for autofill"), saveFormDataKey,
-             self && self->_saveFormData},
-        };
-        for (const Row& row : switches) {
-            auto* line = new QWidget(sheet);
-            auto* layout = new QHBoxLayout(line);
-            layout->setContentsMargins(0, 4, 0, 4);
-            auto* texts = new QVBoxLayout();
-            texts->setSpacing(2);
-            for (QLabel* text : {coloredLabel(row.title, themeTextFont(15, QFont::Medium), ZODATheme::primaryText, line),
-                                 coloredLabel(row.subtitle, themeTextFont(12, QFont::Normal), ZODATheme::mutedText, line)}) {
-                alignToReadingSide(text);
-                texts->addWidget(text);
+    openBottomSheet(
+        this,
+        [self]() -> QWidget* {
+            const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
+            QVBoxLayout* rows = nullptr;
+            QWidget* sheet =
+                sheetContent(QStringLiteral("privacySheet"), t.privacyAndSecurity(), &rows);
+            struct Row {
+                const char* name;
+                QString title;
+                QString subtitle;
+                QString key;
+                bool value;
+            };
+            const QList<Row> switches = {
+                {"blockPopupsSwitch", QStringLiteral("Block Pop-ups"),
+                 QStringLiteral("Prevent unwanted pop-up windows"), blockPopupsKey,
+                 self && self->_blockPopups},
+                {"doNotTrackSwitch", QStringLiteral("Do Not Track"),
+                 QStringLiteral("Request websites not to track you"), doNotTrackKey,
+                 self && self->_doNotTrack},
+                {"saveFormDataSwitch", QStringLiteral("Save Form Data"),
+                 QStringLiteral("Remember form inputs for autofill"), saveFormDataKey,
+                 self && self->_saveFormData},
+            };
+            for (const Row& row : switches) {
+                auto* line = new QWidget(sheet);
+                auto* layout = new QHBoxLayout(line);
+                layout->setContentsMargins(0, 4, 0, 4);
+                auto* texts = new QVBoxLayout();
+                texts->setSpacing(2);
+                for (QLabel* text : {coloredLabel(row.title, themeTextFont(15, QFont::Medium),
+                                                  ZODATheme::primaryText, line),
+                                     coloredLabel(row.subtitle, themeTextFont(12, QFont::Normal),
+                                                  ZODATheme::mutedText, line)}) {
+                    alignToReadingSide(text);
+                    texts->addWidget(text);
+                }
+                layout->addLayout(texts, 1);
+                auto* toggle = new ToggleSwitch(ZODATheme::brandNavy, line);
+                toggle->setObjectName(QString::fromLatin1(row.name));
+                toggle->setAccessibleName(row.title);
+                toggle->setChecked(row.value);
+                const QString key = row.key;
+                QObject::connect(toggle, &QAbstractButton::toggled, toggle, [self, key](bool on) {
+                    if (self) self->setSwitch(key, on);
+                });
+                layout->addWidget(toggle);
+                rows->addWidget(line);
             }
-            layout->addLayout(texts, 1);
-            auto* toggle = new ToggleSwitch(ZODATheme::brandNavy, line);
-            toggle->setObjectName(QString::fromLatin1(row.name));
-            toggle->setAccessibleName(row.title);
-            toggle->setChecked(row.value);
-            const QString key = row.key;
-            QObject::connect(toggle, &QAbstractButton::toggled, toggle, [self, key](bool on) {
-                if (self) self->setSwitch(key, on);
-            });
-            layout->addWidget(toggle);
-            rows->addWidget(line);
-        }
-        return sheet;
-    }, sheetOptions());
+            return sheet;
+        },
+        sheetOptions());
 }
 
 QWidget* SettingsScreen::buildAppearanceCards(QWidget* sheet) {
@@ -493,13 +516,15 @@ QWidget* SettingsScreen::buildAppearanceCards(QWidget* sheet) {
                                       "border-radius: 12px; }")
                            .arg(colorText(withAlpha(ZODATheme::brandNavy, 30)),
                                 ZODATheme::brandNavy.name())
-                     : QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }")
+                     : QStringLiteral(
+                           "QPushButton { background: %1; border: none; border-radius: 12px; }")
                            .arg(ZODATheme::firstSurface.name()));
         auto* column = new QVBoxLayout(button);
         const QColor ink = selected ? ZODATheme::brandNavy : ZODATheme::mutedText;
         column->addWidget(iconLabel(card.icon, ink, 32, button));
-        QLabel* label = coloredLabel(card.label, themeTextFont(14, QFont::DemiBold),
-                                  selected ? ZODATheme::brandNavy : ZODATheme::primaryText, button);
+        QLabel* label =
+            coloredLabel(card.label, themeTextFont(14, QFont::DemiBold),
+                         selected ? ZODATheme::brandNavy : ZODATheme::primaryText, button);
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
         const QString theme = card.theme;
@@ -511,17 +536,21 @@ QWidget* SettingsScreen::buildAppearanceCards(QWidget* sheet) {
 
 void SettingsScreen::_showAppearanceSettings() {
     const QPointer<SettingsScreen> self(this);
-    openBottomSheet(this, [self]() -> QWidget* {
-        const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
-        QVBoxLayout* rows = nullptr;
-        QWidget* sheet = sheetContent(QStringLiteral("appearanceSheet"), t.appearance(), &rows);
-        rows->addWidget(coloredLabel(t.theme(), themeTextFont(13, QFont::Normal), ZODATheme::mutedText, sheet));
-        if (self) {
-            self->appearanceCards_ = self->buildAppearanceCards(sheet);
-            rows->addWidget(self->appearanceCards_);
-        }
-        return sheet;
-    }, sheetOptions());
+    openBottomSheet(
+        this,
+        [self]() -> QWidget* {
+            const AppLocalizations& t = AppLocalizations::ofOrEnglish(self);
+            QVBoxLayout* rows = nullptr;
+            QWidget* sheet = sheetContent(QStringLiteral("appearanceSheet"), t.appearance(), &rows);
+            rows->addWidget(coloredLabel(t.theme(), themeTextFont(13, QFont::Normal),
+                                         ZODATheme::mutedText, sheet));
+            if (self) {
+                self->appearanceCards_ = self->buildAppearanceCards(sheet);
+                rows->addWidget(self->appearanceCards_);
+            }
+            return sheet;
+        },
+        sheetOptions());
 }
 
 void SettingsScreen::setTheme(const QString& theme) {
@@ -540,7 +569,8 @@ void SettingsScreen::setTheme(const QString& theme) {
     _saveSetting(themeKey, theme);
     if (theme == kLight) {
         SnackBar bar;
-        bar.text = AppLocalizations::ofOrEnglish(this).lightMode() + QStringLiteral(" coming soon!");
+        bar.text =
+            AppLocalizations::ofOrEnglish(this).lightMode() + QStringLiteral(" coming soon!");
         bar.backgroundColor = ZODATheme::firstSurface;
         showSnackBar(this, bar);
     }
@@ -549,26 +579,31 @@ void SettingsScreen::setTheme(const QString& theme) {
 void SettingsScreen::_showAboutDialog() {
     const QPointer<SettingsScreen> self(this);
     openDialog(this, [self]() -> QWidget* {
-        QWidget* dialog = filledBox(QStringLiteral("aboutDialog"), ZODATheme::firstSurface, nullptr, 16);
+        QWidget* dialog =
+            filledBox(QStringLiteral("aboutDialog"), ZODATheme::firstSurface, nullptr, 16);
         // Wide enough for the licence lines; a narrow window still bounds it.
         dialog->setMinimumWidth(400);
         dialog->setMaximumWidth(420);
         auto* column = new QVBoxLayout(dialog);
         column->setContentsMargins(24, 24, 24, 16);
         column->setSpacing(4);
-        QLabel* name = coloredLabel(QStringLiteral("ZODA"), themeTextFont(22, QFont::Bold), ZODATheme::primaryText, dialog);
+        QLabel* name = coloredLabel(QStringLiteral("ZODA"), themeTextFont(22, QFont::Bold),
+                                    ZODATheme::primaryText, dialog);
         name->setObjectName(QStringLiteral("aboutName"));
         column->addWidget(name);
-        QLabel* version = coloredLabel(QStringLiteral("1.0.0"), themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, dialog);
+        QLabel* version = coloredLabel(QStringLiteral("1.0.0"), themeTextFont(14, QFont::Normal),
+                                       ZODATheme::secondaryText, dialog);
         version->setObjectName(QStringLiteral("aboutVersion"));
         column->addWidget(version);
-        QLabel* legal = coloredLabel(settings::value("ZODA_LEGAL_NOTICE"), themeTextFont(12, QFont::Normal),
-                                  ZODATheme::mutedText, dialog);
+        QLabel* legal =
+            coloredLabel(settings::value("ZODA_LEGAL_NOTICE"), themeTextFont(12, QFont::Normal),
+                         ZODATheme::mutedText, dialog);
         legal->setObjectName(QStringLiteral("aboutLegal"));
         legal->setWordWrap(true);
         column->addWidget(legal);
         column->addSpacing(16);
-        QLabel* text = coloredLabel(aboutText, themeTextFont(14, QFont::Normal), ZODATheme::primaryText, dialog);
+        QLabel* text = coloredLabel(aboutText, themeTextFont(14, QFont::Normal),
+                                    ZODATheme::primaryText, dialog);
         text->setObjectName(QStringLiteral("aboutText"));
         text->setWordWrap(true);
         column->addWidget(text);
@@ -580,9 +615,10 @@ void SettingsScreen::_showAboutDialog() {
         auto* licenceRows = new QVBoxLayout(licenceList);
         licenceRows->setContentsMargins(0, 0, 0, 0);
         for (const Licence& entry : licences()) {
-            QLabel* line = coloredLabel(QStringLiteral("<b>%1</b><br>%2")
-                                         .arg(entry.library.toHtmlEscaped(), entry.licence.toHtmlEscaped()),
-                                     themeTextFont(12, QFont::Normal), ZODATheme::secondaryText, licenceList);
+            QLabel* line = coloredLabel(
+                QStringLiteral("<b>%1</b><br>%2")
+                    .arg(entry.library.toHtmlEscaped(), entry.licence.toHtmlEscaped()),
+                themeTextFont(12, QFont::Normal), ZODATheme::secondaryText, licenceList);
             line->setTextFormat(Qt::RichText);
             line->setWordWrap(true);
             licenceRows->addWidget(line);
@@ -593,7 +629,8 @@ void SettingsScreen::_showAboutDialog() {
         licenceArea->setFrameShape(QFrame::NoFrame);
         licenceArea->setWidgetResizable(true);
         licenceArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        licenceArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        licenceArea->setStyleSheet(QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         licenceArea->setWidget(licenceList);
         licenceArea->viewport()->setAutoFillBackground(false);
         licenceArea->hide();
@@ -604,12 +641,14 @@ void SettingsScreen::_showAboutDialog() {
         auto* showLicences = new QPushButton(QStringLiteral("View licenses"), dialog);
         showLicences->setObjectName(QStringLiteral("viewLicenses"));
         showLicences->setFlat(true);
-        QObject::connect(showLicences, &QPushButton::clicked, licenceArea, [licenceArea, licenceList, showLicences] {
-            // As tall as the whole list, as far as the window lets it.
-            licenceArea->setMinimumHeight(qMin(licenceList->sizeHint().height(), 360));
-            licenceArea->show();
-            showLicences->hide();
-        });
+        QObject::connect(
+            showLicences, &QPushButton::clicked, licenceArea,
+            [licenceArea, licenceList, showLicences] {
+                // As tall as the whole list, as far as the window lets it.
+                licenceArea->setMinimumHeight(qMin(licenceList->sizeHint().height(), 360));
+                licenceArea->show();
+                showLicences->hide();
+            });
         buttons->addWidget(showLicences);
         auto* close = new QPushButton(QStringLiteral("Close"), dialog);
         close->setObjectName(QStringLiteral("closeAbout"));

@@ -21,8 +21,8 @@
 #include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
-#include "app/widgets/zoda_loading_widget.h"
 #include "app/widgets/screen_parts.h"
+#include "app/widgets/zoda_loading_widget.h"
 
 namespace zoda {
 
@@ -63,7 +63,8 @@ SetupProfileScreen::SetupProfileScreen(QWidget* parent) : QWidget(parent) {
     name_->setMaximumWidth(420);
     name_->setStyleSheet(QStringLiteral(
         "QLineEdit { background: #0F1629; color: #F0F0F0; border: 1px solid rgba(255,255,255,0.2);"
-        " border-radius: 12px; padding: 12px; font-size: 16px; } QLineEdit:focus { border: 2px solid #FFC140; }"));
+        " border-radius: 12px; padding: 12px; font-size: 16px; } QLineEdit:focus { border: 2px "
+        "solid #FFC140; }"));
     nameErrorLabel_ = new QLabel(form);
     nameErrorLabel_->setAlignment(Qt::AlignCenter);
     nameErrorLabel_->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
@@ -72,7 +73,8 @@ SetupProfileScreen::SetupProfileScreen(QWidget* parent) : QWidget(parent) {
     save->setMinimumSize(240, 52);
     save->setAutoDefault(false);
     save->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #FFC140; color: #0A1235; border: none; border-radius: 14px; font-size: 16px;"
+        "QPushButton { background: #FFC140; color: #0A1235; border: none; border-radius: 14px; "
+        "font-size: 16px;"
         " font-weight: 700; } QPushButton:disabled { background: rgba(255,193,64,0.5); }"));
     save_ = save;
     auto* skip = new QPushButton(QStringLiteral("Skip for now"), form);
@@ -80,12 +82,14 @@ SetupProfileScreen::SetupProfileScreen(QWidget* parent) : QWidget(parent) {
     skip->setAutoDefault(false);
     skip->setStyleSheet(QStringLiteral("QPushButton { color: #6B7280; border: none; }"));
     skip_ = skip;
-    auto* info = new QLabel(icons::iconText(icons::codePoint(u"info_outline")) +
-                                QStringLiteral("  Your browsing data is synced across devices when signed in!"),
-                            form);
+    auto* info = new QLabel(
+        icons::iconText(icons::codePoint(u"info_outline")) +
+            QStringLiteral("  Your browsing data is synced across devices when signed in!"),
+        form);
     info->setAlignment(Qt::AlignCenter);
     info->setStyleSheet(QStringLiteral("color: #6B7280; font-size: 12px;"));
-    for (QWidget* w : {static_cast<QWidget*>(badge), static_cast<QWidget*>(title), static_cast<QWidget*>(question)})
+    for (QWidget* w : {static_cast<QWidget*>(badge), static_cast<QWidget*>(title),
+                       static_cast<QWidget*>(question)})
         column->addWidget(w);
     column->addWidget(name_, 0, Qt::AlignHCenter);
     column->addWidget(nameErrorLabel_);
@@ -96,8 +100,10 @@ SetupProfileScreen::SetupProfileScreen(QWidget* parent) : QWidget(parent) {
     stack_->addWidget(form);
     setSaving(false);
 
-    connect(save_, &QAbstractButton::clicked, this, [this] { startWithoutWaiting(_saveProfile()); });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { startWithoutWaiting(_saveProfile()); });
+    connect(save_, &QAbstractButton::clicked, this,
+            [this] { startWithoutWaiting(_saveProfile()); });
+    connect(name_, &QLineEdit::returnPressed, this,
+            [this] { startWithoutWaiting(_saveProfile()); });
     connect(skip_, &QAbstractButton::clicked, this, [this] { _skipForNow(); });
     startWithoutWaiting(_initializeProfile());
 }
@@ -120,13 +126,18 @@ QCoro::Task<> SetupProfileScreen::_initializeProfile() {
         // The form still comes up: the browser loads the user's data again when it opens.
         debugPrint(QStringLiteral("[SetupProfile] Initialization error: ") +
                    describeException(std::current_exception()));
-        if (self) showSnackBar(self, QStringLiteral("Could not load your browsing data; it will load when the browser opens."));
+        if (self)
+            showSnackBar(
+                self,
+                QStringLiteral(
+                    "Could not load your browsing data; it will load when the browser opens."));
     }
     if (!self || !isShown()) co_return;
     _isLoading = false;
     stack_->setCurrentIndex(1);
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
-    if (user && user->displayName && !user->displayName->isEmpty()) name_->setText(*user->displayName);
+    if (user && user->displayName && !user->displayName->isEmpty())
+        name_->setText(*user->displayName);
     emit loaded();
 }
 
@@ -134,8 +145,10 @@ QCoro::Task<> SetupProfileScreen::_saveProfile() {
     if (_isSaving || _isLoading) co_return;
     const QString name = name_->text().trimmed();
     QString error;
-    if (name.isEmpty()) error = QStringLiteral("Please enter your name");
-    else if (name.size() < 2) error = QStringLiteral("Name must be at least 2 characters");
+    if (name.isEmpty())
+        error = QStringLiteral("Please enter your name");
+    else if (name.size() < 2)
+        error = QStringLiteral("Name must be at least 2 characters");
     nameErrorLabel_->setText(error);
     nameErrorLabel_->setVisible(!error.isEmpty());
     if (!error.isEmpty()) co_return;
@@ -154,11 +167,14 @@ QCoro::Task<> SetupProfileScreen::_saveProfile() {
     if (self && isShown()) setSaving(false);
 }
 
-void SetupProfileScreen::_skipForNow() { openBrowser(); }
+void SetupProfileScreen::_skipForNow() {
+    openBrowser();
+}
 
 void SetupProfileScreen::openBrowser() {
     if (Navigator* navigator = Navigator::of(this))
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/browser"), [](const QString&) { return false; });
+        navigator->pushNamedAndRemoveUntil(QStringLiteral("/browser"),
+                                           [](const QString&) { return false; });
 }
 
 void SetupProfileScreen::setSaving(bool saving) {
@@ -167,7 +183,8 @@ void SetupProfileScreen::setSaving(bool saving) {
     skip_->setEnabled(!saving);
     save_->setText(saving ? QStringLiteral("…")
                           : QStringLiteral("Let's Explore!  ") +
-                                icons::iconText(icons::forDirection(icons::codePoint(u"arrow_forward"), layoutDirection())));
+                                icons::iconText(icons::forDirection(
+                                    icons::codePoint(u"arrow_forward"), layoutDirection())));
     save_->setAccessibleName(QStringLiteral("Let's Explore!"));
 }
 

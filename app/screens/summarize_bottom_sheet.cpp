@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/widgets/screen_parts.h"
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/async.h"
@@ -22,6 +21,7 @@
 #include "app/services/browser_tools.h"
 #include "app/services/groq_service.h"
 #include "app/widgets/markdown_view.h"
+#include "app/widgets/screen_parts.h"
 
 namespace zoda {
 
@@ -31,9 +31,10 @@ QPushButton* actionButton(const char16_t* icon, const QString& text, QWidget* pa
     auto* button = new QPushButton(icons::icon(icons::codePoint(icon), ZODATheme::primaryText, 18),
                                    text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px;"
-                                         " padding: 10px 18px; }")
-                              .arg(ZODATheme::secondSurface.name(), ZODATheme::primaryText.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px;"
+                       " padding: 10px 18px; }")
+            .arg(ZODATheme::secondSurface.name(), ZODATheme::primaryText.name()));
     return button;
 }
 
@@ -52,9 +53,10 @@ SummarizeBottomSheet::SummarizeBottomSheet(QPointer<BrowserProvider> browser, QW
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(icons::emojiFont(18));
-    badge->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1,"
-                                        " stop:1 %2); border-radius: 10px;")
-                             .arg(ZODATheme::brandNavy.name(), ZODATheme::aiGradientEnd.name()));
+    badge->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1,"
+                       " stop:1 %2); border-radius: 10px;")
+            .arg(ZODATheme::brandNavy.name(), ZODATheme::aiGradientEnd.name()));
     header->addWidget(badge);
     auto* title = new QLabel(QStringLiteral("Page Summary"), this);
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;")
@@ -189,8 +191,8 @@ QCoro::Task<> SummarizeBottomSheet::_summarizePage() {
             showError(QStringLiteral("Could not read page content"));
             co_return;
         }
-        const GroqResponse response =
-            co_await GroqService::instance().summarizePage(*text.data, metadata.title, metadata.url);
+        const GroqResponse response = co_await GroqService::instance().summarizePage(
+            *text.data, metadata.title, metadata.url);
         // A summary finished after the sheet closed is shown nowhere.
         if (!self) co_return;
         if (!response.isSuccess || !response.content) {

@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/config/zoda_icons.h"
 #include "app/config/theme_helpers.h"
+#include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/platform/alert_dialog.h"
 #include "app/platform/app_scope.h"
@@ -39,7 +39,8 @@ constexpr QColor kAccent = argbColor(0xFF3B82F6);
 constexpr QColor kPanel = argbColor(0xFF1E293B);
 
 QString cardStyle(bool hovered) {
-    return QStringLiteral("#historyCard { background: %1; border-radius: 10px; border: %2 solid %3; }")
+    return QStringLiteral(
+               "#historyCard { background: %1; border-radius: 10px; border: %2 solid %3; }")
         .arg(ZODATheme::firstSurface.name(),
              hovered ? QStringLiteral("1.5px") : QStringLiteral("1px"),
              hovered ? kAccent.name() : QStringLiteral("rgba(255, 255, 255, 26)"));
@@ -85,7 +86,8 @@ TimeTravelHistoryScreen::TimeTravelHistoryScreen(QWidget* parent) : QWidget(pare
 
     body_ = new ListScreenBody(
         QStringLiteral("history"), QStringLiteral("No Time-Travel Data Yet"),
-        QStringLiteral("Your browsing history will appear here\nwith visual snapshots"), 16, 20, this);
+        QStringLiteral("Your browsing history will appear here\nwith visual snapshots"), 16, 20,
+        this);
     column->addWidget(body_, 1);
 
     startWithoutWaiting(_loadHistory());
@@ -123,9 +125,12 @@ QCoro::Task<> TimeTravelHistoryScreen::_loadHistory() {
 
 void TimeTravelHistoryScreen::showBody() {
     clear_->setVisible(!grouped_.isEmpty());
-    if (loading_) body_->setCurrentWidget(body_->loadingView());
-    else if (grouped_.isEmpty()) body_->setCurrentWidget(body_->emptyView());
-    else body_->setCurrentWidget(body_->list());
+    if (loading_)
+        body_->setCurrentWidget(body_->loadingView());
+    else if (grouped_.isEmpty())
+        body_->setCurrentWidget(body_->emptyView());
+    else
+        body_->setCurrentWidget(body_->list());
 }
 
 void TimeTravelHistoryScreen::build() {
@@ -186,11 +191,10 @@ TapCard* TimeTravelHistoryScreen::buildCard(const HistoryModel& entry, const QSt
 
     // The file is looked for now; it is decoded when the card first comes into view.
     const bool hasShot = entry.screenshotPath && QFileInfo::exists(*entry.screenshotPath);
-    auto* shot = new ThumbnailImage(
-        hasShot ? *entry.screenshotPath : QString(),
-        {icons::iconText(icons::codePoint(u"language")), icons::iconFont(28), ZODATheme::mutedText,
-         kPanel},
-        card);
+    auto* shot = new ThumbnailImage(hasShot ? *entry.screenshotPath : QString(),
+                                    {icons::iconText(icons::codePoint(u"language")),
+                                     icons::iconFont(28), ZODATheme::mutedText, kPanel},
+                                    card);
     shot->setObjectName(QStringLiteral("screenshot"));
     shot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     column->addWidget(shot, 1);
@@ -223,13 +227,16 @@ TapCard* TimeTravelHistoryScreen::buildCard(const HistoryModel& entry, const QSt
 
     connect(card, &TapCard::hoverChanged, card, [card, title, domain](bool hovered) {
         card->setStyleSheet(cardStyle(hovered));
-        title->setStyleSheet(textColorRule(hovered ? ZODATheme::primaryText : ZODATheme::secondaryText));
-        domain->setStyleSheet(textColorRule(hovered ? ZODATheme::secondaryText : ZODATheme::mutedText));
+        title->setStyleSheet(
+            textColorRule(hovered ? ZODATheme::primaryText : ZODATheme::secondaryText));
+        domain->setStyleSheet(
+            textColorRule(hovered ? ZODATheme::secondaryText : ZODATheme::mutedText));
     });
     connect(card, &TapCard::tapped, this, [this, card] {
         if (entries_.contains(card)) _openEntry(entries_.value(card));
     });
-    connect(card, &TapCard::longPressed, this, [this, card] { startWithoutWaiting(_showOptions(card)); });
+    connect(card, &TapCard::longPressed, this,
+            [this, card] { startWithoutWaiting(_showOptions(card)); });
     card->setProperty("dateKey", dateKey);
     entries_.insert(card, entry);
     return card;
@@ -288,7 +295,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString 
     co_await history_->deleteEntry(entry, _currentUserId());
     if (!self) co_return;
     if (QList<HistoryModel>* list = grouped_.find(dateKey)) {
-        list->removeIf([&entry](const HistoryModel& e) { return e.id == entry.id && e.url == entry.url; });
+        list->removeIf(
+            [&entry](const HistoryModel& e) { return e.id == entry.id && e.url == entry.url; });
         if (list->isEmpty()) grouped_.remove(dateKey);
     }
     const auto found = sections_.find(dateKey);
@@ -310,7 +318,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString 
             section.widget->deleteLater();
             sections_.erase(found);
         } else {
-            section.count->setText(QString::number(section.cards.size()) + QStringLiteral(" visits"));
+            section.count->setText(QString::number(section.cards.size()) +
+                                   QStringLiteral(" visits"));
         }
     }
     showBody();

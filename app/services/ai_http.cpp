@@ -1,5 +1,7 @@
 #include "ai_http.h"
 
+#include <qcoro/qcoronetwork.h>
+
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <cstring>
-#include <qcoro/qcoronetwork.h>
 
 #include "app/platform/http_text.h"
 #include "engine/reply_deadline.h"
@@ -39,7 +40,9 @@ public:
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     bool seek(qint64) override { return false; }
-    qint64 bytesAvailable() const override { return data_.size() - read_ + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override {
+        return data_.size() - read_ + QIODevice::bytesAvailable();
+    }
     bool atEnd() const override { return read_ >= data_.size(); }
 
 protected:

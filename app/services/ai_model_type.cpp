@@ -17,8 +17,8 @@ struct Row {
 const Row kRows[] = {
     {AiModelType::qwen3, "qwen3", "Qwen/Qwen3-4B-Instruct-2507", "Qwen3 4B (Local)", "text"},
     {AiModelType::groq, "groq", "groq-llama-70b", "Groq Llama 3.3", "text"},
-    {AiModelType::pollinationsGpt, "pollinationsGpt", "pollinations-openai",
-     "⭐ GPT-5 Nano (FREE)", "text"},
+    {AiModelType::pollinationsGpt, "pollinationsGpt", "pollinations-openai", "⭐ GPT-5 Nano (FREE)",
+     "text"},
     {AiModelType::pollinationsGptFast, "pollinationsGptFast", "pollinations-fast",
      "⚡ GPT-4.1 Nano (FREE)", "text"},
     {AiModelType::pollinationsBidara, "pollinationsBidara", "pollinations-bidara",
@@ -58,9 +58,13 @@ QString modelId(AiModelType model) {
     return settings::value("ZODA_BYTEZ_VILT_PUBLISHER") + QStringLiteral("/vilt-b32-finetuned-vqa");
 }
 
-QString displayName(AiModelType model) { return QString::fromUtf8(row(model).displayName); }
+QString displayName(AiModelType model) {
+    return QString::fromUtf8(row(model).displayName);
+}
 
-QString kind(AiModelType model) { return QString::fromUtf8(row(model).kind); }
+QString kind(AiModelType model) {
+    return QString::fromUtf8(row(model).kind);
+}
 
 QString endpoint(AiModelType model) {
     return settings::value("ZODA_BYTEZ_BASE_URL") + QStringLiteral("/models/v2/") + modelId(model);

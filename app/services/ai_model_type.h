@@ -30,9 +30,15 @@ QString kind(AiModelType model);
 // The Bytez address of the model: base address, "/models/v2/" and the model id.
 QString endpoint(AiModelType model);
 bool isPollinationsModel(AiModelType model);
-inline bool isTextModel(AiModelType m) { return kind(m) == QLatin1String("text"); }
-inline bool isImageModel(AiModelType m) { return kind(m) == QLatin1String("image"); }
-inline bool isVqaModel(AiModelType m) { return kind(m) == QLatin1String("vqa"); }
+inline bool isTextModel(AiModelType m) {
+    return kind(m) == QLatin1String("text");
+}
+inline bool isImageModel(AiModelType m) {
+    return kind(m) == QLatin1String("image");
+}
+inline bool isVqaModel(AiModelType m) {
+    return kind(m) == QLatin1String("vqa");
+}
 
 }  // namespace aiModel
 

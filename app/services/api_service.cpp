@@ -9,8 +9,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include "app/platform/format_exception.h"
 #include "app/models/json_type_error.h"
+#include "app/platform/format_exception.h"
 #include "app/platform/http_text.h"
 #include "engine/reply_deadline.h"
 #include "settings/build_settings.h"
@@ -99,8 +99,7 @@ QCoro::Task<ApiService::Reply> ApiService::get(QString path, QUrlQuery query) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
 
-    if (!inTime)
-        throw TimedOut("TimeoutException: no answer within 10 seconds");
+    if (!inTime) throw TimedOut("TimeoutException: no answer within 10 seconds");
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (isSocketFailure(reply->error())) throw NoConnection(reply->errorString().toStdString());
@@ -116,43 +115,49 @@ QCoro::Task<ApiService::Reply> ApiService::get(QString path, QUrlQuery query) {
 QCoro::Task<QList<ExtensionModel>> ApiService::getExtensions() {
     return guarded(QStringLiteral("Failed to fetch extensions: "),
                    [this]() -> QCoro::Task<QList<ExtensionModel>> {
-        const Reply reply = co_await get(QStringLiteral("/api/get_extensions.php"), {});
-        if (reply.status != 200)
-            throw ApiException(QStringLiteral("Server error: ") + QString::number(reply.status));
-        const QJsonObject data = decodeObject(reply.body);
-        const QJsonValue success = data.value(QStringLiteral("success"));
-        if (success.isBool() && success.toBool() && isPresent(data, QStringLiteral("extensions"))) {
-            const QJsonValue list = data.value(QStringLiteral("extensions"));
-            if (!list.isArray()) throw JsonTypeError("\"extensions\" is not a list");
-            QList<ExtensionModel> models;
-            for (const QJsonValue& element : list.toArray()) {
-                if (!element.isObject()) throw JsonTypeError("an extension record is not an object");
-                models << ExtensionModel::fromJson(element.toObject());
-            }
-            co_return models;
-        }
-        throw ApiException(QStringLiteral("Invalid response format"));
-    });
+                       const Reply reply =
+                           co_await get(QStringLiteral("/api/get_extensions.php"), {});
+                       if (reply.status != 200)
+                           throw ApiException(QStringLiteral("Server error: ") +
+                                              QString::number(reply.status));
+                       const QJsonObject data = decodeObject(reply.body);
+                       const QJsonValue success = data.value(QStringLiteral("success"));
+                       if (success.isBool() && success.toBool() &&
+                           isPresent(data, QStringLiteral("extensions"))) {
+                           const QJsonValue list = data.value(QStringLiteral("extensions"));
+                           if (!list.isArray()) throw JsonTypeError("\"extensions\" is not a list");
+                           QList<ExtensionModel> models;
+                           for (const QJsonValue& element : list.toArray()) {
+                               if (!element.isObject())
+                                   throw JsonTypeError("an extension record is not an object");
+                               models << ExtensionModel::fromJson(element.toObject());
+                           }
+                           co_return models;
+                       }
+                       throw ApiException(QStringLiteral("Invalid response format"));
+                   });
 }
 
 QCoro::Task<ExtensionModel> ApiService::getScript(qint64 id) {
-    return guarded(QStringLiteral("Failed to fetch script: "),
-                   [this, id]() -> QCoro::Task<ExtensionModel> {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("id"), QString::number(id));
-        const Reply reply = co_await get(QStringLiteral("/api/get_script.php"), query);
-        if (reply.status == 404) throw ApiException(QStringLiteral("Extension not found"));
-        if (reply.status != 200)
-            throw ApiException(QStringLiteral("Server error: ") + QString::number(reply.status));
-        const QJsonObject data = decodeObject(reply.body);
-        const QJsonValue success = data.value(QStringLiteral("success"));
-        if (success.isBool() && success.toBool() && isPresent(data, QStringLiteral("extension"))) {
-            const QJsonValue record = data.value(QStringLiteral("extension"));
-            if (!record.isObject()) throw JsonTypeError("\"extension\" is not an object");
-            co_return ExtensionModel::fromJson(record.toObject());
-        }
-        throw ApiException(QStringLiteral("Extension not found"));
-    });
+    return guarded(
+        QStringLiteral("Failed to fetch script: "), [this, id]() -> QCoro::Task<ExtensionModel> {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("id"), QString::number(id));
+            const Reply reply = co_await get(QStringLiteral("/api/get_script.php"), query);
+            if (reply.status == 404) throw ApiException(QStringLiteral("Extension not found"));
+            if (reply.status != 200)
+                throw ApiException(QStringLiteral("Server error: ") +
+                                   QString::number(reply.status));
+            const QJsonObject data = decodeObject(reply.body);
+            const QJsonValue success = data.value(QStringLiteral("success"));
+            if (success.isBool() && success.toBool() &&
+                isPresent(data, QStringLiteral("extension"))) {
+                const QJsonValue record = data.value(QStringLiteral("extension"));
+                if (!record.isObject()) throw JsonTypeError("\"extension\" is not an object");
+                co_return ExtensionModel::fromJson(record.toObject());
+            }
+            throw ApiException(QStringLiteral("Extension not found"));
+        });
 }
 
 }  // namespace zoda

@@ -21,7 +21,9 @@ AuthService& AuthService::instance() {
     return *_instance;
 }
 
-AuthService::AuthService() { client(); }
+AuthService::AuthService() {
+    client();
+}
 
 plugins::FirebaseAuthChannel* AuthService::client() const {
     if (client_) return client_;
@@ -30,7 +32,8 @@ plugins::FirebaseAuthChannel* AuthService::client() const {
         auto* self = const_cast<AuthService*>(this);
         connect(client_, &plugins::FirebaseAuthChannel::authStateChanged, self,
                 [self] { emit self->authStateChanges(self->currentUser()); });
-        connect(client_, &plugins::FirebaseAuthChannel::userChanged, self, &AuthService::userChanged);
+        connect(client_, &plugins::FirebaseAuthChannel::userChanged, self,
+                &AuthService::userChanged);
     }
     return client_;
 }
@@ -47,13 +50,16 @@ QString AuthService::currentUserIdOrAnonymous() const {
 
 QString AuthService::_getErrorMessage(const QString& code) {
     static const QList<std::pair<QString, QString>> texts = {
-        {QStringLiteral("email-already-in-use"), QStringLiteral("This email is already registered")},
+        {QStringLiteral("email-already-in-use"),
+         QStringLiteral("This email is already registered")},
         {QStringLiteral("invalid-email"), QStringLiteral("Invalid email address")},
-        {QStringLiteral("weak-password"), QStringLiteral("Password is too weak (min 6 characters)")},
+        {QStringLiteral("weak-password"),
+         QStringLiteral("Password is too weak (min 6 characters)")},
         {QStringLiteral("user-not-found"), QStringLiteral("No account found with this email")},
         {QStringLiteral("wrong-password"), QStringLiteral("Incorrect password")},
         {QStringLiteral("user-disabled"), QStringLiteral("This account has been disabled")},
-        {QStringLiteral("too-many-requests"), QStringLiteral("Too many attempts. Please try again later")},
+        {QStringLiteral("too-many-requests"),
+         QStringLiteral("Too many attempts. Please try again later")},
         {QStringLiteral("invalid-credential"), QStringLiteral("Invalid email or password")},
     };
     for (const auto& [known, text] : texts)
@@ -62,9 +68,11 @@ QString AuthService::_getErrorMessage(const QString& code) {
 }
 
 QCoro::Task<AuthUser> AuthService::authenticate(bool signUp, QString email, QString password) {
-    const QString prefix = signUp ? QStringLiteral("Sign up failed: ") : QStringLiteral("Sign in failed: ");
+    const QString prefix =
+        signUp ? QStringLiteral("Sign up failed: ") : QStringLiteral("Sign in failed: ");
     plugins::FirebaseAuthChannel* auth = client();
-    if (!auth) throw AuthException(prefix + QStringLiteral("the authentication client is not available"));
+    if (!auth)
+        throw AuthException(prefix + QStringLiteral("the authentication client is not available"));
     try {
         // One co_await per statement: GCC 12 mis-destroys results awaited inside ?:.
         plugins::FirebaseUser user;

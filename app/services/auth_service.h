@@ -28,7 +28,8 @@ struct AuthUser {
 // A failed sign-in or sign-up, with the text shown to the user.
 class AuthException : public std::runtime_error {
 public:
-    explicit AuthException(const QString& message) : std::runtime_error(message.toStdString()), message(message) {}
+    explicit AuthException(const QString& message)
+        : std::runtime_error(message.toStdString()), message(message) {}
     QString message;
 };
 

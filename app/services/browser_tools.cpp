@@ -1,8 +1,9 @@
 #include "browser_tools.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QTimer>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 
 #include "app/platform/async.h"
 #include "app/services/ai_http.h"
@@ -65,7 +66,9 @@ bool isTitleMissing(const QString& title, const QUrl& url) {
     return title == full || title == bare || title == url.toDisplayString();
 }
 
-bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
 
 struct ReadFailed {};
 
@@ -75,8 +78,9 @@ QCoro::Task<std::optional<QString>> metaContent(QPointer<plugins::WebViewControl
                                                 QString name, bool emptyWhenMissing,
                                                 qint64 timeoutMs) {
     const QString script =
-        QStringLiteral("(function () { var element = document.querySelector('meta[name=\"%1\"]');"
-                       " return [element ? element.content : %2]; })()")
+        QStringLiteral(
+            "(function () { var element = document.querySelector('meta[name=\"%1\"]');"
+            " return [element ? element.content : %2]; })()")
             .arg(name, emptyWhenMissing ? QStringLiteral("''") : QStringLiteral("null"));
     const QVariant value = co_await evaluate(controller, script, timeoutMs);
     if (value.typeId() != QMetaType::QVariantList || value.toList().size() != 1) throw ReadFailed{};
@@ -89,10 +93,12 @@ QCoro::Task<std::optional<QString>> metaContent(QPointer<plugins::WebViewControl
 }  // namespace
 
 QString PageMetadata::toString() const {
-    QString text = QStringLiteral("URL: ") + url + u'\n' + QStringLiteral("Title: ") + title + u'\n';
+    QString text =
+        QStringLiteral("URL: ") + url + u'\n' + QStringLiteral("Title: ") + title + u'\n';
     if (description) text += QStringLiteral("Description: ") + *description + u'\n';
     if (author) text += QStringLiteral("Author: ") + *author + u'\n';
-    if (!keywords.isEmpty()) text += QStringLiteral("Keywords: ") + keywords.join(QStringLiteral(", ")) + u'\n';
+    if (!keywords.isEmpty())
+        text += QStringLiteral("Keywords: ") + keywords.join(QStringLiteral(", ")) + u'\n';
     return text;
 }
 
@@ -108,7 +114,8 @@ QStringList BrowserTools::splitKeywords(const QString& content) {
 qint64 BrowserTools::remainingMs() {
     // One deadline for everything this reader is asked: a stuck page costs it once.
     if (deadline_.isForever())
-        deadline_.setRemainingTime(ai::durationSetting("ZODA_PAGE_READ_TIMEOUT_MS", kDefaultReadTimeoutMs));
+        deadline_.setRemainingTime(
+            ai::durationSetting("ZODA_PAGE_READ_TIMEOUT_MS", kDefaultReadTimeoutMs));
     return deadline_.remainingTime();
 }
 
@@ -128,9 +135,12 @@ QCoro::Task<PageMetadata> BrowserTools::getPageMetadata() {
         PageMetadata metadata;
         metadata.url = controller_->getUrl().toString();
         const QString title = controller_->getTitle();
-        metadata.title = isTitleMissing(title, controller_->getUrl()) ? QStringLiteral("Untitled") : title;
-        metadata.description = co_await metaContent(controller_, QStringLiteral("description"), false, remainingMs());
-        metadata.author = co_await metaContent(controller_, QStringLiteral("author"), false, remainingMs());
+        metadata.title =
+            isTitleMissing(title, controller_->getUrl()) ? QStringLiteral("Untitled") : title;
+        metadata.description =
+            co_await metaContent(controller_, QStringLiteral("description"), false, remainingMs());
+        metadata.author =
+            co_await metaContent(controller_, QStringLiteral("author"), false, remainingMs());
         const std::optional<QString> keywords =
             co_await metaContent(controller_, QStringLiteral("keywords"), true, remainingMs());
         if (keywords) metadata.keywords = splitKeywords(*keywords);

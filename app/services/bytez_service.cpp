@@ -1,12 +1,13 @@
 #include "bytez_service.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <chrono>
-#include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
 #include "app/platform/paths.h"
@@ -114,7 +115,8 @@ QCoro::Task<ai::HttpOutcome> BytezService::_makeRequestWithRetry(QByteArray body
     const int timeoutMs = ai::durationSetting("ZODA_BYTEZ_TIMEOUT_MS", kDefaultTimeoutMs);
     const int waitMs = ai::durationSetting("ZODA_BYTEZ_RETRY_WAIT_MS", kDefaultRetryWaitMs);
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        ai::HttpOutcome outcome = co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
+        ai::HttpOutcome outcome =
+            co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
         if (outcome.kind == ai::HttpOutcome::Kind::timedOut)
             throw TimeoutError("no reply within " + std::to_string(timeoutMs) + " ms");
         // Too large is no refusal: asking again would fetch the same body.
@@ -136,7 +138,8 @@ QCoro::Task<BytezResponse> BytezService::textToText(AiModelType model, QString p
     const QString key = settings::value("ZODA_BYTEZ_API_KEY");
     // Without a key the service would only refuse us; the request is not sent.
     if (key.isEmpty())
-        co_return BytezResponse::failure(QStringLiteral("API authentication failed. Check API key."));
+        co_return BytezResponse::failure(
+            QStringLiteral("API authentication failed. Check API key."));
 
     QByteArray body;
     if (model == AiModelType::qwen3) {
@@ -150,7 +153,8 @@ QCoro::Task<BytezResponse> BytezService::textToText(AiModelType model, QString p
     } else {
         const QByteArray params = ai::orderedJson(
             {{QStringLiteral("max_length"), 512}, {QStringLiteral("temperature"), 0.7}});
-        body = ai::orderedJson({{QStringLiteral("text"), prompt}, {QStringLiteral("stream"), false}});
+        body =
+            ai::orderedJson({{QStringLiteral("text"), prompt}, {QStringLiteral("stream"), false}});
         body.chop(1);
         body += ",\"params\":" + params + '}';
     }

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
 #include "app/models/iso_time.h"
 #include "app/models/json_fields.h"
@@ -317,8 +317,9 @@ void DatabaseService::_moveAside(const sql::SqlException& error) {
     movedAside_ = true;
     debugPrint(QStringLiteral("[DatabaseService] Unusable database moved to ") + target +
                QStringLiteral(" (") + error.message() + QStringLiteral("); starting a new one"));
-    recoveryNotice_ = QStringLiteral("The data file %1 could not be opened (%2). It was kept as "
-                                     "%3 and a new one was created.")
+    recoveryNotice_ = QStringLiteral(
+                          "The data file %1 could not be opened (%2). It was kept as "
+                          "%3 and a new one was created.")
                           .arg(mPath, error.message(), target);
 }
 
@@ -468,10 +469,11 @@ QCoro::Task<int> DatabaseService::restoreSpeedDials(QList<RestoredSpeedDial> ent
         for (const RestoredSpeedDial& entry : entries) {
             // An entry already there keeps its own count.
             const qint64 id = co_await txn.rawInsert(
-                QStringLiteral("INSERT INTO speed_dial "
-                               "(user_id, url, title, icon_url, position, visit_count, last_visited) "
-                               "SELECT ?, ?, ?, ?, 0, ?, ? WHERE NOT EXISTS "
-                               "(SELECT 1 FROM speed_dial WHERE user_id = ? AND url = ?)"),
+                QStringLiteral(
+                    "INSERT INTO speed_dial "
+                    "(user_id, url, title, icon_url, position, visit_count, last_visited) "
+                    "SELECT ?, ?, ?, ?, 0, ?, ? WHERE NOT EXISTS "
+                    "(SELECT 1 FROM speed_dial WHERE user_id = ? AND url = ?)"),
                 args(userId, entry.url, entry.title, json::nullable(entry.iconUrl),
                      std::max<qint64>(1, entry.visitCount), restoredAt, userId, entry.url));
             if (id > 0) ++added;
@@ -568,8 +570,7 @@ QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString user
     co_return co_await db->insert(QStringLiteral("history"), row);
 }
 
-QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> models,
-                                                       QString userId) {
+QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> models, QString userId) {
     std::shared_ptr<Database> db = co_await database();
     QList<QVariantMap> rows;
     rows.reserve(models.size());
@@ -581,9 +582,11 @@ QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> model
     auto add = [rows, userId](DatabaseExecutor& txn) -> QCoro::Task<int> {
         int added = 0;
         for (const QVariantMap& row : rows) {
-            const Rows existing = co_await txn.rawQuery(
-                QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND url = ? AND visited_at = ? LIMIT 1"),
-                args(userId, row.value(QStringLiteral("url")), row.value(QStringLiteral("visited_at"))));
+            const Rows existing =
+                co_await txn.rawQuery(QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND "
+                                                     "url = ? AND visited_at = ? LIMIT 1"),
+                                      args(userId, row.value(QStringLiteral("url")),
+                                           row.value(QStringLiteral("visited_at"))));
             if (!existing.isEmpty()) continue;
             co_await txn.insert(QStringLiteral("history"), row);
             ++added;

@@ -454,7 +454,7 @@ std::optional<QString> DownloadManager::adoptDownload(plugins::WebViewDownload* 
 }
 
 QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
-                                              QPointer<plugins::WebViewDownload> download) {
+                                               QPointer<plugins::WebViewDownload> download) {
     QPointer<DownloadManager> self(this);
     const bool granted = co_await storageGranted();
     if (!self) co_return;
@@ -495,9 +495,10 @@ void DownloadManager::_onEngineProgress(const ItemPtr& item, plugins::WebViewDow
     if (item->status == DownloadStatus::downloading) {
         item->totalBytes = download->totalBytes();
         item->downloadedBytes = download->receivedBytes();
-        item->progress = item->totalBytes < 1 ? 0.0
-                                              : std::min(1.0, double(item->downloadedBytes) /
-                                                                  double(item->totalBytes));
+        item->progress =
+            item->totalBytes < 1
+                ? 0.0
+                : std::min(1.0, double(item->downloadedBytes) / double(item->totalBytes));
     }
     if (state == plugins::WebViewDownload::State::requested ||
         state == plugins::WebViewDownload::State::inProgress) {
@@ -510,8 +511,8 @@ void DownloadManager::_onEngineProgress(const ItemPtr& item, plugins::WebViewDow
 }
 
 QCoro::Task<> DownloadManager::_finishEngineDownload(ItemPtr item,
-                                                    plugins::WebViewDownload::State state,
-                                                    QString error) {
+                                                     plugins::WebViewDownload::State state,
+                                                     QString error) {
     QPointer<DownloadManager> self(this);
     _reservedPaths.remove(item->savePath);
     if (item->status == DownloadStatus::cancelled) co_return;

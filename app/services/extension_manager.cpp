@@ -36,7 +36,8 @@ constexpr char kReachedProperty[] = "zodaExtensionsReached";
 std::unique_ptr<ExtensionManager> ExtensionManager::_instance;
 
 ExtensionManager& ExtensionManager::instance() {
-    if (!_instance) _instance = std::make_unique<ExtensionManager>(ExtensionParserService::instance());
+    if (!_instance)
+        _instance = std::make_unique<ExtensionManager>(ExtensionParserService::instance());
     return *_instance;
 }
 
@@ -46,12 +47,16 @@ QString ExtensionManager::builtInStub() {
     return QStringList{
         spaces(8) + QStringLiteral("if (!window.chrome) {"),
         spaces(10) + QStringLiteral("window.chrome = {"),
-        spaces(12) + QStringLiteral("runtime: { sendMessage: function(){}, onMessage: { addListener: function(){} } },"),
-        spaces(12) + QStringLiteral("storage: { local: { get: function(k,c){c({})}, set: function(i,c){c&&c()} } }"),
+        spaces(12) + QStringLiteral("runtime: { sendMessage: function(){}, onMessage: { "
+                                    "addListener: function(){} } },"),
+        spaces(12) +
+            QStringLiteral(
+                "storage: { local: { get: function(k,c){c({})}, set: function(i,c){c&&c()} } }"),
         spaces(10) + QStringLiteral("};"),
         spaces(8) + QStringLiteral("}"),
         spaces(6),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 QString ExtensionManager::styleWrapper(const QString& css) {
@@ -59,21 +64,25 @@ QString ExtensionManager::styleWrapper(const QString& css) {
         spaces(14) + QStringLiteral("(function() {"),
         spaces(16) + QStringLiteral("var style = document.createElement('style');"),
         spaces(16) + QStringLiteral("style.textContent = ") + js::jsonStringLiteral(css) + u';',
-        spaces(16) + QStringLiteral("(document.head || document.documentElement).appendChild(style);"),
+        spaces(16) +
+            QStringLiteral("(document.head || document.documentElement).appendChild(style);"),
         spaces(14) + QStringLiteral("})();"),
         spaces(12),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
-QString ExtensionManager::scriptWrapper(const QString& name, const QString& path, const QString& js) {
+QString ExtensionManager::scriptWrapper(const QString& name, const QString& path,
+                                        const QString& js) {
     return QStringList{
-        spaces(14) + QStringLiteral("// zoda Extension: ") + js::commentText(name) + QStringLiteral(" - ") +
-            js::commentText(path),
+        spaces(14) + QStringLiteral("// zoda Extension: ") + js::commentText(name) +
+            QStringLiteral(" - ") + js::commentText(path),
         spaces(18) + js,
-        spaces(18) + QStringLiteral(";console.log('[zoda] Extension injected: ") + js::singleQuotedContent(name) +
-            QStringLiteral("');"),
+        spaces(18) + QStringLiteral(";console.log('[zoda] Extension injected: ") +
+            js::singleQuotedContent(name) + QStringLiteral("');"),
         spaces(12),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 QString ExtensionManager::errorGuard(const QString& name) {
@@ -81,26 +90,30 @@ QString ExtensionManager::errorGuard(const QString& name) {
         spaces(14) + QStringLiteral("if (!window.__zodaErrorGuard) {"),
         spaces(16) + QStringLiteral("window.__zodaErrorGuard = true;"),
         spaces(16) + QStringLiteral("window.addEventListener('error', function (e) {"),
-        spaces(18) + QStringLiteral("console.error('[zoda] Extension error (") + js::singleQuotedContent(name) +
+        spaces(18) + QStringLiteral("console.error('[zoda] Extension error (") +
+            js::singleQuotedContent(name) +
             QStringLiteral("):', e.error !== undefined ? e.error : e.message);"),
         spaces(18) + QStringLiteral("e.preventDefault();"),
         spaces(16) + QStringLiteral("});"),
         spaces(14) + QStringLiteral("}"),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 QString ExtensionManager::selectExtensionScript(const ChromeExtensionModel& extension) {
-    const QString base = QUrl::fromLocalFile(extension.localPath + u'/').toString(QUrl::FullyEncoded);
+    const QString base =
+        QUrl::fromLocalFile(extension.localPath + u'/').toString(QUrl::FullyEncoded);
     return QStringLiteral("window.__zodaSelectExtension && window.__zodaSelectExtension(") +
-           js::jsonStringLiteral(extension.id) + QStringLiteral(", ") + js::jsonStringLiteral(base) +
-           QStringLiteral(");");
+           js::jsonStringLiteral(extension.id) + QStringLiteral(", ") +
+           js::jsonStringLiteral(base) + QStringLiteral(");");
 }
 
 void ExtensionManager::_loadPolyfill() {
     const std::optional<QByteArray> bytes = assets::load(kPolyfillAsset);
     if (!bytes) {
-        debugPrint(QStringLiteral("[ExtensionManager] Failed to load polyfill: Unable to load asset: \"") +
-                   kPolyfillAsset + u'"');
+        debugPrint(
+            QStringLiteral("[ExtensionManager] Failed to load polyfill: Unable to load asset: \"") +
+            kPolyfillAsset + u'"');
         polyfill_ = builtInStub();
         return;
     }
@@ -132,7 +145,8 @@ QCoro::Task<> ExtensionManager::_loadInstalledExtensions() {
             QJsonParseError parseError;
             const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &parseError);
             if (parseError.error != QJsonParseError::NoError)
-                throw std::runtime_error(("FormatException: " + parseError.errorString()).toStdString());
+                throw std::runtime_error(
+                    ("FormatException: " + parseError.errorString()).toStdString());
             if (!document.isArray()) throw std::runtime_error("the stored list is not a JSON list");
             for (const QJsonValue& element : document.array()) {
                 const QJsonObject object = element.toObject();
@@ -155,18 +169,19 @@ QCoro::Task<> ExtensionManager::_loadInstalledExtensions() {
                                QStringLiteral(" - ") + result.error.value_or(QString()));
                     continue;
                 }
-                const ChromeExtensionModel model = result.extension->copyWith(storedFlags.value(id, true));
+                const ChromeExtensionModel model =
+                    result.extension->copyWith(storedFlags.value(id, true));
                 extensions_.insert(id, model);
                 debugPrint(QStringLiteral("[ExtensionManager] Loaded: ") + model.name +
                            QStringLiteral(" (") + model.localPath + u')');
             } catch (const std::exception& error) {
-                debugPrint(QStringLiteral("[ExtensionManager] Error loading ") + id + QStringLiteral(": ") +
-                           what(error));
+                debugPrint(QStringLiteral("[ExtensionManager] Error loading ") + id +
+                           QStringLiteral(": ") + what(error));
             }
         }
         if (!extensions_.isEmpty()) co_await _saveExtensions();
-        debugPrint(QStringLiteral("[ExtensionManager] Loaded ") + QString::number(extensions_.size()) +
-                   QStringLiteral(" extensions"));
+        debugPrint(QStringLiteral("[ExtensionManager] Loaded ") +
+                   QString::number(extensions_.size()) + QStringLiteral(" extensions"));
     } catch (const std::exception& error) {
         debugPrint(QStringLiteral("[ExtensionManager] Error loading extensions: ") + what(error));
     }
@@ -190,7 +205,8 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::installFromFile(QString 
         co_await initialize();
         const ExtensionParseResult result = co_await parser_.parseExtensionFile(file);
         if (!result.success || !result.extension)
-            co_return ExtensionOperationResult{false, result.error.value_or(QStringLiteral("Parse failed"))};
+            co_return ExtensionOperationResult{
+                false, result.error.value_or(QStringLiteral("Parse failed"))};
         ChromeExtensionModel model = *result.extension;
         if (const ChromeExtensionModel* earlier = extensions_.find(model.id))
             model = model.copyWith(earlier->isEnabled);
@@ -200,7 +216,8 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::installFromFile(QString 
         co_await _saveExtensions();
         co_return ExtensionOperationResult{true, name + QStringLiteral(" installed successfully")};
     } catch (const std::exception& error) {
-        co_return ExtensionOperationResult{false, QStringLiteral("Installation failed: ") + what(error)};
+        co_return ExtensionOperationResult{false,
+                                           QStringLiteral("Installation failed: ") + what(error)};
     }
 }
 
@@ -217,7 +234,8 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::uninstallExtension(QStri
 QCoro::Task<ExtensionOperationResult> ExtensionManager::toggleExtension(QString id) {
     const ChromeExtensionModel* model = extensions_.find(id);
     if (!model) co_return ExtensionOperationResult{false, QStringLiteral("Extension not found")};
-    QCoro::Task<ExtensionOperationResult> change = model->isEnabled ? disableExtension(id) : enableExtension(id);
+    QCoro::Task<ExtensionOperationResult> change =
+        model->isEnabled ? disableExtension(id) : enableExtension(id);
     co_return co_await std::move(change);
 }
 
@@ -254,7 +272,8 @@ QList<ChromeExtensionModel> ExtensionManager::enabledExtensions() const {
 
 bool ExtensionManager::applies(const ContentScriptConfig& script, const QString& url) {
     return MatchPattern::matchesAny(script.matches, url) &&
-           (script.excludeMatches.isEmpty() || !MatchPattern::matchesAny(script.excludeMatches, url));
+           (script.excludeMatches.isEmpty() ||
+            !MatchPattern::matchesAny(script.excludeMatches, url));
 }
 
 bool ExtensionManager::hasExtensionsForUrl(const QString& url) const {
@@ -273,9 +292,11 @@ quint32 ExtensionManager::worldFor(const QString& id) {
     return world;
 }
 
-QStringList ExtensionManager::injectionFor(const ChromeExtensionModel& extension, const QString& url) const {
+QStringList ExtensionManager::injectionFor(const ChromeExtensionModel& extension,
+                                           const QString& url) const {
     QStringList evaluations;
-    // The polyfill and the styles wait for the next script, so they cost no evaluation of their own.
+    // The polyfill and the styles wait for the next script, so they cost no evaluation of their
+    // own.
     QString pending;
     bool applied = false;
     const auto add = [&pending](const QString& piece) {
@@ -309,7 +330,8 @@ QString ExtensionManager::recordScript(const QStringList& ids) {
     QJsonArray list;
     for (const QString& id : ids) list << id;
     return QStringLiteral("window.__zodaRan = (window.__zodaRan || []).concat(") +
-           QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
+           QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)) +
+           QStringLiteral(");");
 }
 
 void ExtensionManager::prepareLoad(plugins::WebViewController* controller, const QUrl& url) {
@@ -323,7 +345,8 @@ void ExtensionManager::prepareLoad(plugins::WebViewController* controller, const
         const QStringList evaluations = injectionFor(extension, text);
         if (evaluations.isEmpty()) continue;
         const quint32 world = worldFor(extension.id);
-        for (const QString& source : evaluations) scripts << plugins::WebViewPageScript{world, source};
+        for (const QString& source : evaluations)
+            scripts << plugins::WebViewPageScript{world, source};
         // Each extension's entry follows its last file, so the record names only extensions
         // that ran whole.
         scripts << plugins::WebViewPageScript{kRecordWorld, recordScript({extension.id})};
@@ -332,7 +355,8 @@ void ExtensionManager::prepareLoad(plugins::WebViewController* controller, const
     controller->setDocumentReadyScripts(url, scripts);
 }
 
-QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* controller, QString url) {
+QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* controller,
+                                                  QString url) {
     const QPointer<plugins::WebViewController> page(controller);
     co_await initialize();
     if (!page) co_return;
@@ -340,8 +364,8 @@ QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* co
     // document: what the record names has run, in order, and what it lacks will not.
     QStringList ran;
     if (page->property(kReachedProperty).toBool()) {
-        const QVariant record =
-            co_await page->evaluateJavascriptInWorld(QStringLiteral("window.__zodaRan || []"), kRecordWorld);
+        const QVariant record = co_await page->evaluateJavascriptInWorld(
+            QStringLiteral("window.__zodaRan || []"), kRecordWorld);
         if (!page) co_return;
         ran = record.toStringList();
     }
@@ -352,7 +376,8 @@ QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* co
         const QStringList evaluations = injectionFor(extension, url);
         if (evaluations.isEmpty()) continue;
         const quint32 world = worldFor(extension.id);
-        for (const QString& source : evaluations) sent.push_back(page->evaluateJavascriptInWorld(source, world));
+        for (const QString& source : evaluations)
+            sent.push_back(page->evaluateJavascriptInWorld(source, world));
         injected << extension.id;
     }
     if (!injected.isEmpty()) {

@@ -50,7 +50,8 @@ QJsonObject decodeJsonObject(QByteArray bytes, const QString& what) {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) throw std::runtime_error(("FormatException: " + what + " is not UTF-8").toStdString());
+    if (utf8.hasError())
+        throw std::runtime_error(("FormatException: " + what + " is not UTF-8").toStdString());
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -119,7 +120,8 @@ std::vector<Entry> listEntries(zip_t* zip) {
             throw std::runtime_error(zip_strerror(zip));
         Entry entry;
         entry.index = zip_uint64_t(i);
-        entry.name = (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
+        entry.name =
+            (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
         entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -170,9 +172,12 @@ QString lowerCaseKey(const QString& key) {
 
 QString toString(CrxVersion version) {
     switch (version) {
-        case CrxVersion::crx2: return QStringLiteral("CrxVersion.crx2");
-        case CrxVersion::crx3: return QStringLiteral("CrxVersion.crx3");
-        case CrxVersion::unknown: break;
+        case CrxVersion::crx2:
+            return QStringLiteral("CrxVersion.crx2");
+        case CrxVersion::crx3:
+            return QStringLiteral("CrxVersion.crx3");
+        case CrxVersion::unknown:
+            break;
     }
     return QStringLiteral("CrxVersion.unknown");
 }
@@ -197,9 +202,12 @@ bool ExtensionParserService::_isCrxFile(const QByteArray& bytes) {
 CrxVersion ExtensionParserService::_getCrxVersion(const QByteArray& bytes) {
     if (bytes.size() <= 7) return CrxVersion::unknown;
     switch (readLe32(bytes, 4)) {
-        case 2: return CrxVersion::crx2;
-        case 3: return CrxVersion::crx3;
-        default: return CrxVersion::unknown;
+        case 2:
+            return CrxVersion::crx2;
+        case 3:
+            return CrxVersion::crx3;
+        default:
+            return CrxVersion::unknown;
     }
 }
 
@@ -221,11 +229,13 @@ ExtensionParseResult ExtensionParserService::_parseCrxFile(const QByteArray& byt
         quint64 start = 0;
         switch (_getCrxVersion(bytes)) {
             case CrxVersion::crx2:
-                if (bytes.size() < 16) return ExtensionParseResult::failed(QStringLiteral("Invalid CRX2 file"));
+                if (bytes.size() < 16)
+                    return ExtensionParseResult::failed(QStringLiteral("Invalid CRX2 file"));
                 start = 16 + quint64(readLe32(bytes, 8)) + quint64(readLe32(bytes, 12));
                 break;
             case CrxVersion::crx3:
-                if (bytes.size() < 12) return ExtensionParseResult::failed(QStringLiteral("Invalid CRX3 file"));
+                if (bytes.size() < 12)
+                    return ExtensionParseResult::failed(QStringLiteral("Invalid CRX3 file"));
                 start = 12 + quint64(readLe32(bytes, 8));
                 break;
             case CrxVersion::unknown:
@@ -235,7 +245,8 @@ ExtensionParseResult ExtensionParserService::_parseCrxFile(const QByteArray& byt
             return ExtensionParseResult::failed(QStringLiteral("Invalid CRX file structure"));
         return _parseZipFile(bytes.mid(qsizetype(start)));
     } catch (const std::exception& error) {
-        return ExtensionParseResult::failed(QStringLiteral("Failed to parse CRX: ") + describe(error));
+        return ExtensionParseResult::failed(QStringLiteral("Failed to parse CRX: ") +
+                                            describe(error));
     }
 }
 
@@ -243,10 +254,12 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
     QString folder;
     try {
         // libzip opens an empty buffer as an archive without entries; it is no archive at all.
-        if (bytes.isEmpty()) throw std::runtime_error("Could not decode the archive: the file is empty");
+        if (bytes.isEmpty())
+            throw std::runtime_error("Could not decode the archive: the file is empty");
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (!source) {
             const std::string text = zip_error_strerror(&error);
             zip_error_fini(&error);
@@ -256,7 +269,8 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
         archive.zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!archive.zip) {
             zip_source_free(source);
-            const std::string text = "Could not decode the archive: " + std::string(zip_error_strerror(&error));
+            const std::string text =
+                "Could not decode the archive: " + std::string(zip_error_strerror(&error));
             zip_error_fini(&error);
             throw std::runtime_error(text);
         }
@@ -279,13 +293,14 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
             }
         }
         if (!manifestEntry)
-            return ExtensionParseResult::failed(QStringLiteral("No manifest.json found in extension"));
+            return ExtensionParseResult::failed(
+                QStringLiteral("No manifest.json found in extension"));
         // A manifest in a sub-folder makes that folder the extension's root, so its paths and
         // a later reload find their files.
         const QString root = manifestEntry->name.chopped(kManifest.size());
 
-        const QJsonObject manifest = decodeJsonObject(
-            readEntry(archive.zip, *manifestEntry, kMaxUnpackedBytes), kManifest);
+        const QJsonObject manifest =
+            decodeJsonObject(readEntry(archive.zip, *manifestEntry, kMaxUnpackedBytes), kManifest);
         if (!isPresent(manifest, QStringLiteral("name")))
             return ExtensionParseResult::failed(QStringLiteral("Invalid manifest: missing name"));
         if (!isPresent(manifest, QStringLiteral("manifest_version")))
@@ -299,7 +314,8 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
         folder = _extensionsDir() + u'/' + id;
         if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively())
             throw std::runtime_error("the earlier install could not be removed");
-        if (!QDir().mkpath(folder)) throw std::runtime_error("the extension folder could not be made");
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("the extension folder could not be made");
 
         qint64 written = 0;
         for (const Entry& entry : entries) {
@@ -315,7 +331,8 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
                 skipping(entry.name, QStringLiteral("outside the folder of manifest.json"));
                 continue;
             }
-            const std::optional<QString> target = contained::join(folder, entry.name.mid(root.size()));
+            const std::optional<QString> target =
+                contained::join(folder, entry.name.mid(root.size()));
             if (!target) {
                 skipping(entry.name, QStringLiteral("the path leaves the extension folder"));
                 continue;
@@ -329,7 +346,8 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
                 written += data.size();
                 if (data.isEmpty()) continue;
                 QFile out(*target);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    out.write(data) != data.size())
                     throw std::runtime_error(out.errorString().toStdString());
             } catch (const Refused&) {
                 throw;
@@ -339,8 +357,7 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
         }
 
         QJsonObject resolved = manifest;
-        resolved.insert(QStringLiteral("name"),
-                        resolveI18nMessageNow(name.toString(), folder));
+        resolved.insert(QStringLiteral("name"), resolveI18nMessageNow(name.toString(), folder));
         const QJsonValue description = manifest.value(QStringLiteral("description"));
         if (!description.isNull() && !description.isUndefined() && !description.isString())
             throw JsonTypeError("\"description\" is not a text");
@@ -354,7 +371,8 @@ ExtensionParseResult ExtensionParserService::_parseZipFile(const QByteArray& byt
         if (!folder.isEmpty()) QDir(folder).removeRecursively();
         return ExtensionParseResult::failed(refused.message);
     } catch (const std::exception& error) {
-        return ExtensionParseResult::failed(QStringLiteral("Failed to parse ZIP: ") + describe(error));
+        return ExtensionParseResult::failed(QStringLiteral("Failed to parse ZIP: ") +
+                                            describe(error));
     }
 }
 
@@ -378,7 +396,8 @@ void ExtensionParserService::_loadExtensionContent(ChromeExtensionModel& model) 
         QString text = utf8.decode(in.readAll());
         if (utf8.hasError())
             throw std::runtime_error(("FileSystemException: Failed to decode data using encoding "
-                                      "'utf-8', path = '" + *file + "'")
+                                      "'utf-8', path = '" +
+                                      *file + "'")
                                          .toStdString());
         into.insert(path, text);
     };
@@ -391,14 +410,16 @@ void ExtensionParserService::_loadExtensionContent(ChromeExtensionModel& model) 
 QString ExtensionParserService::resolveI18nMessageNow(const QString& text, const QString& folder) {
     if (!text.contains(QStringLiteral("__MSG_"))) return text;
     std::optional<QJsonObject> table;
-    for (const QString& locale : {QStringLiteral("en"), QStringLiteral("en_US"), QStringLiteral("en_GB")}) {
-        table = readJsonObject(folder + QStringLiteral("/_locales/") + locale + QStringLiteral("/messages.json"));
+    for (const QString& locale :
+         {QStringLiteral("en"), QStringLiteral("en_US"), QStringLiteral("en_GB")}) {
+        table = readJsonObject(folder + QStringLiteral("/_locales/") + locale +
+                               QStringLiteral("/messages.json"));
         if (table) break;
     }
     const QString locales = folder + QStringLiteral("/_locales");
     if (!table && QFileInfo(locales).isDir()) {
-        const QFileInfoList listed =
-            QDir(locales).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+        const QFileInfoList listed = QDir(locales).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
         for (const QFileInfo& entry : listed) {
             const QString messages = entry.filePath() + QStringLiteral("/messages.json");
             if (entry.isDir() && QFileInfo::exists(messages)) {
@@ -444,7 +465,8 @@ ExtensionParseResult ExtensionParserService::reloadNow(const QString& id) {
             const QJsonValue value = manifest.value(key);
             if (!value.isNull() && !value.isUndefined() && !value.isString())
                 throw JsonTypeError(("\"" + key + "\" is not a text").toStdString());
-            resolved.insert(key, resolveI18nMessageNow(value.isString() ? value.toString() : fallback, *folder));
+            resolved.insert(key, resolveI18nMessageNow(
+                                     value.isString() ? value.toString() : fallback, *folder));
         }
         ChromeExtensionModel model = ChromeExtensionModel::fromManifest(resolved, *folder, id);
         _loadExtensionContent(model);
@@ -460,7 +482,8 @@ QCoro::Task<ExtensionParseResult> ExtensionParserService::parseExtensionFile(QSt
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
             return ExtensionParseResult::failed(
-                QStringLiteral("Failed to parse extension: FileSystemException: Cannot open file, path = '") +
+                QStringLiteral(
+                    "Failed to parse extension: FileSystemException: Cannot open file, path = '") +
                 file + QStringLiteral("' (") + in.errorString() + QStringLiteral(")"));
         return parseBytes(in.readAll(), file);
     });
@@ -486,8 +509,8 @@ QCoro::Task<bool> ExtensionParserService::deleteExtension(QString id) {
 
 QCoro::Task<QStringList> ExtensionParserService::listInstalledExtensionIds() {
     QFuture<QStringList> work = QtConcurrent::run([] {
-        const QFileInfoList entries = QDir(_extensionsDir())
-                                          .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QFileInfoList entries =
+            QDir(_extensionsDir()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
         QStringList ids;
         for (const QFileInfo& entry : entries) ids << entry.fileName();
         return ids;
@@ -496,7 +519,8 @@ QCoro::Task<QStringList> ExtensionParserService::listInstalledExtensionIds() {
 }
 
 QCoro::Task<QString> ExtensionParserService::_resolveI18nMessage(QString text, QString folder) {
-    QFuture<QString> work = QtConcurrent::run([text, folder] { return resolveI18nMessageNow(text, folder); });
+    QFuture<QString> work =
+        QtConcurrent::run([text, folder] { return resolveI18nMessageNow(text, folder); });
     co_return co_await work;
 }
 

@@ -22,7 +22,8 @@ FeedbackService::FeedbackService() = default;
 
 QCoro::Task<> FeedbackService::submitFeedback(QString userId, QString message, int rating) {
     try {
-        auto* store = engine::channel<plugins::CloudFirestoreChannel>(plugins::kCloudFirestoreChannel);
+        auto* store =
+            engine::channel<plugins::CloudFirestoreChannel>(plugins::kCloudFirestoreChannel);
         if (!store) throw std::runtime_error("the document store client is not available");
         FeedbackItem item;
         item.id = store->autoId();

@@ -24,7 +24,9 @@ using plugins::ServerTimestamp;
 
 namespace {
 
-QVariant serverTime() { return QVariant::fromValue(ServerTimestamp{}); }
+QVariant serverTime() {
+    return QVariant::fromValue(ServerTimestamp{});
+}
 
 QVariant nullable(const QVariant& value) {
     return value.isNull() ? QVariant::fromValue(nullptr) : QVariant(value.toString());
@@ -41,37 +43,39 @@ bool absent(const QVariant& value) {
 // What a log line calls the kind of a value a document holds.
 QString kindOf(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return QStringLiteral("text");
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return QStringLiteral("number");
-    case QMetaType::Bool:
-        return QStringLiteral("boolean");
-    case QMetaType::QDateTime:
-        return QStringLiteral("time stamp");
-    case QMetaType::QVariantMap:
-        return QStringLiteral("map");
-    case QMetaType::QVariantList:
-        return QStringLiteral("list");
-    case QMetaType::QByteArray:
-        return QStringLiteral("byte string");
-    default:
-        return QStringLiteral("value of another kind");
+        case QMetaType::QString:
+            return QStringLiteral("text");
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return QStringLiteral("number");
+        case QMetaType::Bool:
+            return QStringLiteral("boolean");
+        case QMetaType::QDateTime:
+            return QStringLiteral("time stamp");
+        case QMetaType::QVariantMap:
+            return QStringLiteral("map");
+        case QMetaType::QVariantList:
+            return QStringLiteral("list");
+        case QMetaType::QByteArray:
+            return QStringLiteral("byte string");
+        default:
+            return QStringLiteral("value of another kind");
     }
 }
 
 [[noreturn]] void wrongType(const QString& field, const QVariant& value) {
     throw std::runtime_error(QStringLiteral("field %1 holds a %2 where a %3 belongs")
                                  .arg(field, kindOf(value),
-                                      field == QLatin1String("visitCount") ? QStringLiteral("number")
-                                                                           : QStringLiteral("text"))
+                                      field == QLatin1String("visitCount")
+                                          ? QStringLiteral("number")
+                                          : QStringLiteral("text"))
                                  .toStdString());
 }
 
 // A text field of a restored document: fallback when missing or null, a failure when the
 // document holds another kind of value there.
-QString textField(const FirestoreDocument& document, const QString& field, const QString& fallback) {
+QString textField(const FirestoreDocument& document, const QString& field,
+                  const QString& fallback) {
     const QVariant value = document.fields.value(field);
     if (absent(value)) return fallback;
     if (value.typeId() != QMetaType::QString) wrongType(field, value);
@@ -112,7 +116,8 @@ QVariantMap bookmarkRowFields(const QVariantMap& row) {
     return {{QStringLiteral("url"), row.value(QStringLiteral("url")).toString()},
             {QStringLiteral("title"), title.isEmpty() ? QStringLiteral("Untitled") : title},
             {QStringLiteral("faviconUrl"), nullable(row.value(QStringLiteral("favicon_url")))},
-            {QStringLiteral("workspaceId"), workspace.isEmpty() ? QStringLiteral("default") : workspace},
+            {QStringLiteral("workspaceId"),
+             workspace.isEmpty() ? QStringLiteral("default") : workspace},
             {QStringLiteral("createdAt"), row.value(QStringLiteral("created_at")).toString()},
             {QStringLiteral("syncedAt"), serverTime()}};
 }
@@ -151,7 +156,8 @@ HistoryModel restoredVisit(const FirestoreDocument& document) {
         .url = textField(document, QStringLiteral("url"), QString()),
         .title = textField(document, QStringLiteral("title"), QString()),
         .faviconUrl = optionalTextField(document, QStringLiteral("faviconUrl")),
-        .workspaceId = textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")),
+        .workspaceId =
+            textField(document, QStringLiteral("workspaceId"), QStringLiteral("default")),
         .visitedAt = parsed.value_or(Clock::now()),
         .visitedAtMicros = parsed ? micros : 0,
     };
@@ -161,17 +167,20 @@ HistoryModel restoredVisit(const FirestoreDocument& document) {
 std::optional<DatabaseService::NewBookmark> restoredBookmark(const FirestoreDocument& document) {
     const QString url = textField(document, QStringLiteral("url"), QString());
     if (url.isEmpty()) return std::nullopt;
-    return DatabaseService::NewBookmark{optionalTextField(document, QStringLiteral("faviconUrl")),
-                                        textField(document, QStringLiteral("title"), QStringLiteral("Untitled")), url,
-                                        textField(document, QStringLiteral("workspaceId"), QStringLiteral("default"))};
+    return DatabaseService::NewBookmark{
+        optionalTextField(document, QStringLiteral("faviconUrl")),
+        textField(document, QStringLiteral("title"), QStringLiteral("Untitled")), url,
+        textField(document, QStringLiteral("workspaceId"), QStringLiteral("default"))};
 }
 
-std::optional<DatabaseService::RestoredSpeedDial> restoredSpeedDial(const FirestoreDocument& document) {
+std::optional<DatabaseService::RestoredSpeedDial> restoredSpeedDial(
+    const FirestoreDocument& document) {
     const QString url = textField(document, QStringLiteral("url"), QString());
     if (url.isEmpty()) return std::nullopt;
-    return DatabaseService::RestoredSpeedDial{url, textField(document, QStringLiteral("title"), QString()),
-                                              optionalTextField(document, QStringLiteral("iconUrl")),
-                                              countField(document, QStringLiteral("visitCount"))};
+    return DatabaseService::RestoredSpeedDial{
+        url, textField(document, QStringLiteral("title"), QString()),
+        optionalTextField(document, QStringLiteral("iconUrl")),
+        countField(document, QStringLiteral("visitCount"))};
 }
 
 // The writes of rows kept under the hash of their URL; a row without a URL is left out.
@@ -181,7 +190,8 @@ QList<FirestoreWrite> writesByUrl(const QString& collection, const sql::Rows& ro
     for (const QVariantMap& row : rows) {
         const QString url = row.value(QStringLiteral("url")).toString();
         if (!url.isEmpty())
-            batch.append(mergeWrite(collection + FirestoreSyncService::_generateDocId(url), fields(row)));
+            batch.append(
+                mergeWrite(collection + FirestoreSyncService::_generateDocId(url), fields(row)));
     }
     return batch;
 }
@@ -189,7 +199,8 @@ QList<FirestoreWrite> writesByUrl(const QString& collection, const sql::Rows& ro
 // The values read from documents in order, up to the first one that cannot be read, whose
 // failure goes to *unreadable. read gives none for a document that is skipped.
 template <typename T, typename Read>
-QList<T> readUntilUnreadable(const QList<FirestoreDocument>& documents, Read read, std::exception_ptr* unreadable) {
+QList<T> readUntilUnreadable(const QList<FirestoreDocument>& documents, Read read,
+                             std::exception_ptr* unreadable) {
     QList<T> values;
     try {
         for (const FirestoreDocument& document : documents)
@@ -211,7 +222,8 @@ std::unique_ptr<FirestoreSyncService> FirestoreSyncService::_instance;
 
 FirestoreSyncService& FirestoreSyncService::instance() {
     if (!_instance)
-        _instance = std::make_unique<FirestoreSyncService>(AuthService::instance(), DatabaseService::instance());
+        _instance = std::make_unique<FirestoreSyncService>(AuthService::instance(),
+                                                           DatabaseService::instance());
     return *_instance;
 }
 
@@ -224,7 +236,9 @@ std::optional<QString> FirestoreSyncService::_userId() const {
     return user->uid;
 }
 
-QString FirestoreSyncService::_generateDocId(const QString& value) { return stringHashHex(value); }
+QString FirestoreSyncService::_generateDocId(const QString& value) {
+    return stringHashHex(value);
+}
 
 CloudFirestoreChannel& FirestoreSyncService::store() const {
     auto* store = engine::channel<CloudFirestoreChannel>(plugins::kCloudFirestoreChannel);
@@ -263,39 +277,47 @@ QCoro::Task<> FirestoreSyncService::uploadBatch(const char* what, BatchFor batch
 }
 
 QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
-    co_await uploadBatch("History sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-        const QList<HistoryModel> rows = co_await database_.getAllHistory(500, uid);
-        QList<FirestoreWrite> batch;
-        for (const HistoryModel& row : rows)
-            batch.append(mergeWrite(QStringLiteral("users/%1/history/%2").arg(uid, _generateDocId(row.url)),
-                                    historyFields(row)));
-        co_return batch;
-    });
+    co_await uploadBatch(
+        "History sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+            const QList<HistoryModel> rows = co_await database_.getAllHistory(500, uid);
+            QList<FirestoreWrite> batch;
+            for (const HistoryModel& row : rows)
+                batch.append(mergeWrite(
+                    QStringLiteral("users/%1/history/%2").arg(uid, _generateDocId(row.url)),
+                    historyFields(row)));
+            co_return batch;
+        });
 }
 
 QCoro::Task<> FirestoreSyncService::syncBookmarksToCloud() {
-    co_await uploadBatch("Bookmarks sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-        const sql::Rows rows = co_await database_.getBookmarks(uid);
-        co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows, bookmarkRowFields);
-    });
+    co_await uploadBatch(
+        "Bookmarks sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+            const sql::Rows rows = co_await database_.getBookmarks(uid);
+            co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows,
+                                  bookmarkRowFields);
+        });
 }
 
 QCoro::Task<> FirestoreSyncService::syncWorkspacesToCloud() {
-    co_await uploadBatch("Workspaces sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-        const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(uid);
-        QList<FirestoreWrite> batch;
-        for (const WorkspaceModel& workspace : workspaces)
-            batch.append(mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(uid, workspace.id),
-                                    workspaceFields(workspace)));
-        co_return batch;
-    });
+    co_await uploadBatch(
+        "Workspaces sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+            const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(uid);
+            QList<FirestoreWrite> batch;
+            for (const WorkspaceModel& workspace : workspaces)
+                batch.append(
+                    mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(uid, workspace.id),
+                               workspaceFields(workspace)));
+            co_return batch;
+        });
 }
 
 QCoro::Task<> FirestoreSyncService::syncSpeedDialToCloud() {
-    co_await uploadBatch("Speed dial sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-        const sql::Rows rows = co_await database_.getSpeedDial(uid);
-        co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows, speedDialFields);
-    });
+    co_await uploadBatch(
+        "Speed dial sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+            const sql::Rows rows = co_await database_.getSpeedDial(uid);
+            co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows,
+                                  speedDialFields);
+        });
 }
 
 QCoro::Task<> FirestoreSyncService::restoreFromCloud() {
@@ -319,7 +341,8 @@ QCoro::Task<> FirestoreSyncService::restoreHistoryFromCloud() {
             QStringLiteral("users/%1/history").arg(*uid), QStringLiteral("visitedAt"), true, 500);
         std::exception_ptr unreadable;
         QList<HistoryModel> visits = readUntilUnreadable<HistoryModel>(
-            documents, [](const FirestoreDocument& d) { return std::optional(restoredVisit(d)); }, &unreadable);
+            documents, [](const FirestoreDocument& d) { return std::optional(restoredVisit(d)); },
+            &unreadable);
         co_await database_.addHistoryBatchIfNew(std::move(visits), requireUserId());
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
@@ -334,8 +357,9 @@ QCoro::Task<> FirestoreSyncService::restoreBookmarksFromCloud() {
         const QList<FirestoreDocument> documents =
             co_await store().getCollection(QStringLiteral("users/%1/bookmarks").arg(*uid));
         std::exception_ptr unreadable;
-        QList<DatabaseService::NewBookmark> bookmarks = readUntilUnreadable<DatabaseService::NewBookmark>(
-            documents, restoredBookmark, &unreadable);
+        QList<DatabaseService::NewBookmark> bookmarks =
+            readUntilUnreadable<DatabaseService::NewBookmark>(documents, restoredBookmark,
+                                                              &unreadable);
         co_await database_.addBookmarks(std::move(bookmarks), requireUserId());
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
@@ -350,8 +374,9 @@ QCoro::Task<> FirestoreSyncService::restoreSpeedDialFromCloud() {
         const QList<FirestoreDocument> documents =
             co_await store().getCollection(QStringLiteral("users/%1/speed_dial").arg(*uid));
         std::exception_ptr unreadable;
-        QList<DatabaseService::RestoredSpeedDial> entries = readUntilUnreadable<DatabaseService::RestoredSpeedDial>(
-            documents, restoredSpeedDial, &unreadable);
+        QList<DatabaseService::RestoredSpeedDial> entries =
+            readUntilUnreadable<DatabaseService::RestoredSpeedDial>(documents, restoredSpeedDial,
+                                                                    &unreadable);
         co_await database_.restoreSpeedDials(std::move(entries), requireUserId());
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
@@ -363,8 +388,9 @@ QCoro::Task<> FirestoreSyncService::syncHistoryEntry(HistoryModel history) {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        co_await store().set(QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(history.url)),
-                             historyFields(history), true);
+        co_await store().set(
+            QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(history.url)),
+            historyFields(history), true);
     } catch (...) {
     }
 }
@@ -382,7 +408,8 @@ QCoro::Task<> FirestoreSyncService::syncBookmark(QString title, QString url, QSt
 QCoro::Task<> FirestoreSyncService::deleteBookmarkFromCloud(QString url) {
     if (!isLoggedIn()) co_return;
     try {
-        co_await store().remove(QStringLiteral("users/%1/bookmarks/%2").arg(requireUserId(), _generateDocId(url)));
+        co_await store().remove(
+            QStringLiteral("users/%1/bookmarks/%2").arg(requireUserId(), _generateDocId(url)));
     } catch (...) {
     }
 }

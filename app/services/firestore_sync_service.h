@@ -2,8 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@ namespace zoda {
 namespace plugins {
 class CloudFirestoreChannel;
 struct FirestoreWrite;
-}
+}  // namespace plugins
 
 class AuthService;
 class DatabaseService;

@@ -108,7 +108,8 @@ QCoro::Task<GroqResponse> GroqService::chat(QString prompt, QString systemPrompt
     const ai::Headers headers{{"Authorization", "Bearer " + key.toUtf8()},
                               {"Content-Type", "application/json"}};
     const int timeoutMs = ai::durationSetting("ZODA_GROQ_TIMEOUT_MS", kDefaultTimeoutMs);
-    const ai::HttpOutcome outcome = co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
+    const ai::HttpOutcome outcome =
+        co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
 
     if (outcome.kind == ai::HttpOutcome::Kind::socketError)
         co_return GroqResponse::failure(QStringLiteral("Network error - check your connection"));

@@ -16,8 +16,12 @@ struct GroqResponse {
     std::optional<QString> content;
     std::optional<QString> message;
 
-    static GroqResponse success(QString content) { return {true, std::move(content), std::nullopt}; }
-    static GroqResponse failure(QString message) { return {false, std::nullopt, std::move(message)}; }
+    static GroqResponse success(QString content) {
+        return {true, std::move(content), std::nullopt};
+    }
+    static GroqResponse failure(QString message) {
+        return {false, std::nullopt, std::move(message)};
+    }
 };
 
 // Client of the Groq chat-completions API. Every outcome, network faults included, comes back

@@ -23,7 +23,8 @@ bool matchesParts(const QString& pattern, const QString& urlText) {
 
     const QString urlScheme = url.scheme().toLower();
     if (scheme == QStringLiteral("*")) {
-        if (urlScheme != QStringLiteral("http") && urlScheme != QStringLiteral("https")) return false;
+        if (urlScheme != QStringLiteral("http") && urlScheme != QStringLiteral("https"))
+            return false;
     } else if (scheme != urlScheme) {
         return false;
     }
@@ -57,7 +58,8 @@ bool MatchPattern::matches(const QString& pattern, const QString& url) {
     try {
         if (pattern == QStringLiteral("http://*/*") || pattern == QStringLiteral("https://*/*")) {
             const QUrl parsed(url, QUrl::StrictMode);
-            return parsed.isValid() && parsed.scheme().toLower() == pattern.left(pattern.indexOf(u':'));
+            return parsed.isValid() &&
+                   parsed.scheme().toLower() == pattern.left(pattern.indexOf(u':'));
         }
         return matchesParts(pattern, url);
     } catch (const std::exception& error) {

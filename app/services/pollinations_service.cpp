@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 90000;
 
-void log(const QString& text) { debugPrint(QStringLiteral("[Pollinations] ") + text); }
+void log(const QString& text) {
+    debugPrint(QStringLiteral("[Pollinations] ") + text);
+}
 
 // Reading a member that is not there, as the reply rules count it: the body stands instead.
 struct MissingMember {};
@@ -71,30 +73,42 @@ const QString PollinationsService::kSystemPrompt = QStringLiteral(
 
 QString pollinationsModelId(PollinationsTextModel model) {
     switch (model) {
-        case PollinationsTextModel::openai: return QStringLiteral("openai");
-        case PollinationsTextModel::openaifast: return QStringLiteral("openai-fast");
-        case PollinationsTextModel::bidara: return QStringLiteral("bidara");
-        case PollinationsTextModel::mistral: return QStringLiteral("mistral");
+        case PollinationsTextModel::openai:
+            return QStringLiteral("openai");
+        case PollinationsTextModel::openaifast:
+            return QStringLiteral("openai-fast");
+        case PollinationsTextModel::bidara:
+            return QStringLiteral("bidara");
+        case PollinationsTextModel::mistral:
+            return QStringLiteral("mistral");
     }
     return QStringLiteral("openai");
 }
 
 QString pollinationsDisplayName(PollinationsTextModel model) {
     switch (model) {
-        case PollinationsTextModel::openai: return QStringLiteral("GPT-5 Nano");
-        case PollinationsTextModel::openaifast: return QStringLiteral("GPT-4.1 Nano");
-        case PollinationsTextModel::bidara: return QStringLiteral("BIDARA (NASA)");
-        case PollinationsTextModel::mistral: return QStringLiteral("Mistral 3.2");
+        case PollinationsTextModel::openai:
+            return QStringLiteral("GPT-5 Nano");
+        case PollinationsTextModel::openaifast:
+            return QStringLiteral("GPT-4.1 Nano");
+        case PollinationsTextModel::bidara:
+            return QStringLiteral("BIDARA (NASA)");
+        case PollinationsTextModel::mistral:
+            return QStringLiteral("Mistral 3.2");
     }
     return {};
 }
 
 QString toString(PollinationsTextModel model) {
     switch (model) {
-        case PollinationsTextModel::openai: return QStringLiteral("PollinationsTextModel.openai");
-        case PollinationsTextModel::openaifast: return QStringLiteral("PollinationsTextModel.openaifast");
-        case PollinationsTextModel::bidara: return QStringLiteral("PollinationsTextModel.bidara");
-        case PollinationsTextModel::mistral: return QStringLiteral("PollinationsTextModel.mistral");
+        case PollinationsTextModel::openai:
+            return QStringLiteral("PollinationsTextModel.openai");
+        case PollinationsTextModel::openaifast:
+            return QStringLiteral("PollinationsTextModel.openaifast");
+        case PollinationsTextModel::bidara:
+            return QStringLiteral("PollinationsTextModel.bidara");
+        case PollinationsTextModel::mistral:
+            return QStringLiteral("PollinationsTextModel.mistral");
     }
     return {};
 }
@@ -126,7 +140,7 @@ QCoro::Task<PollinationsResponse> PollinationsService::chatResponse(
 }
 
 QCoro::Task<PollinationsResponse> PollinationsService::generateText(PollinationsTextModel model,
-                                                                   QString prompt, bool jsonMode) {
+                                                                    QString prompt, bool jsonMode) {
     log(QStringLiteral("Generating text with ") + pollinationsDisplayName(model) +
         QStringLiteral("..."));
     log(QStringLiteral("Prompt: ") + prompt.left(100) + QStringLiteral("..."));
@@ -137,8 +151,9 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateText(Pollinations
         QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                     {QStringLiteral("content"), prompt}},
     };
-    QList<QPair<QString, QJsonValue>> members{{QStringLiteral("messages"), messages},
-                                              {QStringLiteral("model"), pollinationsModelId(model)}};
+    QList<QPair<QString, QJsonValue>> members{
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("model"), pollinationsModelId(model)}};
     if (jsonMode)
         members.append({QStringLiteral("response_format"),
                         QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}}});
@@ -149,7 +164,8 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateText(Pollinations
     const ai::Headers headers{{"Content-Type", "application/json"}};
     const QByteArray body = ai::orderedJson(members);
     const int timeoutMs = ai::durationSetting("ZODA_POLLINATIONS_TIMEOUT_MS", kDefaultTimeoutMs);
-    const ai::HttpOutcome outcome = co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
+    const ai::HttpOutcome outcome =
+        co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
 
     if (outcome.kind == ai::HttpOutcome::Kind::socketError) {
         log(QStringLiteral("Network error"));

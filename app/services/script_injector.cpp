@@ -40,11 +40,11 @@ QString ScriptInjector::wrap(const ExtensionModel& script) {
         QString(10, u' ') + QStringLiteral("(function() {"),
         QString(12, u' ') + QStringLiteral("try {"),
         QString(14, u' ') + script.jsCode.value_or(QString()),
-        QString(14, u' ') + QStringLiteral("console.log('[zoda] Extension injected: ") + quotedName +
-            QStringLiteral("');"),
+        QString(14, u' ') + QStringLiteral("console.log('[zoda] Extension injected: ") +
+            quotedName + QStringLiteral("');"),
         QString(12, u' ') + QStringLiteral("} catch(e) {"),
-        QString(14, u' ') + QStringLiteral("console.error('[zoda] Extension error (") +
-            quotedName + QStringLiteral("):', e);"),
+        QString(14, u' ') + QStringLiteral("console.error('[zoda] Extension error (") + quotedName +
+            QStringLiteral("):', e);"),
         QString(12, u' ') + QStringLiteral("}"),
         QString(10, u' ') + QStringLiteral("})();"),
         QString(8, u' '),

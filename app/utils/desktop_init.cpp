@@ -51,8 +51,8 @@ QCoro::Task<> initializeDesktop() {
         try {
             auto* wm = requireWindowManager();
             co_await wm->ensureInitialized();
-            co_await wm->waitUntilReadyToShow(mainWindowOptions(),
-                                              [wm]() -> QCoro::Task<> { return runShowSequence(wm); });
+            co_await wm->waitUntilReadyToShow(
+                mainWindowOptions(), [wm]() -> QCoro::Task<> { return runShowSequence(wm); });
         } catch (...) {
             debugPrint(QStringLiteral("⚠️ Window manager init error (non-fatal): ") +
                        describeException(std::current_exception()));

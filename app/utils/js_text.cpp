@@ -18,13 +18,26 @@ QString singleQuotedContent(const QString& text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-            case u'\\': out += QStringLiteral("\\\\"); break;
-            case u'\'': out += QStringLiteral("\\'"); break;
-            case u'\n': out += QStringLiteral("\\n"); break;
-            case u'\r': out += QStringLiteral("\\r"); break;
-            case 0x2028: out += QStringLiteral("\\u2028"); break;
-            case 0x2029: out += QStringLiteral("\\u2029"); break;
-            default: out += c;
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case u'\'':
+                out += QStringLiteral("\\'");
+                break;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                break;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                break;
+            case 0x2028:
+                out += QStringLiteral("\\u2028");
+                break;
+            case 0x2029:
+                out += QStringLiteral("\\u2029");
+                break;
+            default:
+                out += c;
         }
     }
     return out;

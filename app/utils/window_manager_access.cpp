@@ -9,9 +9,9 @@ namespace zoda {
 plugins::WindowManagerChannel* requireWindowManager() {
     auto* wm = engine::channel<plugins::WindowManagerChannel>(plugins::kWindowManagerChannel);
     if (!wm) {
-        throw engine::PlatformError(
-            QStringLiteral("channel-error"),
-            QStringLiteral("Unable to establish connection on channel: ") + plugins::kWindowManagerChannel);
+        throw engine::PlatformError(QStringLiteral("channel-error"),
+                                    QStringLiteral("Unable to establish connection on channel: ") +
+                                        plugins::kWindowManagerChannel);
     }
     return wm;
 }

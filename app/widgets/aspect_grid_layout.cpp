@@ -72,7 +72,8 @@ void AspectGridLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     // Rows fill from the start of the line: from the right when the host reads right to left.
     const QWidget* host = parentWidget();
-    const Qt::LayoutDirection direction = host ? host->layoutDirection() : QGuiApplication::layoutDirection();
+    const Qt::LayoutDirection direction =
+        host ? host->layoutDirection() : QGuiApplication::layoutDirection();
     for (int i = 0; i < items_.size(); ++i) {
         const QRect cell = cellRect(i, rect.width()).translated(rect.topLeft());
         items_[i]->setGeometry(QStyle::visualRect(direction, rect, cell));

@@ -1,7 +1,5 @@
 #include "choice_tile.h"
 
-#include "app/widgets/elided_label.h"
-
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +10,7 @@
 
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
+#include "app/widgets/elided_label.h"
 
 namespace zoda {
 

@@ -6,10 +6,10 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -650,8 +650,8 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
                                           QEasingCurve::OutCubic, kFrameStepMs);
     entrances_ << EntranceEffect::animate(links, Entrance::rise(100), 400, kEntranceMs, this,
                                           QEasingCurve::OutCubic, kFrameStepMs);
-    entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, kEntranceMs, this,
-                                          QEasingCurve::OutCubic, kFrameStepMs);
+    entrances_ << EntranceEffect::animate(speedDialSection_, Entrance::rise(100), 500, kEntranceMs,
+                                          this, QEasingCurve::OutCubic, kFrameStepMs);
 
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);
     // Another account (or none) has another speed dial: the chips are read again for it.

@@ -19,7 +19,6 @@
 
 namespace zoda {
 
-
 namespace {
 
 // The band code stands on: about 1.8:1 against the assistant's bubble.
@@ -122,10 +121,10 @@ const QRegularExpression& htmlTagPattern() {
 
 bool isVoidTag(const QString& name) {
     static const QStringList names = {
-        QStringLiteral("area"), QStringLiteral("base"),   QStringLiteral("br"),
-        QStringLiteral("col"),  QStringLiteral("embed"),  QStringLiteral("hr"),
-        QStringLiteral("img"),  QStringLiteral("input"),  QStringLiteral("link"),
-        QStringLiteral("meta"), QStringLiteral("param"),  QStringLiteral("source"),
+        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
+        QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
+        QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
+        QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
         QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen")};
     return names.contains(name);
 }
@@ -184,8 +183,9 @@ QList<HtmlTag> tagsOf(const QTextBlock& block) {
                          fragment.position() - block.position() + fragment.length()});
     }
     const auto inCode = [&code](int from, int to) {
-        return std::any_of(code.begin(), code.end(),
-                           [&](const QPair<int, int>& r) { return from < r.second && to > r.first; });
+        return std::any_of(code.begin(), code.end(), [&](const QPair<int, int>& r) {
+            return from < r.second && to > r.first;
+        });
     };
     auto matches = htmlTagPattern().globalMatch(text);
     while (matches.hasNext()) {
@@ -233,7 +233,8 @@ void applyInlineHtml(QTextDocument* document) {
         for (auto it = tags.crbegin(); it != tags.crend(); ++it) {
             QTextCursor cursor(document);
             cursor.setPosition(block.position() + it->position);
-            cursor.setPosition(block.position() + it->position + it->length, QTextCursor::KeepAnchor);
+            cursor.setPosition(block.position() + it->position + it->length,
+                               QTextCursor::KeepAnchor);
             if (!it->closing && (it->name == u"br" || it->name == u"hr"))
                 cursor.insertText(QString(QChar::LineSeparator));
             else
@@ -303,9 +304,9 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
     // A long word or code line wraps at the bubble's edge instead of running past it.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
-    document->setMarkdown(markdown, QTextDocument::MarkdownFeatures(
-                                        QTextDocument::MarkdownDialectGitHub |
-                                        QTextDocument::MarkdownNoHTML));
+    document->setMarkdown(markdown,
+                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                          QTextDocument::MarkdownNoHTML));
     applyInlineHtml(document);
 
     spaceBlocks(document, fontMetrics().lineSpacing() * 2 / 3);
@@ -373,10 +374,13 @@ QSize MarkdownPart::sizeHint() const {
     return QSize(width, heightForWidth(width));
 }
 
-QSize MarkdownPart::minimumSizeHint() const { return QSize(32, fontMetrics().height()); }
+QSize MarkdownPart::minimumSizeHint() const {
+    return QSize(32, fontMetrics().height());
+}
 
 void MarkdownPart::paintEvent(QPaintEvent* event) {
-    if (document()->textWidth() != viewport()->width()) document()->setTextWidth(viewport()->width());
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     QTextBrowser::paintEvent(event);
 }
 
@@ -423,9 +427,8 @@ void MarkdownView::renderMore() {
     // At least one piece per turn, then more while the turn has time left.
     while (next_ < pieces_.size()) {
         auto* part = new MarkdownPart(pieces_.at(next_++), &imageBudget_, this);
-        connect(part, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-            emit linkActivated(url.toString());
-        });
+        connect(part, &QTextBrowser::anchorClicked, this,
+                [this](const QUrl& url) { emit linkActivated(url.toString()); });
         column_->addWidget(part);
         parts_.append(part);
         if (turn.elapsed() >= kTurnBudgetMs) break;

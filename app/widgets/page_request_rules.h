@@ -23,9 +23,10 @@ struct UrlLoadingDecision {
 
 // The two questions a web view asks while pages run in it: may a new window open, and may a
 // navigation proceed. Popups and frames the user clicked become tabs of the browser state at
-// most once per 1000 ms per view (a frame the page loads by itself loads in place); advertising, tracking, sign-in and embed traffic is dropped; exam
-// pages are reloaded with the exam site's browser token. One instance per view: the time of
-// the last popup that passed the guard is the view's own.
+// most once per 1000 ms per view (a frame the page loads by itself loads in place); advertising,
+// tracking, sign-in and embed traffic is dropped; exam pages are reloaded with the exam site's
+// browser token. One instance per view: the time of the last popup that passed the guard is the
+// view's own.
 class PageRequestRules {
 public:
     static constexpr qint64 popupIntervalMs = 1000;

@@ -37,8 +37,8 @@ ScreenAppBar::ScreenAppBar(const QString& icon, const QColor& iconColor, const Q
         font.setPixelSize(22);
         lead->setFont(font);
     }
-    lead->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(iconColor.name(QColor::HexArgb)));
+    lead->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(iconColor.name(QColor::HexArgb)));
     lead->setVisible(!icon.isEmpty());
     row_->addWidget(lead);
 

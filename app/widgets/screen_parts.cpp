@@ -23,7 +23,8 @@ QWidget* hairlineDivider(QWidget* parent) {
     auto* divider = new QWidget(parent);
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(ZODATheme::hairline.name(QColor::HexArgb)));
     return divider;
 }
 
@@ -32,15 +33,16 @@ QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* pare
     auto* box = new QWidget(parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    QString style = QStringLiteral("#%1 { background: %2;").arg(objectName, color.name(QColor::HexArgb));
+    QString style =
+        QStringLiteral("#%1 { background: %2;").arg(objectName, color.name(QColor::HexArgb));
     if (radius > 0) style += QStringLiteral(" border-radius: %1px;").arg(radius);
-    if (border.isValid()) style += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
+    if (border.isValid())
+        style += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
     box->setStyleSheet(style + QStringLiteral(" }"));
     return box;
 }
 
-QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
-                     QWidget* parent) {
+QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setStyleSheet(
@@ -84,8 +86,9 @@ void showGlyph(QLabel* label, char32_t codePoint) {
 void alignToReadingSide(QLabel* label) {
     const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
     followDirection(label, [label, vertical] {
-        label->setAlignment(vertical | Qt::AlignAbsolute |
-                            (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+        label->setAlignment(
+            vertical | Qt::AlignAbsolute |
+            (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     });
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -22,15 +21,14 @@ void fillBackground(QWidget* page, const QColor& color);
 
 // A box named objectName that paints its own background (not its children's) in color,
 // with rounded corners when radius is above 0 and a border when border is valid.
-QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent,
-                   int radius = 0, const QColor& border = QColor());
+QWidget* filledBox(const QString& objectName, const QColor& color, QWidget* parent, int radius = 0,
+                   const QColor& border = QColor());
 
 // A one-pixel line in the theme's hairline colour, between a sheet's header and its body.
 QWidget* hairlineDivider(QWidget* parent);
 
 // A label in font and color on a transparent background.
-QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color,
-                     QWidget* parent);
+QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
 // Runs apply now and whenever widget's reading direction changes (the language changed).
 void followDirection(QWidget* widget, std::function<void()> apply);

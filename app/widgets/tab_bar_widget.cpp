@@ -1,6 +1,7 @@
 #include "tab_bar_widget.h"
 
 #include <QAbstractAnimation>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -8,7 +9,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -142,8 +142,7 @@ public:
         const int interval = SoftwareRendererPolicy::busyRedrawMs();
         if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < interval) {
             pending_ = tab;
-            if (!pendingTimer_.isActive())
-                pendingTimer_.start(interval - int(drawn_.elapsed()));
+            if (!pendingTimer_.isActive()) pendingTimer_.start(interval - int(drawn_.elapsed()));
             return;
         }
         pendingTimer_.stop();
@@ -409,10 +408,9 @@ void TabBarWidget::rebuild() {
                 tab.id, [this](const QString& id) { select(id); },
                 [this](const QString& id) { close(id); }, row_);
             chip->installEventFilter(this);
-            QAbstractAnimation* entrance =
-                EntranceEffect::animate(chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0,
-                                        kEntranceMs, chip, QEasingCurve::OutCubic,
-                                        SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
+            QAbstractAnimation* entrance = EntranceEffect::animate(
+                chip, Entrance{QPointF(kEntranceDistance, 0), 1, true}, 0, kEntranceMs, chip,
+                QEasingCurve::OutCubic, SteppedAnimation<QVariantAnimation>::tabOpeningStepMs);
             entrance->start(QAbstractAnimation::DeleteWhenStopped);
         }
         chip->setTab(tab, i == current, !isNew);

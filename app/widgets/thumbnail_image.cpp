@@ -28,8 +28,8 @@ QImage decodeCovering(const QString& path, QSize target) {
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && !full.isEmpty() && !target.isEmpty()) {
-        const qreal scale = qMax(qreal(target.width()) / full.width(),
-                                 qreal(target.height()) / full.height());
+        const qreal scale =
+            qMax(qreal(target.width()) / full.width(), qreal(target.height()) / full.height());
         if (scale < 1)
             reader.setScaledSize(QSize(qMax(1, qRound(full.width() * scale)),
                                        qMax(1, qRound(full.height() * scale))));
@@ -76,7 +76,8 @@ void ThumbnailImage::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (state_ == State::shown) {
         // Cropped to fill: the image scaled to cover the widget, its centre kept.
-        const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QSizeF scaled =
+            QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
         const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                             scaled.width(), scaled.height());
         painter.drawImage(target, image_);

@@ -17,7 +17,7 @@ class ThumbnailImage : public QWidget {
     Q_OBJECT
 public:
     struct Placeholder {
-        QString text;      // drawn in font, centred
+        QString text;  // drawn in font, centred
         QFont font;
         QColor color;
         QColor background;

@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QSet>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -46,15 +46,13 @@ QString removeFirst(QString text, const QString& fragment) {
 const QString kCyrillicLatinAlike = QStringLiteral(u"асԁеһіјӏорԛѕԝхуъЬҽпгѵѡ");
 const QString kGreekLatinAlike = QStringLiteral(u"αικνορτυχ");
 const QString kLatinLookAlike = QStringLiteral(u"ɑɡɩȷǀǃĸɪʟɒƅıℓ");
-const QStringList kCyrillicTlds{QStringLiteral("ru"), QStringLiteral("xn--p1ai"),
-                                QStringLiteral("bg"), QStringLiteral("by"),
-                                QStringLiteral("kz"), QStringLiteral("mk"),
-                                QStringLiteral("mn"), QStringLiteral("rs"),
-                                QStringLiteral("su"), QStringLiteral("ua"),
-                                QStringLiteral("uz"), QStringLiteral("kg"),
-                                QStringLiteral("tj"), QStringLiteral("xn--90ais"),
-                                QStringLiteral("xn--j1amh"), QStringLiteral("xn--90ae"),
-                                QStringLiteral("xn--d1alf"), QStringLiteral("xn--80ao21a")};
+const QStringList kCyrillicTlds{
+    QStringLiteral("ru"),       QStringLiteral("xn--p1ai"),  QStringLiteral("bg"),
+    QStringLiteral("by"),       QStringLiteral("kz"),        QStringLiteral("mk"),
+    QStringLiteral("mn"),       QStringLiteral("rs"),        QStringLiteral("su"),
+    QStringLiteral("ua"),       QStringLiteral("uz"),        QStringLiteral("kg"),
+    QStringLiteral("tj"),       QStringLiteral("xn--90ais"), QStringLiteral("xn--j1amh"),
+    QStringLiteral("xn--90ae"), QStringLiteral("xn--d1alf"), QStringLiteral("xn--80ao21a")};
 const QStringList kGreekTlds{QStringLiteral("gr"), QStringLiteral("xn--qxam")};
 
 bool consistsOf(const QString& label, const QString& letters) {
@@ -226,9 +224,9 @@ QString UrlBar::_getSafeUrl(const QString& url) {
     const QUrl parsed(url);
     if (!parsed.isValid() || parsed.host().isEmpty()) return url;
     const QString host = parsed.host();
-    const bool international = std::any_of(host.cbegin(), host.cend(),
-                                           [](QChar c) { return c.unicode() > 0x7F; }) ||
-                               host.contains(QStringLiteral("xn--"), Qt::CaseInsensitive);
+    const bool international =
+        std::any_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() > 0x7F; }) ||
+        host.contains(QStringLiteral("xn--"), Qt::CaseInsensitive);
     // Unchanged when there is nothing to hide or decide: the text stays as the page gave it.
     if (parsed.userInfo().isEmpty() && !international) return url;
     const int port = parsed.port();

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <optional>
 #include <functional>
+#include <optional>
 
 class QGraphicsOpacityEffect;
 class QLabel;

@@ -13,12 +13,12 @@
 #include "app/platform/debug_log.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlays.h"
+#include "app/providers/auth_provider.h"
 #include "app/providers/browser_provider.h"
 #include "app/services/auth_service.h"
 #include "app/services/download_manager.h"
 #include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
-#include "app/providers/auth_provider.h"
 #include "engine/channel_registry.h"
 #include "plugins/software_renderer.h"
 
@@ -253,7 +253,8 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     updateProgressBar();
     // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
     // then only checks that they ran. Exam pages get none.
-    services_.extensions->prepareLoad(controller_, PageRequestRules::isExamPage(url) ? QUrl() : url);
+    services_.extensions->prepareLoad(controller_,
+                                      PageRequestRules::isExamPage(url) ? QUrl() : url);
     // An address the user typed or chose shows at once; one the page started shows once the
     // engine shows it (when it commits), so the address on screen is the page's on screen.
     if (pendingOrigin_ == plugins::WebViewNavigationOrigin::application) {
@@ -333,7 +334,8 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     // An error page is no visit.
     const bool failed = loadFailed_;
     const QUrl shownPage = controller->getUrl();
-    if (showedNothing && (shownPage.isEmpty() || shownPage == QUrl(QStringLiteral("about:blank")))) {
+    if (showedNothing &&
+        (shownPage.isEmpty() || shownPage == QUrl(QStringLiteral("about:blank")))) {
         report(TabUpdate{.isLoading = false});
         if (handingOver_ > 0 || !downloadThisLoad_) {
             // The engine reports the download after the load has stopped, or it is still
@@ -384,7 +386,8 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     ScriptInjector& injector = *services_.scripts;
     co_await injector.initialize();
     if (!self) co_return;
-    if (!injector.scripts().isEmpty() && controller) co_await injector.injectScriptsInto(controller);
+    if (!injector.scripts().isEmpty() && controller)
+        co_await injector.injectScriptsInto(controller);
     ExtensionManager& extensions = *services_.extensions;
     co_await extensions.initialize();
     if (!self) co_return;
@@ -482,8 +485,8 @@ plugins::WebViewNavigationPolicy WebViewStack::onNavigation(
             action.origin != plugins::WebViewNavigationOrigin::redirect) {
             pendingAsked_ = asked;
             pendingOrigin_ = action.origin;
-            pendingByPage_ =
-                action.origin != plugins::WebViewNavigationOrigin::application && !action.hasGesture;
+            pendingByPage_ = action.origin != plugins::WebViewNavigationOrigin::application &&
+                             !action.hasGesture;
             // What the user typed or chose shows at once, also over a load still under way
             // (which then announces no new start).
             if (action.origin == plugins::WebViewNavigationOrigin::application && showsItsPage()) {

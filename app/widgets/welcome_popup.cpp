@@ -106,8 +106,9 @@ protected:
         const QSize iconSize = option.iconSize;
         const int left = (width() - iconSize.width() - kGap - textWidth) / 2;
         const bool rtl = isRightToLeft();
-        const QRect iconRect(rtl ? left + textWidth + kGap : left, (height() - iconSize.height()) / 2,
-                             iconSize.width(), iconSize.height());
+        const QRect iconRect(rtl ? left + textWidth + kGap : left,
+                             (height() - iconSize.height()) / 2, iconSize.width(),
+                             iconSize.height());
         const QRect textRect(rtl ? left : left + iconSize.width() + kGap, 0, textWidth, height());
         shownIcon.paint(&painter, iconRect);
         painter.setPen(Qt::black);
@@ -124,7 +125,8 @@ void resumeLater(std::coroutine_handle<> waiter) {
 // Wakes its waiter once the widget is shown, or when the widget goes away.
 class ShowWatcher : public QObject {
 public:
-    ShowWatcher(QWidget* widget, std::coroutine_handle<> waiter) : QObject(widget), waiter_(waiter) {
+    ShowWatcher(QWidget* widget, std::coroutine_handle<> waiter)
+        : QObject(widget), waiter_(waiter) {
         widget->installEventFilter(this);
     }
     ~ShowWatcher() override {
@@ -190,8 +192,8 @@ QCoro::Task<> WelcomePopup::show(QPointer<QWidget> context) {
     options.barrierDismissible = false;
     options.barrierColor = kBarrier;
     options.insetPadding = QMargins(20, 24, 20, 24);
-    const OverlayResult result =
-        co_await showDialog(context, [] { return new WelcomeDialog(); }, options);
+    const OverlayResult result = co_await showDialog(
+        context, [] { return new WelcomeDialog(); }, options);
     // Only its own buttons close it; without a result the window went away with it open,
     // and it shows again at the next start.
     if (!result) co_return;
@@ -235,7 +237,8 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; "
                                         "border-radius: 18px; padding: 10px 16px;")
-                             .arg(colorText(ZODATheme::gold), colorText(withAlpha(ZODATheme::gold, 38)),
+                             .arg(colorText(ZODATheme::gold),
+                                  colorText(withAlpha(ZODATheme::gold, 38)),
                                   colorText(withAlpha(ZODATheme::gold, 120))));
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
@@ -244,7 +247,8 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     paragraphColumn->setContentsMargins(0, 0, 0, 0);
     paragraphColumn->setSpacing(12);
     for (QLabel*& paragraph : paragraphs_) {
-        paragraph = label(QString(), themeTextFont(14, QFont::Normal), ZODATheme::secondaryText, paragraphs);
+        paragraph = label(QString(), themeTextFont(14, QFont::Normal), ZODATheme::secondaryText,
+                          paragraphs);
         paragraph->setObjectName(QStringLiteral("welcomeParagraph"));
         paragraph->setTextFormat(Qt::RichText);
         paragraph->setAlignment(Qt::AlignCenter);
@@ -255,9 +259,10 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* tip = new QPushButton(body);
     tip->setObjectName(QStringLiteral("welcomeFeedbackTip"));
     tip->setCursor(Qt::PointingHandCursor);
-    tip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; "
-                                      "text-align: left; }")
-                           .arg(colorText(withAlpha(ZODATheme::gold, 26))));
+    tip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; "
+                       "text-align: left; }")
+            .arg(colorText(withAlpha(ZODATheme::gold, 26))));
     auto* tipRow = new QHBoxLayout(tip);
     tipRow->setContentsMargins(14, 12, 14, 12);
     tipRow->setSpacing(12);
@@ -265,23 +270,26 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
     auto* tipTexts = new QVBoxLayout();
     tipTexts->setSpacing(2);
     tipLines_[0] = label(QString(), themeTextFont(14, QFont::Medium), ZODATheme::primaryText, tip);
-    tipLines_[1] = label(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip);
+    tipLines_[1] =
+        label(QString(), themeTextFont(13, QFont::Normal), ZODATheme::secondaryText, tip);
     tipTexts->addWidget(tipLines_[0]);
     tipTexts->addWidget(tipLines_[1]);
     tipRow->addLayout(tipTexts, 1);
-    connect(tip, &QPushButton::clicked, this, [this] { closeOverlay(this, QVariant(kOpenFeedback)); });
+    connect(tip, &QPushButton::clicked, this,
+            [this] { closeOverlay(this, QVariant(kOpenFeedback)); });
     feedback_ = tip;
     column->addWidget(tip);
 
-    auto* explore = new CentredIconButton(icons::icon(icons::codePoint(u"rocket_launch"), Qt::black, 20),
-                                          QString(), body);
+    auto* explore = new CentredIconButton(
+        icons::icon(icons::codePoint(u"rocket_launch"), Qt::black, 20), QString(), body);
     explore->setObjectName(QStringLiteral("letsExplore"));
     explore->setCursor(Qt::PointingHandCursor);
     explore->setFixedHeight(52);
     explore->setFont(themeTextFont(16, QFont::Bold));
-    explore->setStyleSheet(QStringLiteral("QPushButton { color: black; background: %1; border: none; "
-                                          "border-radius: 16px; }")
-                               .arg(ZODATheme::gold.name()));
+    explore->setStyleSheet(
+        QStringLiteral("QPushButton { color: black; background: %1; border: none; "
+                       "border-radius: 16px; }")
+            .arg(ZODATheme::gold.name()));
     connect(explore, &QPushButton::clicked, this, [this] { closeOverlay(this, QVariant(true)); });
     explore_ = explore;
     column->addWidget(explore);
@@ -297,7 +305,8 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QWidget(parent) {
 
 // Built before the route places it in the window, the dialog learns its language there.
 bool WelcomeDialog::event(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange) retranslate();
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange)
+        retranslate();
     return QWidget::event(event);
 }
 
@@ -307,11 +316,12 @@ void WelcomeDialog::retranslate() {
     badge_->setText(t.earlyAccessVersion());
     const QString paragraphs[2] = {t.thankYouEarlyAdopter(), t.feedbackInvaluable()};
     for (int i = 0; i < 2; ++i)
-        paragraphs_[i]->setText(
-            QStringLiteral("<p style='line-height: 150%'>%1</p>").arg(paragraphs[i].toHtmlEscaped()));
+        paragraphs_[i]->setText(QStringLiteral("<p style='line-height: 150%'>%1</p>")
+                                    .arg(paragraphs[i].toHtmlEscaped()));
     tipLines_[0]->setText(t.shareYourThoughts());
     tipLines_[1]->setText(t.settingsArrowFeedback());
-    feedback_->setAccessibleName(t.shareYourThoughts() + QLatin1Char(' ') + t.settingsArrowFeedback());
+    feedback_->setAccessibleName(t.shareYourThoughts() + QLatin1Char(' ') +
+                                 t.settingsArrowFeedback());
     feedback_->setMinimumHeight(feedback_->layout()->sizeHint().height());
     setButtonText(explore_, t.letsExplore());
 }
@@ -346,7 +356,8 @@ void WelcomeDialog::showEvent(QShowEvent* event) {
     // paint through both), so they start once the dialog stands.
     OverlayRoute* route = OverlayRoute::of(this);
     if (route && !route->isOpen())
-        connect(route, &OverlayRoute::opened, this, &WelcomeDialog::startEntrances, Qt::SingleShotConnection);
+        connect(route, &OverlayRoute::opened, this, &WelcomeDialog::startEntrances,
+                Qt::SingleShotConnection);
     else
         startEntrances();
 }

@@ -3,9 +3,9 @@
 #include <QAbstractAnimation>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,8 +84,9 @@ protected:
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
         // At the start of the line in the drawer's direction, whatever the text's own.
-        painter.drawText(rect(), Qt::AlignVCenter | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft),
-                         shown);
+        painter.drawText(
+            rect(), Qt::AlignVCenter | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft),
+            shown);
     }
 
 private:
@@ -220,8 +221,10 @@ protected:
         const QFont font = themeTextFont(15, level_ >= 0.5 ? 600 : 400);
         painter.setFont(font);
         painter.setPen(mixColors(kGreyLabel, ZODATheme::primaryText, level_));
-        painter.drawText(placed(text), Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         QFontMetrics(font).elidedText(label_, Qt::ElideRight, int(text.width())));
+        painter.drawText(
+            placed(text),
+            Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+            QFontMetrics(font).elidedText(label_, Qt::ElideRight, int(text.width())));
 
         if (level_ > 0) {
             const QRectF dot = placed(QRectF(box.right() - 18, height() / 2.0 - 4, 8, 8));
@@ -376,9 +379,10 @@ WorkspaceDrawer::WorkspaceDrawer(QWidget* parent)
     auto* words = new QVBoxLayout();
     words->setSpacing(0);
     words->addStretch(1);
-    for (QLabel* word : {makeLabel(QStringLiteral("ZODA"), themeTextFont(20, 800, 4), ZODATheme::gold, header),
-                         makeLabel(QStringLiteral("BROWSER"), themeTextFont(10, 500, 2), ZODATheme::mutedText,
-                                   header)}) {
+    for (QLabel* word :
+         {makeLabel(QStringLiteral("ZODA"), themeTextFont(20, 800, 4), ZODATheme::gold, header),
+          makeLabel(QStringLiteral("BROWSER"), themeTextFont(10, 500, 2), ZODATheme::mutedText,
+                    header)}) {
         alignToReadingSide(word);
         words->addWidget(word);
     }
@@ -508,8 +512,9 @@ void WorkspaceDrawer::rebuild(bool textsChanged) {
 void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
     const AppLocalizations& t = texts();
-    const QString key = user ? QStringLiteral("user:") + user->uid + u'\n' + AuthProvider::displayNameOf(user) +
-                                   u'\n' + user->email.value_or(QString())
+    const QString key = user ? QStringLiteral("user:") + user->uid + u'\n' +
+                                   AuthProvider::displayNameOf(user) + u'\n' +
+                                   user->email.value_or(QString())
                              : QStringLiteral("guest");
     const QString shownKey = signingOut_ ? key + QStringLiteral("\nsigning out") : key;
     // The browser state notifies often (progress); the header changes only with the user or
@@ -519,7 +524,8 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
     headerBuilt_ = true;
     // The old card can be the sender of what rebuilds it (its menu's sign-out entry):
     // it goes once control is back in the event loop.
-    for (QWidget* old : {static_cast<QWidget*>(signInPrompt_), static_cast<QWidget*>(profileCard_)}) {
+    for (QWidget* old :
+         {static_cast<QWidget*>(signInPrompt_), static_cast<QWidget*>(profileCard_)}) {
         if (!old) continue;
         headerLayout_->removeWidget(old);
         old->hide();
@@ -541,7 +547,8 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         row->addWidget(iconLabel(QStringLiteral("person_add"), 24, ZODATheme::gold, card));
         auto* lines = new QVBoxLayout();
         lines->setSpacing(2);
-        lines->addWidget(makeLabel(t.signIn(), themeTextFont(15, 600), ZODATheme::primaryText, card));
+        lines->addWidget(
+            makeLabel(t.signIn(), themeTextFont(15, 600), ZODATheme::primaryText, card));
         lines->addWidget(makeLabel(t.unlockPremiumFeatures(), themeTextFont(12, 400),
                                    ZODATheme::secondaryText, card));
         row->addLayout(lines, 1);
@@ -565,7 +572,8 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         row->addWidget(avatar);
         auto* lines = new QVBoxLayout();
         lines->setSpacing(2);
-        lines->addWidget(new ElidedLabel(name, themeTextFont(15, 600), ZODATheme::primaryText, card));
+        lines->addWidget(
+            new ElidedLabel(name, themeTextFont(15, 600), ZODATheme::primaryText, card));
         lines->addWidget(new ElidedLabel(user->email.value_or(QString()), themeTextFont(12, 400),
                                          ZODATheme::secondaryText, card));
         row->addLayout(lines, 1);

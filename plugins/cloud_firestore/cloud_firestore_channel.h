@@ -41,7 +41,8 @@ struct FirestoreWrite {
 class FirestoreError : public std::runtime_error {
 public:
     FirestoreError(const QString& status, const QString& message)
-        : std::runtime_error(QStringLiteral("[cloud_firestore/%1] %2").arg(status, message).toStdString()),
+        : std::runtime_error(
+              QStringLiteral("[cloud_firestore/%1] %2").arg(status, message).toStdString()),
           status_(status) {}
     const QString& status() const { return status_; }
 
@@ -63,8 +64,8 @@ public:
     // Every document of a collection, without order or limit.
     virtual QCoro::Task<QList<FirestoreDocument>> getCollection(QString path) = 0;
     // The documents of a collection ordered by one field, at most limit of them.
-    virtual QCoro::Task<QList<FirestoreDocument>> query(QString collectionPath, QString orderBy, bool descending,
-                                                        int limit) = 0;
+    virtual QCoro::Task<QList<FirestoreDocument>> query(QString collectionPath, QString orderBy,
+                                                        bool descending, int limit) = 0;
     // Commits the writes atomically: all of them or none.
     virtual QCoro::Task<> commit(QList<FirestoreWrite> writes) = 0;
 };

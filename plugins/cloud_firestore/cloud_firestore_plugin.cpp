@@ -37,74 +37,90 @@ FirestoreDocument decodeDocument(const QJsonObject& document) {
 
 QJsonObject CloudFirestorePlugin::encodeValue(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return {{QStringLiteral("nullValue"), QJsonValue::Null}};
-    case QMetaType::Bool:
-        return {{QStringLiteral("booleanValue"), value.toBool()}};
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return {{QStringLiteral("integerValue"), QString::number(value.toLongLong())}};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return {{QStringLiteral("doubleValue"), value.toDouble()}};
-    case QMetaType::QDateTime:
-        return {{QStringLiteral("timestampValue"), timestampText(value.toDateTime())}};
-    case QMetaType::QByteArray:
-        return {{QStringLiteral("bytesValue"), QString::fromLatin1(value.toByteArray().toBase64())}};
-    case QMetaType::QVariantMap: {
-        QJsonObject fields;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) fields.insert(it.key(), encodeValue(it.value()));
-        return {{QStringLiteral("mapValue"), QJsonObject{{QStringLiteral("fields"), fields}}}};
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QJsonArray values;
-        for (const QVariant& item : value.toList()) values.append(encodeValue(item));
-        return {{QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
-    }
-    default:
-        return {{QStringLiteral("stringValue"), value.toString()}};
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return {{QStringLiteral("nullValue"), QJsonValue::Null}};
+        case QMetaType::Bool:
+            return {{QStringLiteral("booleanValue"), value.toBool()}};
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            return {{QStringLiteral("integerValue"), QString::number(value.toLongLong())}};
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return {{QStringLiteral("doubleValue"), value.toDouble()}};
+        case QMetaType::QDateTime:
+            return {{QStringLiteral("timestampValue"), timestampText(value.toDateTime())}};
+        case QMetaType::QByteArray:
+            return {{QStringLiteral("bytesValue"),
+                     QString::fromLatin1(value.toByteArray().toBase64())}};
+        case QMetaType::QVariantMap: {
+            QJsonObject fields;
+            const QVariantMap map = value.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it)
+                fields.insert(it.key(), encodeValue(it.value()));
+            return {{QStringLiteral("mapValue"), QJsonObject{{QStringLiteral("fields"), fields}}}};
+        }
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList: {
+            QJsonArray values;
+            for (const QVariant& item : value.toList()) values.append(encodeValue(item));
+            return {
+                {QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
+        }
+        default:
+            return {{QStringLiteral("stringValue"), value.toString()}};
     }
 }
 
 QVariant CloudFirestorePlugin::decodeValue(const QJsonObject& value) {
-    if (value.contains(QStringLiteral("stringValue"))) return value.value(QStringLiteral("stringValue")).toString();
+    if (value.contains(QStringLiteral("stringValue")))
+        return value.value(QStringLiteral("stringValue")).toString();
     if (value.contains(QStringLiteral("integerValue")))
         return value.value(QStringLiteral("integerValue")).toVariant().toLongLong();
-    if (value.contains(QStringLiteral("doubleValue"))) return value.value(QStringLiteral("doubleValue")).toDouble();
-    if (value.contains(QStringLiteral("booleanValue"))) return value.value(QStringLiteral("booleanValue")).toBool();
+    if (value.contains(QStringLiteral("doubleValue")))
+        return value.value(QStringLiteral("doubleValue")).toDouble();
+    if (value.contains(QStringLiteral("booleanValue")))
+        return value.value(QStringLiteral("booleanValue")).toBool();
     if (value.contains(QStringLiteral("timestampValue")))
-        return QDateTime::fromString(value.value(QStringLiteral("timestampValue")).toString(), Qt::ISODateWithMs);
+        return QDateTime::fromString(value.value(QStringLiteral("timestampValue")).toString(),
+                                     Qt::ISODateWithMs);
     if (value.contains(QStringLiteral("mapValue"))) {
         QVariantMap map;
-        const QJsonObject fields =
-            value.value(QStringLiteral("mapValue")).toObject().value(QStringLiteral("fields")).toObject();
-        for (auto it = fields.begin(); it != fields.end(); ++it) map.insert(it.key(), decodeValue(it.value().toObject()));
+        const QJsonObject fields = value.value(QStringLiteral("mapValue"))
+                                       .toObject()
+                                       .value(QStringLiteral("fields"))
+                                       .toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            map.insert(it.key(), decodeValue(it.value().toObject()));
         return map;
     }
     if (value.contains(QStringLiteral("arrayValue"))) {
         QVariantList list;
-        for (const QJsonValue& item :
-             value.value(QStringLiteral("arrayValue")).toObject().value(QStringLiteral("values")).toArray())
+        for (const QJsonValue& item : value.value(QStringLiteral("arrayValue"))
+                                          .toObject()
+                                          .value(QStringLiteral("values"))
+                                          .toArray())
             list.append(decodeValue(item.toObject()));
         return list;
     }
     if (value.contains(QStringLiteral("bytesValue")))
-        return QByteArray::fromBase64(value.value(QStringLiteral("bytesValue")).toString().toLatin1());
-    if (value.contains(QStringLiteral("referenceValue"))) return value.value(QStringLiteral("referenceValue")).toString();
+        return QByteArray::fromBase64(
+            value.value(QStringLiteral("bytesValue")).toString().toLatin1());
+    if (value.contains(QStringLiteral("referenceValue")))
+        return value.value(QStringLiteral("referenceValue")).toString();
     return QVariant::fromValue(nullptr);
 }
 
 QString CloudFirestorePlugin::autoId() const {
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QString id;
-    for (int i = 0; i < 20; ++i) id += alphabet.at(QRandomGenerator::system()->bounded(alphabet.size()));
+    for (int i = 0; i < 20; ++i)
+        id += alphabet.at(QRandomGenerator::system()->bounded(alphabet.size()));
     return id;
 }
 
@@ -116,7 +132,8 @@ QString CloudFirestorePlugin::documentName(const QString& path) const {
     return databaseName() + QStringLiteral("/documents/") + path;
 }
 
-QCoro::Task<QJsonDocument> CloudFirestorePlugin::call(QString url, QByteArray verb, QByteArray body) {
+QCoro::Task<QJsonDocument> CloudFirestorePlugin::call(QString url, QByteArray verb,
+                                                      QByteArray body) {
     auto* auth = engine::channel<FirebaseAuthChannel>(kFirebaseAuthChannel);
     QString token;
     if (auth) token = co_await auth->idToken();
@@ -135,15 +152,18 @@ QCoro::Task<QJsonDocument> CloudFirestorePlugin::call(QString url, QByteArray ve
         const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
         if (reply.status == 200) {
             if (parseError.error != QJsonParseError::NoError)
-                throw std::runtime_error("the document store answered with a body that is not JSON");
+                throw std::runtime_error(
+                    "the document store answered with a body that is not JSON");
             co_return document;
         }
-        QJsonObject error = document.isArray() ? document.array().first().toObject() : document.object();
+        QJsonObject error =
+            document.isArray() ? document.array().first().toObject() : document.object();
         error = error.value(QStringLiteral("error")).toObject();
         if (!error.isEmpty())
             throw FirestoreError(error.value(QStringLiteral("status")).toString(),
                                  error.value(QStringLiteral("message")).toString());
-        throw std::runtime_error(QStringLiteral("the document store answered HTTP %1").arg(reply.status).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("the document store answered HTTP %1").arg(reply.status).toStdString());
     }
 }
 
@@ -174,25 +194,30 @@ QByteArray CloudFirestorePlugin::commitBody(const QList<FirestoreWrite>& writes)
         QJsonArray transforms;
         for (auto it = write.data.begin(); it != write.data.end(); ++it) {
             if (it.value().metaType() == QMetaType::fromType<ServerTimestamp>()) {
-                transforms.append(QJsonObject{{QStringLiteral("fieldPath"), it.key()},
-                                              {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+                transforms.append(QJsonObject{
+                    {QStringLiteral("fieldPath"), it.key()},
+                    {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
                 continue;
             }
             fields.insert(it.key(), encodeValue(it.value()));
             mask.append(it.key());
         }
-        QJsonObject entry{{QStringLiteral("update"), QJsonObject{{QStringLiteral("name"), documentName(write.path)},
-                                                                 {QStringLiteral("fields"), fields}}}};
-        if (write.merge) entry.insert(QStringLiteral("updateMask"), QJsonObject{{QStringLiteral("fieldPaths"), mask}});
+        QJsonObject entry{{QStringLiteral("update"),
+                           QJsonObject{{QStringLiteral("name"), documentName(write.path)},
+                                       {QStringLiteral("fields"), fields}}}};
+        if (write.merge)
+            entry.insert(QStringLiteral("updateMask"),
+                         QJsonObject{{QStringLiteral("fieldPaths"), mask}});
         if (!transforms.isEmpty()) entry.insert(QStringLiteral("updateTransforms"), transforms);
         encoded.append(entry);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("writes"), encoded}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("writes"), encoded}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QCoro::Task<> CloudFirestorePlugin::commit(QList<FirestoreWrite> writes) {
-    const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") + databaseName() +
-                        QStringLiteral("/documents:commit");
+    const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") +
+                        databaseName() + QStringLiteral("/documents:commit");
     co_await call(url, "POST", commitBody(writes));
 }
 
@@ -205,7 +230,8 @@ QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::getCollection(QStrin
         query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
         if (!pageToken.isEmpty()) query.addQueryItem(QStringLiteral("pageToken"), pageToken);
         url.setQuery(query);
-        const QJsonObject page = (co_await call(url.toString(QUrl::FullyEncoded), "GET", {})).object();
+        const QJsonObject page =
+            (co_await call(url.toString(QUrl::FullyEncoded), "GET", {})).object();
         for (const QJsonValue& document : page.value(QStringLiteral("documents")).toArray())
             documents.append(decodeDocument(document.toObject()));
         pageToken = page.value(QStringLiteral("nextPageToken")).toString();
@@ -213,27 +239,32 @@ QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::getCollection(QStrin
     co_return documents;
 }
 
-QByteArray CloudFirestorePlugin::queryBody(const QString& collectionId, const QString& orderBy, bool descending,
-                                           int limit) {
+QByteArray CloudFirestorePlugin::queryBody(const QString& collectionId, const QString& orderBy,
+                                           bool descending, int limit) {
     const QJsonObject structured{
-        {QStringLiteral("from"), QJsonArray{QJsonObject{{QStringLiteral("collectionId"), collectionId}}}},
+        {QStringLiteral("from"),
+         QJsonArray{QJsonObject{{QStringLiteral("collectionId"), collectionId}}}},
         {QStringLiteral("orderBy"),
-         QJsonArray{QJsonObject{{QStringLiteral("field"), QJsonObject{{QStringLiteral("fieldPath"), orderBy}}},
-                                {QStringLiteral("direction"),
-                                 descending ? QStringLiteral("DESCENDING") : QStringLiteral("ASCENDING")}}}},
+         QJsonArray{QJsonObject{
+             {QStringLiteral("field"), QJsonObject{{QStringLiteral("fieldPath"), orderBy}}},
+             {QStringLiteral("direction"),
+              descending ? QStringLiteral("DESCENDING") : QStringLiteral("ASCENDING")}}}},
         {QStringLiteral("limit"), limit},
     };
-    return QJsonDocument(QJsonObject{{QStringLiteral("structuredQuery"), structured}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("structuredQuery"), structured}})
+        .toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::query(QString collectionPath, QString orderBy,
-                                                                  bool descending, int limit) {
+QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::query(QString collectionPath,
+                                                                  QString orderBy, bool descending,
+                                                                  int limit) {
     const QString parentPath = collectionPath.section(u'/', 0, -2);
     QString parent = databaseName() + QStringLiteral("/documents");
     if (!parentPath.isEmpty()) parent += u'/' + parentPath;
-    const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") + parent + QStringLiteral(":runQuery");
-    const QJsonDocument answer =
-        co_await call(url, "POST", queryBody(collectionPath.section(u'/', -1), orderBy, descending, limit));
+    const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") + parent +
+                        QStringLiteral(":runQuery");
+    const QJsonDocument answer = co_await call(
+        url, "POST", queryBody(collectionPath.section(u'/', -1), orderBy, descending, limit));
     QList<FirestoreDocument> documents;
     for (const QJsonValue& row : answer.array()) {
         const QJsonObject document = row.toObject().value(QStringLiteral("document")).toObject();
@@ -245,5 +276,6 @@ QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::query(QString collec
 }  // namespace zoda::plugins
 
 void CloudFirestorePluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar) {
-    registrar->publish(zoda::plugins::kCloudFirestoreChannel, new zoda::plugins::CloudFirestorePlugin(registrar));
+    registrar->publish(zoda::plugins::kCloudFirestoreChannel,
+                       new zoda::plugins::CloudFirestorePlugin(registrar));
 }

@@ -22,8 +22,8 @@ public:
     QCoro::Task<> set(QString path, QVariantMap data, bool merge = false) override;
     QCoro::Task<> remove(QString path) override;
     QCoro::Task<QList<FirestoreDocument>> getCollection(QString path) override;
-    QCoro::Task<QList<FirestoreDocument>> query(QString collectionPath, QString orderBy, bool descending,
-                                                int limit) override;
+    QCoro::Task<QList<FirestoreDocument>> query(QString collectionPath, QString orderBy,
+                                                bool descending, int limit) override;
     QCoro::Task<> commit(QList<FirestoreWrite> writes) override;
 
     // The value forms of the REST API, both ways.
@@ -34,7 +34,8 @@ private:
     QString databaseName() const;
     QString documentName(const QString& path) const;
     QByteArray commitBody(const QList<FirestoreWrite>& writes) const;
-    static QByteArray queryBody(const QString& collectionId, const QString& orderBy, bool descending, int limit);
+    static QByteArray queryBody(const QString& collectionId, const QString& orderBy,
+                                bool descending, int limit);
     QCoro::Task<QJsonDocument> call(QString url, QByteArray verb, QByteArray body);
 
     QNetworkAccessManager network_;

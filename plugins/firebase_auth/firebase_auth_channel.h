@@ -26,7 +26,8 @@ struct FirebaseUser {
 class FirebaseAuthError : public std::runtime_error {
 public:
     FirebaseAuthError(const QString& code, const QString& message)
-        : std::runtime_error(QStringLiteral("[firebase_auth/%1] %2").arg(code, message).toStdString()),
+        : std::runtime_error(
+              QStringLiteral("[firebase_auth/%1] %2").arg(code, message).toStdString()),
           code_(code) {}
     const QString& code() const { return code_; }
 
@@ -45,8 +46,10 @@ public:
     virtual QCoro::Task<> loadPersistedUser() = 0;
     virtual std::optional<FirebaseUser> currentUser() const = 0;
 
-    virtual QCoro::Task<FirebaseUser> createUserWithEmailAndPassword(QString email, QString password) = 0;
-    virtual QCoro::Task<FirebaseUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<FirebaseUser> createUserWithEmailAndPassword(QString email,
+                                                                     QString password) = 0;
+    virtual QCoro::Task<FirebaseUser> signInWithEmailAndPassword(QString email,
+                                                                 QString password) = 0;
     // Sets the current user's display name; an empty name removes it.
     virtual QCoro::Task<> updateDisplayName(QString name) = 0;
     // Reloads the current user's profile from the service.

@@ -4,10 +4,10 @@
 #include <qt6keychain/keychain.h>
 
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <cstdio>
 
 #include "engine/plugin_registrar.h"
@@ -44,7 +44,8 @@ QJsonObject credentialsBody(const QString& email, const QString& password) {
 }
 
 QJsonObject displayNameBody(const QString& token, const QString& name) {
-    QJsonObject body{{QStringLiteral("idToken"), token}, {QStringLiteral("returnSecureToken"), false}};
+    QJsonObject body{{QStringLiteral("idToken"), token},
+                     {QStringLiteral("returnSecureToken"), false}};
     if (name.isEmpty())
         body.insert(QStringLiteral("deleteAttribute"), QJsonArray{QStringLiteral("DISPLAY_NAME")});
     else
@@ -52,10 +53,13 @@ QJsonObject displayNameBody(const QString& token, const QString& name) {
     return body;
 }
 
-QJsonObject tokenBody(const QString& token) { return {{QStringLiteral("idToken"), token}}; }
+QJsonObject tokenBody(const QString& token) {
+    return {{QStringLiteral("idToken"), token}};
+}
 
 QByteArray storedUser(const FirebaseUser& user, const QString& refreshToken) {
-    QJsonObject stored{{QStringLiteral("uid"), user.uid}, {QStringLiteral("refreshToken"), refreshToken}};
+    QJsonObject stored{{QStringLiteral("uid"), user.uid},
+                       {QStringLiteral("refreshToken"), refreshToken}};
     if (user.email) stored.insert(QStringLiteral("email"), *user.email);
     if (user.displayName) stored.insert(QStringLiteral("displayName"), *user.displayName);
     return QJsonDocument(stored).toJson(QJsonDocument::Compact);
@@ -66,16 +70,22 @@ QByteArray storedUser(const FirebaseUser& user, const QString& refreshToken) {
 // unavailable." does.
 std::optional<QString> serviceCodeOf(const std::optional<QJsonObject>& json) {
     if (!json) return std::nullopt;
-    const QString message = json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+    const QString message =
+        json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
     static const QRegularExpression code(QStringLiteral("^[A-Z][A-Z0-9_]*( : .*)?$"));
     if (!code.match(message).hasMatch()) return std::nullopt;
     return message;
 }
 
-QString statusText(const char* service, const rest::Reply& reply, const std::optional<QJsonObject>& json) {
-    QString text = QStringLiteral("the %1 answered HTTP %2").arg(QLatin1String(service)).arg(reply.status);
-    const QString message =
-        json ? json->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString() : QString();
+QString statusText(const char* service, const rest::Reply& reply,
+                   const std::optional<QJsonObject>& json) {
+    QString text =
+        QStringLiteral("the %1 answered HTTP %2").arg(QLatin1String(service)).arg(reply.status);
+    const QString message = json ? json->value(QStringLiteral("error"))
+                                       .toObject()
+                                       .value(QStringLiteral("message"))
+                                       .toString()
+                                 : QString();
     if (!message.isEmpty()) text += QStringLiteral(": ") + message.left(200);
     return text;
 }
@@ -115,9 +125,11 @@ QString FirebaseAuthPlugin::codeForServiceError(const QString& message) {
 
 QCoro::Task<QJsonObject> FirebaseAuthPlugin::callAccounts(QString operation, QJsonObject body) {
     QUrl url(rest::origin("ZODA_FIREBASE_AUTH_URL") + QStringLiteral("/v1/accounts:") + operation);
-    url.setQuery(QStringLiteral("key=") + QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
-    const rest::Reply reply = co_await rest::send(network_, rest::jsonRequest(url), "POST",
-                                                  QJsonDocument(body).toJson(QJsonDocument::Compact));
+    url.setQuery(QStringLiteral("key=") +
+                 QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
+    const rest::Reply reply =
+        co_await rest::send(network_, rest::jsonRequest(url), "POST",
+                            QJsonDocument(body).toJson(QJsonDocument::Compact));
     const std::optional<QJsonObject> json = reply.json();
     if (reply.status == 200 && json) co_return *json;
     if (const std::optional<QString> message = serviceCodeOf(json))
@@ -134,7 +146,8 @@ void FirebaseAuthPlugin::applyProfile(const QJsonObject& profile) {
     user_ = user;
 }
 
-QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QString email, QString password) {
+QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QString email,
+                                                         QString password) {
     const QJsonObject answer = co_await callAccounts(operation, credentialsBody(email, password));
     const QString refreshToken = answer.value(QStringLiteral("refreshToken")).toString();
     if (answer.value(QStringLiteral("localId")).toString().isEmpty() || refreshToken.isEmpty())
@@ -145,7 +158,8 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
     // the account's own record fills it in: a named user is never taken for a nameless one.
     // Nobody is signed in until that has come back too, so a failure leaves no user behind.
     if (operation == u"signInWithPassword") {
-        const QJsonObject record = co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken));
+        const QJsonObject record =
+            co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken));
         const QJsonArray users = record.value(QStringLiteral("users")).toArray();
         if (!users.isEmpty()) profile = users.first().toObject();
         if (profile.value(QStringLiteral("localId")).toString().isEmpty())
@@ -154,19 +168,22 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
     applyProfile(profile);
     refreshToken_ = refreshToken;
     idToken_ = idToken;
-    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(answer.value(QStringLiteral("expiresIn")).toString().toLongLong());
+    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(
+        answer.value(QStringLiteral("expiresIn")).toString().toLongLong());
     co_await persist();
     emit authStateChanged();
     FirebaseUser user = *user_;
     co_return user;
 }
 
-QCoro::Task<FirebaseUser> FirebaseAuthPlugin::createUserWithEmailAndPassword(QString email, QString password) {
+QCoro::Task<FirebaseUser> FirebaseAuthPlugin::createUserWithEmailAndPassword(QString email,
+                                                                             QString password) {
     FirebaseUser user = co_await signInWith(QStringLiteral("signUp"), email, password);
     co_return user;
 }
 
-QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWithEmailAndPassword(QString email, QString password) {
+QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWithEmailAndPassword(QString email,
+                                                                         QString password) {
     FirebaseUser user = co_await signInWith(QStringLiteral("signInWithPassword"), email, password);
     co_return user;
 }
@@ -183,10 +200,13 @@ bool FirebaseAuthPlugin::refusalEndsSignIn(const QString& message) {
 
 QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
     QUrl url(rest::origin("ZODA_FIREBASE_TOKEN_URL") + QStringLiteral("/v1/token"));
-    url.setQuery(QStringLiteral("key=") + QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
+    url.setQuery(QStringLiteral("key=") +
+                 QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken_);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    const QByteArray form =
+        "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken_);
     const QString signedInUid = user_ ? user_->uid : QString();
     const QString sentToken = refreshToken_;
     const rest::Reply reply = co_await rest::send(network_, request, "POST", form);
@@ -197,7 +217,8 @@ QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
         const QString message = *code;
         // Only a refresh token the service no longer honours ends the sign-in, as it would on
         // any other device; an outage or throttling fails this call and the next one tries again.
-        if (refusalEndsSignIn(message) && user_ && user_->uid == signedInUid && refreshToken_ == sentToken) {
+        if (refusalEndsSignIn(message) && user_ && user_->uid == signedInUid &&
+            refreshToken_ == sentToken) {
             clearSession();
             co_await persist();
             emit authStateChanged();
@@ -207,7 +228,8 @@ QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
     if (!user_ || user_->uid != signedInUid) co_return;  // signed out meanwhile
     idToken_ = json->value(QStringLiteral("id_token")).toString();
     const QString rotated = json->value(QStringLiteral("refresh_token")).toString();
-    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(json->value(QStringLiteral("expires_in")).toString().toLongLong());
+    idTokenExpiry_ = QDateTime::currentDateTimeUtc().addSecs(
+        json->value(QStringLiteral("expires_in")).toString().toLongLong());
     if (!rotated.isEmpty() && rotated != refreshToken_) {
         refreshToken_ = rotated;
         co_await persist();
@@ -241,7 +263,8 @@ QCoro::Task<> FirebaseAuthPlugin::sharedRefresh() {
 QCoro::Task<QString> FirebaseAuthPlugin::idToken(bool forceRefresh) {
     if (!user_) co_return QString();
     // Refreshed five minutes early, so a request never leaves with a token about to lapse.
-    const bool stale = idToken_.isEmpty() || QDateTime::currentDateTimeUtc().secsTo(idTokenExpiry_) < 300;
+    const bool stale =
+        idToken_.isEmpty() || QDateTime::currentDateTimeUtc().secsTo(idTokenExpiry_) < 300;
     if (forceRefresh || stale) co_await sharedRefresh();
     QString token;
     if (user_) token = idToken_;
@@ -263,7 +286,8 @@ QCoro::Task<> FirebaseAuthPlugin::reload() {
     const QString token = co_await idToken();
     const QJsonObject answer = co_await callAccounts(QStringLiteral("lookup"), tokenBody(token));
     const QJsonArray users = answer.value(QStringLiteral("users")).toArray();
-    if (users.isEmpty()) throw FirebaseAuthError(QStringLiteral("user-not-found"), QStringLiteral("USER_NOT_FOUND"));
+    if (users.isEmpty())
+        throw FirebaseAuthError(QStringLiteral("user-not-found"), QStringLiteral("USER_NOT_FOUND"));
     if (!user_) co_return;
     applyProfile(users.first().toObject());
     co_await persist();
@@ -299,8 +323,9 @@ QCoro::Task<> FirebaseAuthPlugin::persist() {
     }
     if (error != QKeychain::NoError && user_ && !storeWarned_) {
         storeWarned_ = true;
-        logLine(QStringLiteral(
-            "[FirebaseAuth] No credential store answered: the sign-in lasts until the program ends."));
+        logLine(
+            QStringLiteral("[FirebaseAuth] No credential store answered: the sign-in lasts until "
+                           "the program ends."));
     }
 }
 
@@ -325,5 +350,6 @@ QCoro::Task<> FirebaseAuthPlugin::loadPersistedUser() {
 }  // namespace zoda::plugins
 
 void FirebaseAuthPluginRegisterWithRegistrar(zoda::engine::PluginRegistrar* registrar) {
-    registrar->publish(zoda::plugins::kFirebaseAuthChannel, new zoda::plugins::FirebaseAuthPlugin(registrar));
+    registrar->publish(zoda::plugins::kFirebaseAuthChannel,
+                       new zoda::plugins::FirebaseAuthPlugin(registrar));
 }

@@ -24,7 +24,8 @@ public:
 
     QCoro::Task<> loadPersistedUser() override;
     std::optional<FirebaseUser> currentUser() const override { return user_; }
-    QCoro::Task<FirebaseUser> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<FirebaseUser> createUserWithEmailAndPassword(QString email,
+                                                             QString password) override;
     QCoro::Task<FirebaseUser> signInWithEmailAndPassword(QString email, QString password) override;
     QCoro::Task<> updateDisplayName(QString name) override;
     QCoro::Task<> reload() override;

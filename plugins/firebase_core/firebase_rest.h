@@ -13,9 +13,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "plugins/firebase_core/firebase_core_channel.h"
 #include "engine/channel_registry.h"
 #include "engine/reply_deadline.h"
+#include "plugins/firebase_core/firebase_core_channel.h"
 #include "settings/build_settings.h"
 
 // What the cloud plugins share: one HTTP call with a time-out, and the default app's options.
@@ -37,8 +37,8 @@ struct Reply {
 
 // Sends one request and waits for its answer. A failure before any HTTP status arrived
 // (refused connection, time-out) throws std::runtime_error; any HTTP answer is returned.
-inline QCoro::Task<Reply> send(QNetworkAccessManager& network, QNetworkRequest request, QByteArray verb,
-                               QByteArray body = {}) {
+inline QCoro::Task<Reply> send(QNetworkAccessManager& network, QNetworkRequest request,
+                               QByteArray verb, QByteArray body = {}) {
     QPointer<QNetworkReply> reply = network.sendCustomRequest(request, verb, body);
     const bool inTime = co_await net::finishWithin(reply, std::chrono::milliseconds(kTimeoutMs));
     if (!reply) throw std::runtime_error("the request was abandoned");
@@ -48,8 +48,9 @@ inline QCoro::Task<Reply> send(QNetworkAccessManager& network, QNetworkRequest r
     result.body = reply->readAll();
     if (result.status == 0) {
         const QString why =
-            inTime ? reply->errorString()
-                   : QStringLiteral("the service did not answer within %1 s").arg(kTimeoutMs / 1000);
+            inTime
+                ? reply->errorString()
+                : QStringLiteral("the service did not answer within %1 s").arg(kTimeoutMs / 1000);
         throw std::runtime_error(QStringLiteral("Network error: %1").arg(why).toStdString());
     }
     co_return result;

@@ -1,14 +1,12 @@
 #include "qt_webview_controller.h"
 
-#include "plugins/software_renderer.h"
-
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -22,8 +20,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include "callback_awaiter.h"
 #include "javascript_bridge.h"
 #include "offline_request_interceptor.h"
+#include "plugins/software_renderer.h"
 #include "qt_webview_download.h"
 #include "qt_webview_factory.h"
 #include "webview_host.h"
@@ -100,7 +99,8 @@ public:
         const QUrl url = info.requestUrl();
         if (!url.isLocalFile()) return;
         const QFileInfo file(url.toLocalFile());
-        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        const QString path =
+            file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
         if (folder_.size() <= 1 || !path.startsWith(folder_)) info.block(true);
     }
 
@@ -181,7 +181,8 @@ void QtWebViewController::applySettings() {
     if (!settings_.fileAccessFolder.isEmpty()) {
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        page_->setUrlRequestInterceptor(new FileFolderInterceptor(settings_.fileAccessFolder, page_));
+        page_->setUrlRequestInterceptor(
+            new FileFolderInterceptor(settings_.fileAccessFolder, page_));
     }
 }
 
@@ -326,7 +327,8 @@ bool QtWebViewController::onNavigationRequest(const QUrl& url, QWebEnginePage::N
     // A page never puts a document it wrote in the place of a page, under an address that
     // says nothing about who made it; frames may show one, and what the application loads
     // itself stays. In every view, private ones too.
-    if (isMainFrame && WebViewPage::isDataUrl(url) && origin != WebViewNavigationOrigin::application &&
+    if (isMainFrame && WebViewPage::isDataUrl(url) &&
+        origin != WebViewNavigationOrigin::application &&
         type != QWebEnginePage::NavigationTypeBackForward &&
         type != QWebEnginePage::NavigationTypeReload) {
         qWarning().noquote() << "[WebView] Blocking page-started data: navigation";
@@ -409,7 +411,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         page_->history()->clear();  // keeps the current page only
         historyFloor_ = 0;
     }
-    if (succeeded || (loadCommitted_ && info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)) {
+    if (succeeded ||
+        (loadCommitted_ && info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)) {
         const QUrl page = page_ ? page_->url() : QUrl();
         securePage_ = page.scheme() == QStringLiteral("https") ? page : QUrl();
     } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
@@ -430,9 +433,10 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 
 void QtWebViewController::load(const WebViewRequest& request) {
     if (request.data) {
-        const QString type = request.encoding.isEmpty()
-                                 ? request.mimeType
-                                 : request.mimeType + QStringLiteral(";charset=") + request.encoding;
+        const QString type =
+            request.encoding.isEmpty()
+                ? request.mimeType
+                : request.mimeType + QStringLiteral(";charset=") + request.encoding;
         page_->setContent(*request.data, type, request.url);
         return;
     }
@@ -530,10 +534,9 @@ QCoro::Task<bool> QtWebViewController::waitUntilOnScreen() {
             done(onScreen);
         };
         // Shown inside a minimised window, the view waits for the window's return.
-        *connections << connect(this, &QtWebViewController::shownOnScreen, this,
-                                [this, finish] {
-                                    if (isOnScreen()) finish(true);
-                                });
+        *connections << connect(this, &QtWebViewController::shownOnScreen, this, [this, finish] {
+            if (isOnScreen()) finish(true);
+        });
         *connections << connect(this, &WebViewController::loadStarted, this,
                                 [finish] { finish(false); });
         *connections << connect(this, &WebViewController::urlChanged, this,

@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
-
 #include <vector>
 
 #include "request_header_interceptor.h"

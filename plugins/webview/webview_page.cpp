@@ -37,18 +37,20 @@ public:
         box->setObjectName(QStringLiteral("pageDialogBox"));
         box->setMaximumWidth(460);
         box->setStyleSheet(QStringLiteral(
-            "#pageDialogBox { background: #1B2233; border: 1px solid #3A4560; border-radius: 10px; }"
+            "#pageDialogBox { background: #1B2233; border: 1px solid #3A4560; border-radius: 10px; "
+            "}"
             " QLabel, QCheckBox { color: #F0F0F0; }"
-            " QLineEdit { background: #0F1629; color: #F0F0F0; border: 1px solid #3A4560; padding: 4px; }"
+            " QLineEdit { background: #0F1629; color: #F0F0F0; border: 1px solid #3A4560; padding: "
+            "4px; }"
             " QPushButton { color: #F0F0F0; background: #2A3550; border: none; border-radius: 6px;"
             " padding: 6px 16px; } QPushButton:default { background: #FFC140; color: #0D1117; }"));
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(20, 16, 20, 16);
         column->setSpacing(10);
         // The page's own origin, so a dialog cannot pass for another site's or the browser's.
-        auto* title = new QLabel(origin.isEmpty() ? QStringLiteral("This page says")
-                                                  : origin + QStringLiteral(" says"),
-                                 box);
+        auto* title = new QLabel(
+            origin.isEmpty() ? QStringLiteral("This page says") : origin + QStringLiteral(" says"),
+            box);
         title->setObjectName(QStringLiteral("pageDialogOrigin"));
         title->setTextFormat(Qt::PlainText);
         QFont bold = title->font();
@@ -193,15 +195,14 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     QWidget* view = QWebEngineView::forPage(this);
     // Stopped by the user, or one is open already (a nested call), or no view to show it on:
     // answered as dismissed, at once.
-    if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ ||
-        closing_)
+    if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ || closing_)
         return false;
     ++dialogCount_;
-    const QString originText = origin.host().isEmpty()
-                                   ? QString()
-                                   : origin.host() + (origin.port() > 0
-                                                          ? u':' + QString::number(origin.port())
-                                                          : QString());
+    const QString originText =
+        origin.host().isEmpty()
+            ? QString()
+            : origin.host() +
+                  (origin.port() > 0 ? u':' + QString::number(origin.port()) : QString());
     auto* dialog = new PageDialog(view, originText, message, kind == DialogKind::prompt,
                                   defaultValue, kind != DialogKind::alert, dialogCount_ >= 2);
     dialog_ = dialog;

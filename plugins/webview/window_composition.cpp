@@ -88,25 +88,25 @@ bool WindowComposition::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (type) {
-    case QEvent::UpdateRequest:
-        // Just before the window's frame is drawn.
-        if (widget->isWindow()) settle(widget);
-        break;
-    case QEvent::Show:
-        // At once: the view is composed from its very first frame.
-        if (isTextureWidget(widget)) {
-            QWidget* window = widget->window();
-            if (window->property(kPlain).toBool()) composeAgain(window);
-        }
-        break;
-    case QEvent::Hide:
-        if (isTextureWidget(widget)) widget->window()->setProperty(kReview, true);
-        break;
-    default:
-        // A page view moved into a window has Qt compose that window again.
-        if (QWidgetPrivate::get(widget)->textureChildSeen && !widget->isWindow())
-            widget->window()->setProperty(kReview, true);
-        break;
+        case QEvent::UpdateRequest:
+            // Just before the window's frame is drawn.
+            if (widget->isWindow()) settle(widget);
+            break;
+        case QEvent::Show:
+            // At once: the view is composed from its very first frame.
+            if (isTextureWidget(widget)) {
+                QWidget* window = widget->window();
+                if (window->property(kPlain).toBool()) composeAgain(window);
+            }
+            break;
+        case QEvent::Hide:
+            if (isTextureWidget(widget)) widget->window()->setProperty(kReview, true);
+            break;
+        default:
+            // A page view moved into a window has Qt compose that window again.
+            if (QWidgetPrivate::get(widget)->textureChildSeen && !widget->isWindow())
+                widget->window()->setProperty(kReview, true);
+            break;
     }
     return false;
 }

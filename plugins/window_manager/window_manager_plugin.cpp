@@ -60,8 +60,7 @@ void WindowManagerPlugin::attach(QWidget* window) {
 }
 
 WindowFunctions WindowManagerPlugin::functions() const {
-    return WindowFunctions{!held_.frameless, held_.closable, held_.minimizable,
-                           held_.maximizable};
+    return WindowFunctions{!held_.frameless, held_.closable, held_.minimizable, held_.maximizable};
 }
 
 void WindowManagerPlugin::scheduleEnforce() {
@@ -101,10 +100,8 @@ void WindowManagerPlugin::enforce() {
     if (const auto managed = x11_.managedState()) {
         using NetState = X11WindowGuard::NetState;
         if (held_.onTop && !managed->above) x11_.requestState(NetState::above, true);
-        if (held_.fullScreen && !managed->fullScreen)
-            x11_.requestState(NetState::fullScreen, true);
-        if (!held_.maximizable && managed->maximized)
-            x11_.requestState(NetState::maximized, false);
+        if (held_.fullScreen && !managed->fullScreen) x11_.requestState(NetState::fullScreen, true);
+        if (!held_.maximizable && managed->maximized) x11_.requestState(NetState::maximized, false);
         if (!held_.minimizable && managed->iconic) x11_.requestNormal();
     }
     // A new native window keeps Qt's focus window (the same QWindow), so its activation is

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <QRect>
-
 #include <QPointer>
+#include <QRect>
+#include <optional>
 
 #include "plugins/window_manager/window_manager_channel.h"
 #include "plugins/window_manager/x11_window_guard.h"

@@ -9,10 +9,10 @@
 #endif
 
 #if defined(ZODA_WITH_XCB)
-#include <QAbstractNativeEventFilter>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -78,9 +78,9 @@ const Atoms& atoms(xcb_connection_t* c) {
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
                            "_MOTIF_WM_HINTS",
                            "_NET_FRAME_EXTENTS"};
-    xcb_atom_t* targets[] = {&cached.wmState,       &cached.netWmState,    &cached.above,
-                             &cached.fullScreen,    &cached.maximizedVert, &cached.maximizedHorz,
-                             &cached.motifHints,    &cached.frameExtents};
+    xcb_atom_t* targets[] = {&cached.wmState,    &cached.netWmState,    &cached.above,
+                             &cached.fullScreen, &cached.maximizedVert, &cached.maximizedHorz,
+                             &cached.motifHints, &cached.frameExtents};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);

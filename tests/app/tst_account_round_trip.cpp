@@ -61,18 +61,21 @@ void stopProcess(QProcess& process) {
 QStringList sqlRows(const QString& path, const QString& sql, const QStringList& parameters) {
     QStringList rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return rows;
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK) {
         for (int i = 0; i < parameters.size(); ++i)
-            sqlite3_bind_text(statement, i + 1, parameters[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, i + 1, parameters[i].toUtf8().constData(), -1,
+                              SQLITE_TRANSIENT);
         while (sqlite3_step(statement) == SQLITE_ROW) {
             QStringList columns;
             for (int i = 0; i < sqlite3_column_count(statement); ++i)
-                columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
             rows << columns.join(u'|');
         }
     }
@@ -93,7 +96,9 @@ QStringList keptOnDisk(const QString& store, const QString& uid, const QString& 
 }
 
 // One visit of the page, bookmarked once, one visit counted on the speed dial.
-QStringList expectedOnDisk() { return {kPageTitle, kPageTitle, QStringLiteral("1")}; }
+QStringList expectedOnDisk() {
+    return {kPageTitle, kPageTitle, QStringLiteral("1")};
+}
 
 QJsonObject readJson(const QString& path) {
     QFile file(path);
@@ -101,8 +106,12 @@ QJsonObject readJson(const QString& path) {
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool isGold(QRgb c) { return qRed(c) > 220 && qGreen(c) > 160 && qGreen(c) < 220 && qBlue(c) < 110; }
-bool isTeal(QRgb c) { return qRed(c) < 80 && qGreen(c) > 140 && qBlue(c) > 110; }
+bool isGold(QRgb c) {
+    return qRed(c) > 220 && qGreen(c) > 160 && qGreen(c) < 220 && qBlue(c) < 110;
+}
+bool isTeal(QRgb c) {
+    return qRed(c) < 80 && qGreen(c) > 140 && qBlue(c) > 110;
+}
 
 // A private X display with a window manager, and the tools that act on it.
 class XDisplay {
@@ -114,13 +123,16 @@ public:
 
     QString start() {
         dieWithParent(xvfb_);
-        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb_.waitForStarted(10000)) return QStringLiteral("Xvfb did not start: install xvfb.");
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1400x900x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb_.waitForStarted(10000))
+            return QStringLiteral("Xvfb did not start: install xvfb.");
         QElapsedTimer elapsed;
         elapsed.start();
-        while (!xvfb_.canReadLine() && xvfb_.state() == QProcess::Running && elapsed.elapsed() < kStepTimeoutMs)
+        while (!xvfb_.canReadLine() && xvfb_.state() == QProcess::Running &&
+               elapsed.elapsed() < kStepTimeoutMs)
             xvfb_.waitForReadyRead(1000);
         const QByteArray number = xvfb_.readLine().trimmed();
         if (number.isEmpty()) return QStringLiteral("Xvfb gave no display number.");
@@ -129,11 +141,13 @@ public:
         dieWithParent(windowManager_);
         windowManager_.setProcessEnvironment(environment());
         windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!windowManager_.waitForStarted(10000)) return QStringLiteral("openbox did not start: install openbox.");
+        if (!windowManager_.waitForStarted(10000))
+            return QStringLiteral("openbox did not start: install openbox.");
         // The window manager has taken the screen once it names itself on the root window.
         const bool managed = zoda::test::waitUntil(
             [this] {
-                return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                     .contains("window id");
             },
             kStepTimeoutMs);
@@ -146,7 +160,8 @@ public:
         return env;
     }
 
-    QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 30000) const {
+    QByteArray run(const QString& program, const QStringList& arguments,
+                   int timeoutMs = 30000) const {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
@@ -158,21 +173,25 @@ public:
     }
 
     QImage capture() const {
-        return QImage::fromData(run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                              QStringLiteral("png:-")}),
-                                "PNG");
+        return QImage::fromData(
+            run(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}),
+            "PNG");
     }
 
     void click(QPoint at) const {
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                        QStringLiteral("click"), QStringLiteral("1")});
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
     }
     void type(const QString& text) const {
-        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
     void key(const QString& keys) const {
         run(QStringLiteral("xdotool"),
-            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} +
+                keys.split(u' '));
     }
 
 private:
@@ -188,7 +207,9 @@ public:
     ~Browser() { stop(); }
 
     QString dataFolder() const { return home_ + QStringLiteral("/share/ZODA/browser"); }
-    QString preferencesFile() const { return dataFolder() + QStringLiteral("/shared_preferences.json"); }
+    QString preferencesFile() const {
+        return dataFolder() + QStringLiteral("/shared_preferences.json");
+    }
     QString mainStore() const { return home_ + QStringLiteral("/Documents/zoda_browser.db"); }
     QString errors() {
         errors_ += process_.readAllStandardError();
@@ -206,7 +227,8 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         const QString runtime = home_ + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         process_.setProcessEnvironment(env);
         dieWithParent(process_);
@@ -224,9 +246,9 @@ public:
             [&] {
                 id = display_
                          .run(QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                               QString::number(process_.processId()), QStringLiteral("--name"),
-                               QStringLiteral("^ZODA Browser$")})
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(process_.processId()),
+                               QStringLiteral("--name"), QStringLiteral("^ZODA Browser$")})
                          .split('\n')
                          .value(0)
                          .trimmed();
@@ -235,8 +257,10 @@ public:
             kStepTimeoutMs);
         if (id.isEmpty()) return false;
         // xwininfo, not xdotool: under a window manager xdotool reports the frame's offsets.
-        for (const QByteArray& line : display_.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(id)})
-                                          .split('\n')) {
+        for (const QByteArray& line :
+             display_
+                 .run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(id)})
+                 .split('\n')) {
             const QList<QByteArray> kv = line.split(':');
             if (kv.size() != 2) continue;
             if (kv[0].trimmed() == "Absolute upper-left X") origin_.setX(kv[1].trimmed().toInt());
@@ -252,8 +276,9 @@ public:
         return zoda::test::waitUntil(
             [this] {
                 return display_
-                           .run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                            QStringLiteral("--pid"), QString::number(process_.processId())})
+                           .run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(process_.processId())})
                            .trimmed()
                            .split('\n')
                            .size() > 1;
@@ -333,7 +358,10 @@ class AccountRoundTripTest : public QObject {
         int found = 0;
         for (const QJsonObject& document :
              emulators().ownerDocuments(QStringLiteral("users/%1/%2").arg(uid, collection))) {
-            const QJsonObject field = document.value(QStringLiteral("fields")).toObject().value(QStringLiteral("url")).toObject();
+            const QJsonObject field = document.value(QStringLiteral("fields"))
+                                          .toObject()
+                                          .value(QStringLiteral("url"))
+                                          .toObject();
             if (field.value(QStringLiteral("stringValue")).toString() == url) ++found;
         }
         return found;
@@ -367,8 +395,10 @@ class AccountRoundTripTest : public QObject {
 private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QFAIL("No session bus: run the tests as scripts/test.sh does (dbus-run-session with an unlocked "
-                  "gnome-keyring).");
+            QFAIL(
+                "No session bus: run the tests as scripts/test.sh does (dbus-run-session with an "
+                "unlocked "
+                "gnome-keyring).");
         ZODA_REQUIRE_EMULATORS();
     }
 
@@ -402,18 +432,27 @@ private slots:
             QVERIFY2(browser.start(), qPrintable(browser.errors()));
 
             // The language screen: choose Chinese, then go on.
-            QVERIFY2(browser.waitForScreen(QPoint(1200, 748), isTeal, "01-language"), qPrintable(browser.errors()));
+            QVERIFY2(browser.waitForScreen(QPoint(1200, 748), isTeal, "01-language"),
+                     qPrintable(browser.errors()));
             browser.click(942, 491);
-            QVERIFY(browser.waitForScreen(QPoint(942, 491), [](QRgb) { return true; }, "02-language-chosen"));
+            QVERIFY(browser.waitForScreen(
+                QPoint(942, 491), [](QRgb) { return true; }, "02-language-chosen"));
             browser.click(640, 748);
             QVERIFY(zoda::test::waitUntil(
-                [&] { return readJson(browser.preferencesFile()).value(QStringLiteral("first_launch_completed")).toBool(); },
+                [&] {
+                    return readJson(browser.preferencesFile())
+                        .value(QStringLiteral("first_launch_completed"))
+                        .toBool();
+                },
                 kStepTimeoutMs));
-            QCOMPARE(readJson(browser.preferencesFile()).value(QStringLiteral("app_locale")).toString(), QStringLiteral("zh"));
+            QCOMPARE(
+                readJson(browser.preferencesFile()).value(QStringLiteral("app_locale")).toString(),
+                QStringLiteral("zh"));
 
             // The sign-in screen (sign-in mode, the e-mail field focused): over to sign-up,
             // then name, e-mail and password by keyboard, and the button.
-            QVERIFY2(browser.waitForScreen(QPoint(540, 523), isGold, "03-sign-in"), qPrintable(browser.errors()));
+            QVERIFY2(browser.waitForScreen(QPoint(540, 523), isGold, "03-sign-in"),
+                     qPrintable(browser.errors()));
             display.key(QStringLiteral("Tab Tab Tab space"));
             QVERIFY(browser.waitForScreen(QPoint(540, 557), isGold, "04-sign-up"));
             display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab"));
@@ -427,32 +466,43 @@ private slots:
 
             // The sign-in is kept in the credential store for the next start, under the
             // account just created.
-            QVERIFY2(zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); }, kStepTimeoutMs),
+            QVERIFY2(zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); },
+                                           kStepTimeoutMs),
                      qPrintable(browser.errors()));
             QVERIFY2(waitForBrowser(browser, uid, "06-browser"), qPrintable(browser.errors()));
             const QJsonObject lookup =
-                emulators().ownerAuthRequest(QStringLiteral("accounts:lookup"),
-                                             {{QStringLiteral("localId"), QJsonArray{uid}}})
+                emulators()
+                    .ownerAuthRequest(QStringLiteral("accounts:lookup"),
+                                      {{QStringLiteral("localId"), QJsonArray{uid}}})
                     .object();
-            const QJsonObject account = lookup.value(QStringLiteral("users")).toArray().at(0).toObject();
+            const QJsonObject account =
+                lookup.value(QStringLiteral("users")).toArray().at(0).toObject();
             QCOMPARE(account.value(QStringLiteral("email")).toString(), email);
-            QCOMPARE(account.value(QStringLiteral("displayName")).toString(), QStringLiteral("Ada Road"));
+            QCOMPARE(account.value(QStringLiteral("displayName")).toString(),
+                     QStringLiteral("Ada Road"));
 
             // Browse the local page; the visit reaches the cloud copy.
             browser.click(639, 71);
             display.type(pageUrl);
             display.key(QStringLiteral("Return"));
-            QVERIFY2(zoda::test::waitUntil([&] { return loaded; }, kStepTimeoutMs), qPrintable(browser.errors()));
-            QVERIFY2(zoda::test::waitUntil([&] { return cloudDocumentsFor(uid, QStringLiteral("history"), pageUrl) == 1; },
-                                           kStepTimeoutMs),
+            QVERIFY2(zoda::test::waitUntil([&] { return loaded; }, kStepTimeoutMs),
                      qPrintable(browser.errors()));
+            QVERIFY2(
+                zoda::test::waitUntil(
+                    [&] { return cloudDocumentsFor(uid, QStringLiteral("history"), pageUrl) == 1; },
+                    kStepTimeoutMs),
+                qPrintable(browser.errors()));
 
             // Bookmark it with the address bar's bookmark button.
-            QVERIFY(browser.waitForScreen(QPoint(100, 300), [](QRgb c) { return c == qRgb(255, 255, 255); },
-                                          "08-page"));
+            QVERIFY(browser.waitForScreen(
+                QPoint(100, 300), [](QRgb c) { return c == qRgb(255, 255, 255); }, "08-page"));
             browser.click(1205, 71);
-            QVERIFY2(zoda::test::waitUntil([&] { return cloudDocumentsFor(uid, QStringLiteral("bookmarks"), pageUrl) == 1; },
-                                           kStepTimeoutMs),
+            QVERIFY2(zoda::test::waitUntil(
+                         [&] {
+                             return cloudDocumentsFor(uid, QStringLiteral("bookmarks"), pageUrl) ==
+                                    1;
+                         },
+                         kStepTimeoutMs),
                      qPrintable(browser.errors()));
 
             // Sign out from the drawer's profile menu: the speed dial goes up with the rest,
@@ -463,8 +513,12 @@ private slots:
             QVERIFY(browser.waitForPopup());
             browser.screenshot("10-profile-menu");
             display.key(QStringLiteral("Down Return"));
-            QVERIFY2(zoda::test::waitUntil([&] { return cloudDocumentsFor(uid, QStringLiteral("speed_dial"), pageUrl) == 1; },
-                                           kStepTimeoutMs),
+            QVERIFY2(zoda::test::waitUntil(
+                         [&] {
+                             return cloudDocumentsFor(uid, QStringLiteral("speed_dial"), pageUrl) ==
+                                    1;
+                         },
+                         kStepTimeoutMs),
                      qPrintable(browser.errors()));
             QVERIFY(zoda::test::waitUntil([&] { return storedUid().isEmpty(); }, kStepTimeoutMs));
             browser.screenshot("11-signed-out");
@@ -479,9 +533,11 @@ private slots:
             QTemporaryDir home;
             Browser browser(display, home.path());
             QVERIFY2(browser.start(), qPrintable(browser.errors()));
-            QVERIFY2(browser.waitForScreen(QPoint(1200, 748), isTeal, "12-language"), qPrintable(browser.errors()));
+            QVERIFY2(browser.waitForScreen(QPoint(1200, 748), isTeal, "12-language"),
+                     qPrintable(browser.errors()));
             browser.click(640, 748);
-            QVERIFY2(browser.waitForScreen(QPoint(540, 523), isGold, "13-sign-in"), qPrintable(browser.errors()));
+            QVERIFY2(browser.waitForScreen(QPoint(540, 523), isGold, "13-sign-in"),
+                     qPrintable(browser.errors()));
             display.type(email);
             display.key(QStringLiteral("Tab"));
             display.type(kPassword);
@@ -514,9 +570,10 @@ private slots:
         zoda::test::LocalHttpServer server;
         QVERIFY(server.listen());
         for (const char* page : {"/a.html", "/b.html", "/c.html"})
-            server.route(page, HttpResponse::text(QByteArray("<!doctype html><title>") + page +
-                                                      "</title><body style=\"background:#fff\">" + page,
-                                                  "text/html; charset=utf-8"));
+            server.route(page,
+                         HttpResponse::text(QByteArray("<!doctype html><title>") + page +
+                                                "</title><body style=\"background:#fff\">" + page,
+                                            "text/html; charset=utf-8"));
         server.route("/favicon.ico", HttpResponse::withStatus(404));
         const QString a = server.origin() + QStringLiteral("/a.html");
         const QString b = server.origin() + QStringLiteral("/b.html");
@@ -525,41 +582,48 @@ private slots:
         // A guest of an earlier start: two tabs in "default", one in "study", which is shown.
         QTemporaryDir home;
         Browser browser(display, home.path());
-        const QString deviceId = QStringLiteral("device_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString deviceId =
+            QStringLiteral("device_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString guestSession =
-            QStringLiteral(R"({"currentWorkspace":"study","workspaces":{)"
-                           R"("default":{"currentIndex":1,"tabs":[{"id":"g1","url":"%1","title":"A"},{"id":"g2","url":"%2","title":"B"}]},)"
-                           R"("study":{"currentIndex":0,"tabs":[{"id":"g3","url":"%3","title":"C"}]}}})")
+            QStringLiteral(
+                R"({"currentWorkspace":"study","workspaces":{)"
+                R"("default":{"currentIndex":1,"tabs":[{"id":"g1","url":"%1","title":"A"},{"id":"g2","url":"%2","title":"B"}]},)"
+                R"("study":{"currentIndex":0,"tabs":[{"id":"g3","url":"%3","title":"C"}]}}})")
                 .arg(a, b, c);
         QDir().mkpath(browser.dataFolder());
         QFile prefs(browser.preferencesFile());
         QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write(QJsonDocument(QJsonObject{{QStringLiteral("first_launch_completed"), true},
-                                              {QStringLiteral("welcome_popup_seen_anonymous"), true},
-                                              {QStringLiteral("zoda_device_id"), deviceId},
-                                              {QStringLiteral("browser_session_") + deviceId, guestSession}})
+        prefs.write(QJsonDocument(
+                        QJsonObject{{QStringLiteral("first_launch_completed"), true},
+                                    {QStringLiteral("welcome_popup_seen_anonymous"), true},
+                                    {QStringLiteral("zoda_device_id"), deviceId},
+                                    {QStringLiteral("browser_session_") + deviceId, guestSession}})
                         .toJson());
         prefs.close();
         // The tabs of a stored session, workspace by workspace: "workspace url", the selected
         // workspace first.
         auto sessionOf = [&](const QString& userId) {
-            const QJsonObject session = QJsonDocument::fromJson(readJson(browser.preferencesFile())
-                                                                    .value(QStringLiteral("browser_session_") + userId)
-                                                                    .toString()
-                                                                    .toUtf8())
-                                            .object();
+            const QJsonObject session =
+                QJsonDocument::fromJson(readJson(browser.preferencesFile())
+                                            .value(QStringLiteral("browser_session_") + userId)
+                                            .toString()
+                                            .toUtf8())
+                    .object();
             QStringList tabs{session.value(QStringLiteral("currentWorkspace")).toString()};
             const QJsonObject workspaces = session.value(QStringLiteral("workspaces")).toObject();
             for (const QString& workspace : {QStringLiteral("default"), QStringLiteral("study")})
-                for (const QJsonValue& tab : workspaces.value(workspace).toObject().value(QStringLiteral("tabs")).toArray())
-                    tabs << workspace + u' ' + tab.toObject().value(QStringLiteral("url")).toString();
+                for (const QJsonValue& tab :
+                     workspaces.value(workspace).toObject().value(QStringLiteral("tabs")).toArray())
+                    tabs << workspace + u' ' +
+                                tab.toObject().value(QStringLiteral("url")).toString();
             return tabs;
         };
         const QStringList expected{QStringLiteral("study"), QStringLiteral("default ") + a,
                                    QStringLiteral("default ") + b, QStringLiteral("study ") + c};
 
         QVERIFY2(browser.start(), qPrintable(browser.errors()));
-        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 0; }, kStepTimeoutMs),
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 0; },
+                                       kStepTimeoutMs),
                  qPrintable(browser.errors()));
         QVERIFY(browser.waitForScreen(QPoint(985, 780), isTeal, "21-guest-tabs"));
 
@@ -569,7 +633,8 @@ private slots:
         browser.click(255, 120);
         // This window is wider than the first start's: the form stands at x 640 (its button's
         // colour is looked at left of its text).
-        QVERIFY2(browser.waitForScreen(QPoint(560, 523), isGold, "23-sign-in"), qPrintable(browser.errors()));
+        QVERIFY2(browser.waitForScreen(QPoint(560, 523), isGold, "23-sign-in"),
+                 qPrintable(browser.errors()));
         browser.click(718, 578);
         QVERIFY(browser.waitForScreen(QPoint(560, 557), isGold, "24-sign-up"));
         display.key(QStringLiteral("shift+Tab shift+Tab shift+Tab shift+Tab"));
@@ -581,11 +646,13 @@ private slots:
         browser.screenshot("24-sign-up-filled");
         browser.click(560, 557);
         QString uid;
-        QVERIFY2(zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); }, kStepTimeoutMs),
-                 qPrintable(browser.errors()));
+        QVERIFY2(
+            zoda::test::waitUntil([&] { return !(uid = storedUid()).isEmpty(); }, kStepTimeoutMs),
+            qPrintable(browser.errors()));
         QVERIFY2(zoda::test::waitUntil([&] { return sessionOf(uid) == expected; }, kStepTimeoutMs),
                  qPrintable(sessionOf(uid).join(u'\n')));
-        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 1; }, kStepTimeoutMs),
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > 1; },
+                                       kStepTimeoutMs),
                  qPrintable(browser.errors()));
         browser.screenshot("25-account-browser");
         browser.stop();
@@ -593,7 +660,8 @@ private slots:
         // The next start: signed in from the credential store, the same tabs, "study" shown.
         const int shownBefore = server.requestCount("/c.html");
         QVERIFY2(browser.start(), qPrintable(browser.errors()));
-        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > shownBefore; }, kStepTimeoutMs),
+        QVERIFY2(zoda::test::waitUntil([&] { return server.requestCount("/c.html") > shownBefore; },
+                                       kStepTimeoutMs),
                  qPrintable(browser.errors()));
         browser.screenshot("26-after-restart");
         browser.stop();

@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/screens/browser_screen.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/app_scope.h"
@@ -19,6 +18,7 @@
 #include "app/providers/exam_provider.h"
 #include "app/providers/locale_provider.h"
 #include "app/route_table.h"
+#include "app/screens/browser_screen.h"
 #include "app/screens/error_page.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
@@ -29,8 +29,8 @@
 #include "app/zoda_browser_app_state.h"
 #include "engine/lifecycle.h"
 #include "tests/support/await.h"
-#include "tests/support/stderr_capture.h"
 #include "tests/support/route_rows.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 

@@ -50,12 +50,14 @@ private slots:
         QCoreApplication::sendPostedEvents(&thrower);
         // Later events are still delivered.
         bool later = false;
-        QMetaObject::invokeMethod(&thrower, [&later] { later = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &thrower, [&later] { later = true; }, Qt::QueuedConnection);
         QCoreApplication::sendPostedEvents(&thrower);
         log.restore();
         QVERIFY(later);
-        QVERIFY2(log.contains(QStringLiteral("unhandled error in event delivery: thrown in a handler")),
-                 qPrintable(log.text()));
+        QVERIFY2(
+            log.contains(QStringLiteral("unhandled error in event delivery: thrown in a handler")),
+            qPrintable(log.text()));
         zoda::setPlatformErrorHook(nullptr);
     }
 };

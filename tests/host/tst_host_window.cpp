@@ -9,7 +9,9 @@
 // The real window over the real data/app.so and plugins, in-process.
 class HostWindowTest : public QObject {
     Q_OBJECT
-    static QString dataFolder() { return qEnvironmentVariable("ZODA_BUILD_DIR") + QStringLiteral("/data"); }
+    static QString dataFolder() {
+        return qEnvironmentVariable("ZODA_BUILD_DIR") + QStringLiteral("/data");
+    }
 
 private slots:
     void startsAndShowsTheBrowserWindow() {
@@ -20,20 +22,26 @@ private slots:
         // The application icon, compiled into the host.
         QVERIFY(!window.windowIcon().isNull());
 
-        QVERIFY(zoda::test::waitUntil([&] { return window.isVisible() && window.windowTitle() == QStringLiteral("ZODA Browser"); }));
+        QVERIFY(zoda::test::waitUntil([&] {
+            return window.isVisible() && window.windowTitle() == QStringLiteral("ZODA Browser");
+        }));
         QCOMPARE(window.size(), QSize(1280, 800));
-        QVERIFY(zoda::test::waitUntil([&] { return log.contains(QStringLiteral("ExamLockdownService initialized")); }));
+        QVERIFY(zoda::test::waitUntil(
+            [&] { return log.contains(QStringLiteral("ExamLockdownService initialized")); }));
 
         // Closing the window ends the engine: the application hears "detached".
-        QSignalSpy lifecycle(zoda::engine::Lifecycle::instance(), &zoda::engine::Lifecycle::stateChanged);
+        QSignalSpy lifecycle(zoda::engine::Lifecycle::instance(),
+                             &zoda::engine::Lifecycle::stateChanged);
         window.close();
         QVERIFY(!window.isVisible());
-        QCOMPARE(zoda::engine::Lifecycle::instance()->state(), zoda::engine::AppLifecycleState::detached);
+        QCOMPARE(zoda::engine::Lifecycle::instance()->state(),
+                 zoda::engine::AppLifecycleState::detached);
         QVERIFY(!lifecycle.isEmpty());
     }
 
     void missingApplicationLibraryFailsToOpen() {
-        ZedudWindow window(zoda::engine::EngineProject::forFolder(QStringLiteral("/nonexistent/data")));
+        ZedudWindow window(
+            zoda::engine::EngineProject::forFolder(QStringLiteral("/nonexistent/data")));
         QVERIFY(!window.open(QStringLiteral("browser"), QPoint(10, 10), QSize(1280, 720)));
         QVERIFY(window.errorString().contains(QStringLiteral("/nonexistent/data/app.so")));
         QVERIFY(!window.isVisible());

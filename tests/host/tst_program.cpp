@@ -147,7 +147,9 @@ private slots:
         QVERIFY(browser.waitForStarted());
         // The page ran and used its storage.
         const bool stored = test::waitUntil(
-            [&] { return site.requestCount("/stored") > 0 || browser.state() == QProcess::NotRunning; },
+            [&] {
+                return site.requestCount("/stored") > 0 || browser.state() == QProcess::NotRunning;
+            },
             90000);
         ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
         QVERIFY(browser.waitForFinished(20000));

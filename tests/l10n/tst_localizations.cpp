@@ -618,11 +618,11 @@ private slots:
         scope->setLocale(QLocale(QStringLiteral("en")));
 
         class Listener : public QObject {
-          public:
+        public:
             QWidget* widget = nullptr;
             QString seen;
 
-          protected:
+        protected:
             bool eventFilter(QObject*, QEvent* event) override {
                 if (event->type() == QEvent::LocaleChange && AppLocalizations::of(widget))
                     seen = AppLocalizations::of(widget)->settings();

@@ -37,9 +37,12 @@ private slots:
     void ids_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("case, blanks and punctuation") << "My Tool!" << "mytool";
-        QTest::newRow("thirty letters") << "abcdefghijklmnopqrstuvwxyzabcd" << "abcdefghijklmnop";
-        QTest::newRow("nothing left") << "¡¿ ?" << "";
+        QTest::newRow("case, blanks and punctuation") << "My Tool!"
+                                                      << "mytool";
+        QTest::newRow("thirty letters") << "abcdefghijklmnopqrstuvwxyzabcd"
+                                        << "abcdefghijklmnop";
+        QTest::newRow("nothing left") << "¡¿ ?"
+                                      << "";
     }
     void ids() {
         QFETCH(QString, name);
@@ -52,7 +55,9 @@ private slots:
                  ChromeExtensionModel::generateExtensionId(name));
     }
 
-    void emptyNameGivesIdOne() { QCOMPARE(ChromeExtensionModel::generateExtensionId("***"), QStringLiteral("1")); }
+    void emptyNameGivesIdOne() {
+        QCOMPARE(ChromeExtensionModel::generateExtensionId("***"), QStringLiteral("1"));
+    }
 
     void manifestDefaultsAndChoices() {
         const auto model = ChromeExtensionModel::fromManifest(
@@ -71,7 +76,8 @@ private slots:
         QVERIFY(model.isEnabled);
 
         const auto withAction = ChromeExtensionModel::fromManifest(
-            parse(R"({"action": {"default_popup": "a.html", "default_icon": {"16": "s.png", "32": "l.png"}},
+            parse(
+                R"({"action": {"default_popup": "a.html", "default_icon": {"16": "s.png", "32": "l.png"}},
                       "browser_action": {"default_popup": "b.html"}, "icons": {"large": "w.png"},
                       "background": {"service_worker": "sw.js"}})"),
             "/x", "id");
@@ -93,17 +99,21 @@ private slots:
     }
     void wrongTypesFail() {
         QFETCH(QByteArray, manifest);
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, ChromeExtensionModel::fromManifest(parse(manifest), "/x", "id"));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError,
+                                 ChromeExtensionModel::fromManifest(parse(manifest), "/x", "id"));
     }
 
     void serialisesInOrderAndCopiesKeepTexts() {
         auto model = ChromeExtensionModel::fromManifest(
-            parse(R"({"name": "A", "content_scripts": [{"matches": ["<all_urls>"], "js": ["a.js"]}]})"), "/x", "id");
+            parse(
+                R"({"name": "A", "content_scripts": [{"matches": ["<all_urls>"], "js": ["a.js"]}]})"),
+            "/x", "id");
         model.jsContents.insert("a.js", "1");
         const QJsonObject json = model.toJson();
         QCOMPARE(json.value("is_enabled").toBool(), true);
-        QCOMPARE(json.value("content_scripts").toArray().at(0).toObject().value("run_at").toString(),
-                 QStringLiteral("document_idle"));
+        QCOMPARE(
+            json.value("content_scripts").toArray().at(0).toObject().value("run_at").toString(),
+            QStringLiteral("document_idle"));
         QVERIFY(!json.contains("background"));
         const auto copy = model.copyWith(false);
         QVERIFY(!copy.isEnabled);

@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "app/models/extension_model.h"
-#include "app/platform/format_exception.h"
 #include "app/models/history_model.h"
 #include "app/models/iso_time.h"
 #include "app/models/json_type_error.h"
@@ -12,6 +11,7 @@
 #include "app/models/url_domain.h"
 #include "app/models/workspace_model.h"
 #include "app/platform/clock.h"
+#include "app/platform/format_exception.h"
 #include "tests/support/test_environment.h"
 
 using namespace zoda;
@@ -439,19 +439,28 @@ private slots:
     void visitTimeKeepsMicroseconds_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
-        QTest::newRow("microseconds") << "2024-03-05T14:07:09.123456" << "2024-03-05T14:07:09.123456";
-        QTest::newRow("milliseconds only") << "2024-03-05T14:07:09.123" << "2024-03-05T14:07:09.123";
-        QTest::newRow("one microsecond") << "2024-03-05T14:07:09.000001" << "2024-03-05T14:07:09.000001";
-        QTest::newRow("zero microseconds") << "2024-03-05T14:07:09.123000" << "2024-03-05T14:07:09.123";
-        QTest::newRow("four digits") << "2024-03-05T14:07:09.1234" << "2024-03-05T14:07:09.123400";
-        QTest::newRow("nanoseconds") << "2024-03-05T14:07:09.123456789" << "2024-03-05T14:07:09.123456";
+        QTest::newRow("microseconds") << "2024-03-05T14:07:09.123456"
+                                      << "2024-03-05T14:07:09.123456";
+        QTest::newRow("milliseconds only") << "2024-03-05T14:07:09.123"
+                                           << "2024-03-05T14:07:09.123";
+        QTest::newRow("one microsecond") << "2024-03-05T14:07:09.000001"
+                                         << "2024-03-05T14:07:09.000001";
+        QTest::newRow("zero microseconds") << "2024-03-05T14:07:09.123000"
+                                           << "2024-03-05T14:07:09.123";
+        QTest::newRow("four digits") << "2024-03-05T14:07:09.1234"
+                                     << "2024-03-05T14:07:09.123400";
+        QTest::newRow("nanoseconds") << "2024-03-05T14:07:09.123456789"
+                                     << "2024-03-05T14:07:09.123456";
     }
     void visitTimeKeepsMicroseconds() {
         QFETCH(QString, stored);
         QFETCH(QString, written);
-        const HistoryModel visit = HistoryModel::fromJson(map({{QStringLiteral("visited_at"), stored}}));
+        const HistoryModel visit =
+            HistoryModel::fromJson(map({{QStringLiteral("visited_at"), stored}}));
         QCOMPARE(visit.toJson().value(QStringLiteral("visited_at")).toString(), written);
-        QCOMPARE(visit.visitedAt, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, stored.mid(20, 3).toInt()), Qt::LocalTime));
+        QCOMPARE(visit.visitedAt,
+                 QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, stored.mid(20, 3).toInt()),
+                           Qt::LocalTime));
     }
 
     void extensionFromJson_data() {

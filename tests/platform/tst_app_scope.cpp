@@ -17,29 +17,29 @@ QStringList& events() {
 
 class Tracked : public zoda::ChangeNotifier {
     Q_OBJECT
-  public:
+public:
     explicit Tracked(QString name) : name_(std::move(name)) { events() << u'+' + name_; }
     ~Tracked() override { events() << u'-' + name_; }
 
-  private:
+private:
     QString name_;
 };
 
 class LocaleHolder : public Tracked {
     Q_OBJECT
-  public:
+public:
     LocaleHolder() : Tracked(QStringLiteral("Locale")) {}
 };
 
 class BrowserHolder : public Tracked {
     Q_OBJECT
-  public:
+public:
     BrowserHolder() : Tracked(QStringLiteral("Browser")) {}
 };
 
 class AuthHolder : public Tracked {
     Q_OBJECT
-  public:
+public:
     AuthHolder() : Tracked(QStringLiteral("Auth")) {}
 };
 
@@ -58,7 +58,7 @@ void registerThree() {
 // Holders are created on first read, one per process, and disposed last-created first.
 class AppScopeTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init() { events().clear(); }
     void cleanup() { AppScope::disposeAll(); }
 

@@ -10,8 +10,8 @@
 #include "app/route_table.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/zoda_browser_app_state.h"
-#include "tests/support/stderr_capture.h"
 #include "tests/support/route_rows.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 
 using zoda::Navigator;
@@ -51,10 +51,10 @@ QStringList labelTexts(QWidget* page) {
 // them, over the application's route table.
 class NavigatorTest : public QObject {
     Q_OBJECT
-  private:
+private:
     std::unique_ptr<Navigator> navigator;
 
-  private slots:
+private slots:
     void init() {
         // Screens read the shared state holders as they are built.
         zoda::ZODABrowserAppState::registerStateHolders();

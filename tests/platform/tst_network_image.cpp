@@ -1,11 +1,12 @@
-#include <QImage>
-#include <QSignalSpy>
+#include <qcoro/qcorotask.h>
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
-#include <qcoro/qcorotask.h>
 
 #include "app/platform/network_image.h"
 #include "app/screens/chat_bubble.h"
@@ -18,7 +19,6 @@
 using namespace zoda;
 
 namespace {
-
 
 // The most a TCP socket's buffer may grow to on this system (the last of the three values).
 qint64 tcpBufferMax(const char* file) {
@@ -186,7 +186,8 @@ private slots:
         server_.route("/logo.png", picture);
         const QImage image = test::await(webimage::fetch(server_.url(u"/logo.png"_qs)));
         QCOMPARE(image.size(), natural);
-        const QImage boxed = test::await(webimage::fetch(server_.url(u"/logo.png"_qs), QSize(16, 16)));
+        const QImage boxed =
+            test::await(webimage::fetch(server_.url(u"/logo.png"_qs), QSize(16, 16)));
         QCOMPARE(boxed.size(), natural.scaled(16, 16, Qt::KeepAspectRatio));
         // A generated image is shown once decoded.
         ChatImageView view(server_.url(u"/logo.png"_qs));

@@ -25,9 +25,7 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    void cleanup() {
-        QFile::remove(home_ + QStringLiteral("/.config/user-dirs.dirs"));
-    }
+    void cleanup() { QFile::remove(home_ + QStringLiteral("/.config/user-dirs.dirs")); }
 
     void folders_data() {
         QTest::addColumn<QByteArray>("userDirs");
@@ -40,17 +38,21 @@ private slots:
             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n";
-        QTest::newRow("no file") << QByteArray() << QString() << "Downloads" << "Documents";
+        QTest::newRow("no file") << QByteArray() << QString() << "Downloads"
+                                 << "Documents";
         QTest::newRow("the desktop's names") << desktop << QString() << "Téléchargements"
                                              << "My \"Docs\"";
         QTest::newRow("the environment first") << desktop << "/srv/env-downloads"
-                                               << "/srv/env-downloads" << "My \"Docs\"";
+                                               << "/srv/env-downloads"
+                                               << "My \"Docs\"";
         QTest::newRow("absolute, the last line wins")
             << QByteArray("XDG_DOWNLOAD_DIR=\"/data/dl\"\nXDG_DOWNLOAD_DIR=\"/data/dl2\"\n")
-            << QString() << "/data/dl2" << "Documents";
+            << QString() << "/data/dl2"
+            << "Documents";
         QTest::newRow("relative or unquoted is passed over")
-            << QByteArray("XDG_DOWNLOAD_DIR=\"dl\"\nXDG_DOCUMENTS_DIR=$HOME/Docs\n")
-            << QString() << "Downloads" << "Documents";
+            << QByteArray("XDG_DOWNLOAD_DIR=\"dl\"\nXDG_DOCUMENTS_DIR=$HOME/Docs\n") << QString()
+            << "Downloads"
+            << "Documents";
         QTest::newRow("commented out")
             << QByteArray("#XDG_DOWNLOAD_DIR=\"$HOME/Other\"\n") << QString() << "Downloads"
             << "Documents";

@@ -23,7 +23,8 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
                                              QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 QString modeOf(const QString& path) {
-    return QString::number(int(QFileInfo(path).permissions() & ~QFileDevice::Permissions(0xF000)), 16);
+    return QString::number(int(QFileInfo(path).permissions() & ~QFileDevice::Permissions(0xF000)),
+                           16);
 }
 
 // Made by an older build: open to every user of the machine.

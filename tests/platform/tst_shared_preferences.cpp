@@ -1,10 +1,8 @@
-#include <qcoro/qcorotask.h>
 #include <fcntl.h>
+#include <qcoro/qcorotask.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cerrno>
-#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +11,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cerrno>
+#include <optional>
 
 #include "app/platform/clock.h"
 #include "app/platform/paths.h"
@@ -96,7 +96,7 @@ bool isWholeBlob(const QString& value) {
 // never torn or silently thrown away.
 class SharedPreferencesTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init() {
         QDir dir(storeDir());
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) dir.remove(name);
@@ -346,7 +346,8 @@ class SharedPreferencesTest : public QObject {
     void fileThatCannotBeOpenedStaysInPlace() {
         QFETCH(QString, how);
         QFETCH(int, error);
-        QVERIFY(QCoro::waitFor(prefs()->setString(QStringLiteral("app_locale"), QStringLiteral("ja"))));
+        QVERIFY(
+            QCoro::waitFor(prefs()->setString(QStringLiteral("app_locale"), QStringLiteral("ja"))));
         QByteArray content;
         {
             QFile f(storeFile());
@@ -376,8 +377,9 @@ class SharedPreferencesTest : public QObject {
         const bool removed = QCoro::waitFor(prefs()->remove(QStringLiteral("theme")));
         const bool cleared = QCoro::waitFor(prefs()->clear());
         log.restore();
-        const QStringList aside = QDir(storeDir()).entryList(
-            {QStringLiteral("shared_preferences.json.*")}, QDir::AllEntries | QDir::Hidden);
+        const QStringList aside = QDir(storeDir())
+                                      .entryList({QStringLiteral("shared_preferences.json.*")},
+                                                 QDir::AllEntries | QDir::Hidden);
         asAnyUser.reset();
         if (how == u"mode") {
             QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -395,7 +397,8 @@ class SharedPreferencesTest : public QObject {
         // As a new process: the defaults, and this run's changes in memory only.
         QVERIFY(!prefs()->containsKey(QStringLiteral("app_locale")));
         QVERIFY(!written && !removed && !cleared);
-        QVERIFY2(aside.isEmpty() || aside == QStringList{QStringLiteral("shared_preferences.json.parked")},
+        QVERIFY2(aside.isEmpty() ||
+                     aside == QStringList{QStringLiteral("shared_preferences.json.parked")},
                  qPrintable(aside.join(u',')));
         QFile f(storeFile());
         QVERIFY(f.open(QIODevice::ReadOnly));

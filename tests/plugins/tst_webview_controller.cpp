@@ -1,29 +1,29 @@
 #include <qcoro/qcorotask.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
+#include "plugins/webview/qt_webview_controller.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "plugins/webview/webview_channel.h"
-#include "plugins/webview/qt_webview_controller.h"
 #include "plugins/webview/webview_page.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -814,8 +814,8 @@ void TstWebViewController::pageDialogsCanBeStopped() {
             dialog->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
         });
     });
-    QVERIFY(zoda::test::waitUntil(
-        [&] { return controller->getTitle() == QStringLiteral("done"); }, 20000));
+    QVERIFY(zoda::test::waitUntil([&] { return controller->getTitle() == QStringLiteral("done"); },
+                                  20000));
     QCOMPARE(seen, (QStringList{QStringLiteral("plain"), QStringLiteral("offers stop")}));
     QVERIFY(page->dialogsStopped());
     QCOMPARE(page->dialogCount(), 2);
@@ -854,11 +854,11 @@ void TstWebViewController::pageStartedDataDocumentsAreRefused() {
     static QStringList warnings;
     warnings.clear();
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                         const QString& message) {
-        warnings << message;
-        if (previous) previous(type, context, message);
-    });
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            warnings << message;
+            if (previous) previous(type, context, message);
+        });
     const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previous); });
     QStringList console;
     connect(controller, &WebViewController::consoleMessage, controller,
@@ -870,13 +870,14 @@ void TstWebViewController::pageStartedDataDocumentsAreRefused() {
                                         " document.body.appendChild(f); 0"));
     evaluate(controller, script + QStringLiteral("; 0"));
     QVERIFY(zoda::test::waitUntil([&] {
-        return warnings.join(u'\n').contains(QStringLiteral("[WebView] Blocking page-started data:")) ||
-               console.join(u'\n').contains(QStringLiteral("Not allowed to navigate top frame to data URL"));
+        return warnings.join(u'\n').contains(
+                   QStringLiteral("[WebView] Blocking page-started data:")) ||
+               console.join(u'\n').contains(
+                   QStringLiteral("Not allowed to navigate top frame to data URL"));
     }));
     QVERIFY(windows.isEmpty());
     QCOMPARE(controller->getUrl(), server_->url(QStringLiteral("/one")));
     QCOMPARE(controller->getTitle(), QStringLiteral("One"));
-    QVERIFY(zoda::test::waitUntil([&] {
-        return evaluate(controller, QStringLiteral("window.framed === true")).toBool();
-    }));
+    QVERIFY(zoda::test::waitUntil(
+        [&] { return evaluate(controller, QStringLiteral("window.framed === true")).toBool(); }));
 }

@@ -184,7 +184,8 @@ private:
     std::unique_ptr<QtWebViewFactory> factory_;
 };
 
-ZODA_X11_TEST_MAIN(TestWindowCompositionX11, "<?xml version=\"1.0\"?>\n"
-                                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
+ZODA_X11_TEST_MAIN(TestWindowCompositionX11,
+                   "<?xml version=\"1.0\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
 
 #include "tst_window_composition_x11.moc"

@@ -1,3 +1,4 @@
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -5,7 +6,6 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -16,9 +16,9 @@
 #include "plugins/window_manager/window_manager_plugin.h"
 #include "tests/support/await.h"
 #include "tests/support/openbox_display.h"
-#include "tests/support/x11_test_main.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/x11_test_main.h"
 
 using zoda::test::await;
 
@@ -94,8 +94,8 @@ public:
     }
 
     bool viewable(xcb_window_t window) const {
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-            c_, xcb_get_window_attributes(c_, window), nullptr);
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
         const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(reply);
         return shown;
@@ -156,9 +156,7 @@ public:
         xcb_delete_property(c_, barrierWindow_, atom("_NET_FRAME_EXTENTS"));
         request(barrierWindow_, "_NET_REQUEST_FRAME_EXTENTS", {});
     }
-    bool barrierPassed() const {
-        return !property(barrierWindow_, "_NET_FRAME_EXTENTS").isEmpty();
-    }
+    bool barrierPassed() const { return !property(barrierWindow_, "_NET_FRAME_EXTENTS").isEmpty(); }
 
 private:
     xcb_connection_t* c_ = nullptr;
@@ -340,8 +338,8 @@ class WindowLockX11Test : public QObject {
         // A title bar again.
         const QList<uint32_t> extents = x_->property(w, "_NET_FRAME_EXTENTS");
         if (extents.size() != 4 || extents[2] == 0) faults << u"no title bar"_qs;
-        for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                   "_NET_WM_ACTION_CLOSE"})
+        for (const char* action :
+             {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_CLOSE"})
             if (!x_->hasAtom(w, "_NET_WM_ALLOWED_ACTIONS", action))
                 faults << u"not allowed: "_qs + action;
         return faults;
@@ -440,8 +438,7 @@ private slots:
         window_->show();
         // Managed, framed and focused.
         QVERIFY(wait_->until([&] {
-            return x_->viewable(wid()) &&
-                   x_->property(wid(), "_NET_FRAME_EXTENTS").value(2) > 0 &&
+            return x_->viewable(wid()) && x_->property(wid(), "_NET_FRAME_EXTENTS").value(2) > 0 &&
                    window_->isActiveWindow();
         }));
         QVERIFY(windowManagerCaughtUp());

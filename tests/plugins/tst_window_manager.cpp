@@ -16,8 +16,8 @@
 #include "engine/platform_error.h"
 #include "plugins/window_manager/window_manager_channel.h"
 #include "plugins/window_manager/window_manager_plugin.h"
-#include "tests/support/stderr_capture.h"
 #include "tests/support/await.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 

@@ -140,11 +140,11 @@ void TstBrowserNavigation::inputRule_data() {
     QTest::newRow("blanks only: a search for the empty text") << "   " << q;
     QTest::newRow("a tab inside is a blank") << "tab\tseparated.com" << q + "tab%09separated.com";
     // What gives no loadable address is a search, not a view that drops it.
-    QTest::newRow("script address") << "javascript:void(document.title)"
-                                    << q + "javascript%3Avoid(document.title)";
+    QTest::newRow("script address")
+        << "javascript:void(document.title)" << q + "javascript%3Avoid(document.title)";
     QTest::newRow("port out of range") << "example.com:99999" << q + "example.com%3A99999";
-    QTest::newRow("scheme with an invalid port") << "https://x.test:port/"
-                                                 << q + "https%3A%2F%2Fx.test%3Aport%2F";
+    QTest::newRow("scheme with an invalid port")
+        << "https://x.test:port/" << q + "https%3A%2F%2Fx.test%3Aport%2F";
 }
 
 void TstBrowserNavigation::inputRule() {

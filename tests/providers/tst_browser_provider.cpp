@@ -118,12 +118,12 @@ void TstBrowserProvider::initTestCase() {
                                                       "text/html; charset=utf-8"));
     server_->route("/busy", test::HttpResponse::text("<!doctype html><title>Busy</title><p>busy",
                                                      "text/html; charset=utf-8"));
-    server_->route("/redefined",
-                   test::HttpResponse::text(
-                       "<!doctype html><title>Redefined</title><video></video><script>"
-                       "document.querySelectorAll = function () { for (;;) {} };"
-                       "</script>",
-                       "text/html; charset=utf-8"));
+    server_->route(
+        "/redefined",
+        test::HttpResponse::text("<!doctype html><title>Redefined</title><video></video><script>"
+                                 "document.querySelectorAll = function () { for (;;) {} };"
+                                 "</script>",
+                                 "text/html; charset=utf-8"));
 }
 
 void TstBrowserProvider::cleanupTestCase() {
@@ -429,7 +429,8 @@ void TstBrowserProvider::closeTabNeverWaitsOnThePage() {
     QVERIFY(test::waitForLoadStop(controller));
     f.browser.updateTab(id, {.controller = controller});
     // Sent ahead of the media-stop script, so the page is busy for good when that arrives.
-    if (!answers) startWithoutWaiting(controller->evaluateJavascript(QStringLiteral("for (;;) {}")));
+    if (!answers)
+        startWithoutWaiting(controller->evaluateJavascript(QStringLiteral("for (;;) {}")));
 
     test::StderrCapture log;
     QCoro::Task<> closing = f.browser.closeTab(1);

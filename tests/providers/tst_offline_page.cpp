@@ -127,9 +127,9 @@ private:
     Shown showInTab(const QUrl& url, bool show, const QDateTime& now);
     // The saved copy of the time now.
     static QString savedCopy(const QDateTime& now) {
-        return readText(QDir(savedPagesFolder())
-                            .filePath(u"page_"_qs + QString::number(now.toMSecsSinceEpoch()) +
-                                      u".html"_qs));
+        return readText(
+            QDir(savedPagesFolder())
+                .filePath(u"page_"_qs + QString::number(now.toMSecsSinceEpoch()) + u".html"_qs));
     }
 
     std::unique_ptr<QTemporaryDir> profile_;
@@ -253,8 +253,7 @@ void TstOfflinePage::cleanup() {
     Clock::reset();
 }
 
-TstOfflinePage::Shown TstOfflinePage::showInTab(const QUrl& url, bool show,
-                                                const QDateTime& now) {
+TstOfflinePage::Shown TstOfflinePage::showInTab(const QUrl& url, bool show, const QDateTime& now) {
     Clock::setNow(now);
     Shown shown;
     shown.fixture = std::make_unique<BrowserFixture>();
@@ -435,9 +434,10 @@ void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("snapshotFails");
     // Runs only from a file: on its site it does nothing, so the copy keeps the page's title.
-    const QString payload = u"if (!location.host) { document.title = 'ran'; "_qs
-                            u"new Image().src = '"_qs +
-                            watch_->origin() + u"/ran'; }"_qs;
+    const QString payload =
+        u"if (!location.host) { document.title = 'ran'; "_qs
+        u"new Image().src = '"_qs +
+        watch_->origin() + u"/ran'; }"_qs;
     const QList<QPair<const char*, QString>> pages = {
         {"remove overridden",
          u"<script>Element.prototype.remove = function () {}; "_qs + payload + u"</script>"_qs},
@@ -461,8 +461,8 @@ void TstOfflinePage::aHostilePageSavesACopyWhereNothingRuns_data() {
          " x.textContent = \"</xmp><script>"_qs +
              payload + u"<\\/script>\"; document.body.appendChild(x);</script>"_qs},
         {"script-made comment",
-         u"<script>document.body.appendChild(document.createComment(\"--><script>"_qs +
-             payload + u"<\\/script><!\" + \"--\"));</script>"_qs},
+         u"<script>document.body.appendChild(document.createComment(\"--><script>"_qs + payload +
+             u"<\\/script><!\" + \"--\"));</script>"_qs},
         {"script in capitals of another namespace",
          u"<script>var e = document.createElementNS('http://www.w3.org/2000/svg', 'SCRIPT');"
          " e.textContent = \""_qs +
@@ -554,8 +554,7 @@ void TstOfflinePage::importedSheetsAreInlined() {
           u".from-style { padding-bottom: 5px; }"_qs, u".own { top: 3px; }"_qs,
           u".remote { color: rgb(0, 120, 0); }"_qs, u".loop-a { right: 4px; }"_qs,
           u".loop-b { right: 5px; }"_qs,
-          u".layout { margin-left: 17px; background: url('"_qs + site +
-              u"parts/img/bg.png'); }"_qs,
+          u".layout { margin-left: 17px; background: url('"_qs + site + u"parts/img/bg.png'); }"_qs,
           u".remote-part { font-size: 31px; background: url('"_qs + cdn + u"p.png'); }"_qs}) {
         QVERIFY2(page.contains(rule), qPrintable(rule + u"\n"_qs + page));
     }
@@ -587,9 +586,8 @@ void TstOfflinePage::importedSheetsAreInlined() {
         " return [s('grid', 'paddingTop'), s('layout', 'marginLeft'), s('main', 'color'),"
         " s('remote', 'color'), s('from-style', 'paddingBottom'),"
         " s('remote-part', 'fontSize') === '31px' ? 'print rule applied' : 'screen']; })()"_qs));
-    QCOMPARE(styles.toStringList(),
-             (QStringList{u"9px"_qs, u"17px"_qs, u"rgb(0, 0, 200)"_qs, u"rgb(0, 120, 0)"_qs,
-                          u"5px"_qs, u"screen"_qs}));
+    QCOMPARE(styles.toStringList(), (QStringList{u"9px"_qs, u"17px"_qs, u"rgb(0, 0, 200)"_qs,
+                                                 u"rgb(0, 120, 0)"_qs, u"5px"_qs, u"screen"_qs}));
 }
 
 void TstOfflinePage::nothingToSaveWithoutAView() {

@@ -72,7 +72,8 @@ QStringList unnamedControls(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(root) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
         // Containers scroll or hold pages; the web page speaks for itself.
-        if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QStackedWidget*>(w) || insideWebView(w))
+        if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QStackedWidget*>(w) ||
+            insideWebView(w))
             continue;
         if (w->focusProxy()) continue;
         const QString name = spokenName(w).trimmed();
@@ -121,7 +122,8 @@ private slots:
     // language. Only its buttons close it, Return on the focused one included.
     void welcomeSpeaksTheLanguage_data() {
         QTest::addColumn<QString>("code");
-        for (const QString& code : AppLocalizations::supportedLanguageCodes()) QTest::newRow(qPrintable(code)) << code;
+        for (const QString& code : AppLocalizations::supportedLanguageCodes())
+            QTest::newRow(qPrintable(code)) << code;
     }
     void welcomeSpeaksTheLanguage() {
         QFETCH(QString, code);
@@ -132,9 +134,12 @@ private slots:
         QVERIFY(waitUntil([&] { return openWelcome(&shown_->root) != nullptr; }));
         WelcomeDialog* dialog = openWelcome(&shown_->root);
         const std::unique_ptr<AppLocalizations> t = lookupAppLocalizations(code);
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), t->welcomeToZODA());
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeBadge"))->text(), t->earlyAccessVersion());
-        const QList<QLabel*> paragraphs = dialog->findChildren<QLabel*>(QStringLiteral("welcomeParagraph"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(),
+                 t->welcomeToZODA());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("welcomeBadge"))->text(),
+                 t->earlyAccessVersion());
+        const QList<QLabel*> paragraphs =
+            dialog->findChildren<QLabel*>(QStringLiteral("welcomeParagraph"));
         QCOMPARE(paragraphs.size(), 2);
         QVERIFY(paragraphs[0]->text().contains(t->thankYouEarlyAdopter().toHtmlEscaped()));
         QVERIFY(paragraphs[1]->text().contains(t->feedbackInvaluable().toHtmlEscaped()));
@@ -157,8 +162,10 @@ private slots:
                     inkRight = x;
                     break;
                 }
-        QVERIFY2(inkLeft > 0 && qAbs(inkLeft - (button.width() - 1 - inkRight)) <= 12,
-                 qPrintable(QStringLiteral("ink %1-%2 of %3").arg(inkLeft).arg(inkRight).arg(button.width())));
+        QVERIFY2(
+            inkLeft > 0 && qAbs(inkLeft - (button.width() - 1 - inkRight)) <= 12,
+            qPrintable(
+                QStringLiteral("ink %1-%2 of %3").arg(inkLeft).arg(inkRight).arg(button.width())));
         // Not dismissed by Escape, as not by a tap beside it; Return on its button closes it.
         dialog->exploreButton()->setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return dialog->exploreButton()->hasFocus(); }));
@@ -179,16 +186,20 @@ private slots:
             auto* exam = qobject_cast<ExamScreen*>(t.push(QStringLiteral("/exam")));
             return exam ? test::shownText(exam->submitButton()) : QString();
         };
-        QTest::newRow("exam submit, no questions") << "en" << examSubmit << QStringLiteral("Submit & Finish");
+        QTest::newRow("exam submit, no questions")
+            << "en" << examSubmit << QStringLiteral("Submit & Finish");
         const Shown privacyTile = [](TstAccessibility& t) {
             auto* settings = qobject_cast<SettingsScreen*>(t.push(QStringLiteral("/settings")));
-            QLabel* title = settings ? settings->tile(QStringLiteral("privacy"))->findChild<QLabel*>(QStringLiteral("tileTitle"))
+            QLabel* title = settings ? settings->tile(QStringLiteral("privacy"))
+                                           ->findChild<QLabel*>(QStringLiteral("tileTitle"))
                                      : nullptr;
             // A label takes "&" for a shortcut mark only with a buddy.
             return title && !title->buddy() ? title->text() : QString();
         };
-        QTest::newRow("privacy tile, en") << "en" << privacyTile << QStringLiteral("Privacy & Security");
-        QTest::newRow("privacy tile, de") << "de" << privacyTile << QStringLiteral("Datenschutz & Sicherheit");
+        QTest::newRow("privacy tile, en")
+            << "en" << privacyTile << QStringLiteral("Privacy & Security");
+        QTest::newRow("privacy tile, de")
+            << "de" << privacyTile << QStringLiteral("Datenschutz & Sicherheit");
         const Shown privacySheet = [](TstAccessibility& t) {
             auto* settings = qobject_cast<SettingsScreen*>(t.push(QStringLiteral("/settings")));
             if (!settings) return QString();
@@ -200,15 +211,18 @@ private slots:
             });
             return title && !title->buddy() ? title->text() : QString();
         };
-        QTest::newRow("privacy sheet, de") << "de" << privacySheet << QStringLiteral("Datenschutz & Sicherheit");
+        QTest::newRow("privacy sheet, de")
+            << "de" << privacySheet << QStringLiteral("Datenschutz & Sicherheit");
         const Shown dialogAction = [](TstAccessibility& t) {
             openDialog(&t.shown_->root, [] {
-                auto* dialog = new AlertDialog(QStringLiteral("Saved pages"), QStringLiteral("Keep them?"));
+                auto* dialog =
+                    new AlertDialog(QStringLiteral("Saved pages"), QStringLiteral("Keep them?"));
                 dialog->addAction(QStringLiteral("Save & Close"), true);
                 return dialog;
             });
             AlertDialog* dialog = nullptr;
-            waitUntil([&] { return (dialog = t.shown_->root.findChild<AlertDialog*>()) != nullptr; });
+            waitUntil(
+                [&] { return (dialog = t.shown_->root.findChild<AlertDialog*>()) != nullptr; });
             return dialog ? test::shownText(dialog->actions().value(0)) : QString();
         };
         QTest::newRow("dialog action") << "en" << dialogAction << QStringLiteral("Save & Close");
@@ -248,11 +262,14 @@ private slots:
         // Back points to where the reader came from: to the right when reading right to left.
         const char16_t* backGlyph = rtl ? u"arrow_forward" : u"arrow_back";
         QCOMPARE(bar->backButton()->shownIcon(), icons::codePoint(backGlyph));
-        QCOMPARE(bar->forwardButton()->shownIcon(), icons::codePoint(rtl ? u"arrow_back" : u"arrow_forward"));
+        QCOMPARE(bar->forwardButton()->shownIcon(),
+                 icons::codePoint(rtl ? u"arrow_back" : u"arrow_forward"));
         // An icon drawn for a button (an app bar's back arrow) turns the same way.
-        const QImage drawn = icons::icon(icons::codePoint(u"arrow_back"), Qt::white, 24).pixmap(24).toImage();
+        const QImage drawn =
+            icons::icon(icons::codePoint(u"arrow_back"), Qt::white, 24).pixmap(24).toImage();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        const QImage expected = icons::icon(icons::codePoint(backGlyph), Qt::white, 24).pixmap(24).toImage();
+        const QImage expected =
+            icons::icon(icons::codePoint(backGlyph), Qt::white, 24).pixmap(24).toImage();
         QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         QCOMPARE(drawn, expected);
 
@@ -260,8 +277,10 @@ private slots:
         WorkspaceDrawer* drawer = nullptr;
         QVERIFY(waitUntil([&] { return (drawer = screen->drawer()) && drawer->isVisible(); }));
         QCOMPARE(drawer->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        if (rtl) QCOMPARE(drawer->geometry().right(), screen->rect().right());
-        else QCOMPARE(drawer->geometry().left(), 0);
+        if (rtl)
+            QCOMPARE(drawer->geometry().right(), screen->rect().right());
+        else
+            QCOMPARE(drawer->geometry().left(), 0);
         // A workspace row draws its tile at the start of the line; the far end of a row that
         // is not the current one stays empty.
         QVERIFY(waitUntil([&] { return drawer->workspaceRows().size() > 1; }));
@@ -271,7 +290,8 @@ private slots:
         const auto marks = [&](int x0) {
             QSet<QRgb> seen;
             for (int y = 0; y < image.height(); ++y)
-                for (int x = x0; x < x0 + 60 && x < image.width(); ++x) seen.insert(image.pixel(x, y));
+                for (int x = x0; x < x0 + 60 && x < image.width(); ++x)
+                    seen.insert(image.pixel(x, y));
             return seen.size();
         };
         const qsizetype left = marks(0);
@@ -300,13 +320,16 @@ private slots:
         auto* settings = qobject_cast<SettingsScreen*>(push(QStringLiteral("/settings")));
         QVERIFY(settings);
         QAbstractButton* tile = settings->tile(QStringLiteral("bookmarks"));
-        const auto side = [](QLabel* l) { return l->alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute; };
+        const auto side = [](QLabel* l) {
+            return l->alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+        };
         QLabel* subtitle = tile->findChild<QLabel*>(QStringLiteral("tileSubtitle"));
         QLabel* title = tile->findChild<QLabel*>(QStringLiteral("tileTitle"));
         QCOMPARE(side(subtitle), rtl ? Qt::AlignRight : Qt::AlignLeft);
         QCOMPARE(side(title), side(subtitle));
         QVERIFY(waitUntil([&] { return subtitle->isVisible(); }));
-        QCOMPARE(subtitle->mapTo(tile, subtitle->rect().topRight()).x() == title->mapTo(tile, title->rect().topRight()).x(),
+        QCOMPARE(subtitle->mapTo(tile, subtitle->rect().topRight()).x() ==
+                     title->mapTo(tile, title->rect().topRight()).x(),
                  true);
     }
 
@@ -317,44 +340,56 @@ private slots:
         QTest::addColumn<int>("key");
         using Find = std::function<QAbstractButton*(TstAccessibility&)>;
         const QList<std::pair<const char*, Find>> buttons = {
-            {"sign in", [](TstAccessibility& t) {
+            {"sign in",
+             [](TstAccessibility& t) {
                  auto* s = qobject_cast<AuthScreen*>(t.push(QStringLiteral("/auth")));
                  return s ? s->submitButton() : nullptr;
              }},
-            {"sign-up switch", [](TstAccessibility& t) {
+            {"sign-up switch",
+             [](TstAccessibility& t) {
                  auto* s = qobject_cast<AuthScreen*>(t.push(QStringLiteral("/auth")));
                  return s ? s->modeButton() : nullptr;
              }},
-            {"profile save", [](TstAccessibility& t) {
-                 auto* s = qobject_cast<SetupProfileScreen*>(t.push(QStringLiteral("/setup-profile")));
+            {"profile save",
+             [](TstAccessibility& t) {
+                 auto* s =
+                     qobject_cast<SetupProfileScreen*>(t.push(QStringLiteral("/setup-profile")));
                  return s ? s->saveButton() : nullptr;
              }},
-            {"feedback submit", [](TstAccessibility& t) {
+            {"feedback submit",
+             [](TstAccessibility& t) {
                  auto* s = qobject_cast<FeedbackScreen*>(t.push(QStringLiteral("/feedback")));
                  return s ? s->submitButton() : nullptr;
              }},
-            {"feedback back", [](TstAccessibility& t) {
+            {"feedback back",
+             [](TstAccessibility& t) {
                  auto* s = qobject_cast<FeedbackScreen*>(t.push(QStringLiteral("/feedback")));
                  return s ? s->backButton() : nullptr;
              }},
-            {"dialog action", [](TstAccessibility& t) -> QAbstractButton* {
+            {"dialog action",
+             [](TstAccessibility& t) -> QAbstractButton* {
                  openDialog(&t.shown_->root, [] {
-                     auto* dialog = new AlertDialog(QStringLiteral("Clear?"), QStringLiteral("All of it"));
+                     auto* dialog =
+                         new AlertDialog(QStringLiteral("Clear?"), QStringLiteral("All of it"));
                      dialog->addAction(QStringLiteral("Cancel"), false);
                      dialog->addAction(QStringLiteral("Clear"), true);
                      return dialog;
                  });
                  AlertDialog* dialog = nullptr;
-                 waitUntil([&] { return (dialog = t.shown_->root.findChild<AlertDialog*>()) != nullptr; });
+                 waitUntil([&] {
+                     return (dialog = t.shown_->root.findChild<AlertDialog*>()) != nullptr;
+                 });
                  return dialog ? dialog->actions().value(1) : nullptr;
              }},
-            {"bottom bar", [](TstAccessibility& t) -> QAbstractButton* {
+            {"bottom bar",
+             [](TstAccessibility& t) -> QAbstractButton* {
                  return t.shown_->screen->bottomBar()->drawerButton();
              }},
         };
         for (const auto& [name, find] : buttons) {
-            for (const auto& [keyName, key] : {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter},
-                                               std::pair{"Space", Qt::Key_Space}})
+            for (const auto& [keyName, key] :
+                 {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter},
+                  std::pair{"Space", Qt::Key_Space}})
                 QTest::addRow("%s, %s", name, keyName) << find << int(key);
         }
     }
@@ -364,7 +399,8 @@ private slots:
         show(QStringLiteral("en"));
         QAbstractButton* button = find(*this);
         QVERIFY(button);
-        QVERIFY(waitUntil([&] { return button->isVisible() && button->window()->isActiveWindow(); }));
+        QVERIFY(
+            waitUntil([&] { return button->isVisible() && button->window()->isActiveWindow(); }));
         button->setFocus(Qt::TabFocusReason);
         QVERIFY(waitUntil([&] { return button->hasFocus(); }));
         QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -395,7 +431,8 @@ private slots:
             return dialog;
         });
         AlertDialog* dialog = nullptr;
-        QVERIFY(waitUntil([&] { return (dialog = shown_->root.findChild<AlertDialog*>()) != nullptr; }));
+        QVERIFY(waitUntil(
+            [&] { return (dialog = shown_->root.findChild<AlertDialog*>()) != nullptr; }));
         const QList<QPushButton*> actions = dialog->actions();
         QVERIFY(waitUntil([&] { return actions[0]->hasFocus(); }));
         QTest::keyClick(actions[0], Qt::Key_Tab);
@@ -410,7 +447,9 @@ private slots:
         QVERIFY(settings);
         QTest::mouseClick(settings->tile(QStringLiteral("language")), Qt::LeftButton);
         QWidget* sheet = nullptr;
-        QVERIFY(waitUntil([&] { return (sheet = shown_->root.findChild<QWidget*>(QStringLiteral("languageSheet"))); }));
+        QVERIFY(waitUntil([&] {
+            return (sheet = shown_->root.findChild<QWidget*>(QStringLiteral("languageSheet")));
+        }));
         QPointer<QWidget> sheetAlive(sheet);
         QVERIFY(waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -421,15 +460,16 @@ private slots:
     void everyControlHasAName_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("code");
-        for (const char* route : {"/browser", "/settings", "/auth", "/setup-profile", "/feedback", "/history",
-                                  "/bookmarks", "/fossils", "/dashboard", "/downloads", "/privacy", "/extensions",
-                                  "/ai", "/language", "/exam"}) {
+        for (const char* route : {"/browser", "/settings", "/auth", "/setup-profile", "/feedback",
+                                  "/history", "/bookmarks", "/fossils", "/dashboard", "/downloads",
+                                  "/privacy", "/extensions", "/ai", "/language", "/exam"}) {
             QTest::addRow("%s", route) << QString::fromLatin1(route) << QStringLiteral("en");
         }
         QTest::newRow("/browser, ar") << QStringLiteral("/browser") << QStringLiteral("ar");
         QTest::newRow("drawer") << QStringLiteral("drawer") << QStringLiteral("en");
         QTest::newRow("language sheet") << QStringLiteral("language sheet") << QStringLiteral("en");
-        QTest::newRow("appearance sheet") << QStringLiteral("appearance sheet") << QStringLiteral("en");
+        QTest::newRow("appearance sheet")
+            << QStringLiteral("appearance sheet") << QStringLiteral("en");
         QTest::newRow("privacy sheet") << QStringLiteral("privacy sheet") << QStringLiteral("en");
         QTest::newRow("about dialog") << QStringLiteral("about dialog") << QStringLiteral("en");
     }
@@ -443,12 +483,14 @@ private slots:
         } else if (route == u"drawer") {
             QVERIFY(waitUntil([&] { return shown_->screen->bottomBar()->isVisible(); }));
             QTest::mouseClick(shown_->screen->bottomBar()->drawerButton(), Qt::LeftButton);
-            QVERIFY(waitUntil([&] { return shown_->screen->drawer() && shown_->screen->drawer()->isVisible(); }));
+            QVERIFY(waitUntil(
+                [&] { return shown_->screen->drawer() && shown_->screen->drawer()->isVisible(); }));
             walked = shown_->screen->drawer();
         } else if (route.endsWith(u"sheet") || route.endsWith(u"dialog")) {
             auto* settings = qobject_cast<SettingsScreen*>(push(QStringLiteral("/settings")));
             QVERIFY(settings);
-            const QString tile = route.section(u' ', 0, 0) == u"about" ? QStringLiteral("about") : route.section(u' ', 0, 0);
+            const QString tile = route.section(u' ', 0, 0) == u"about" ? QStringLiteral("about")
+                                                                       : route.section(u' ', 0, 0);
             QTest::mouseClick(settings->tile(tile), Qt::LeftButton);
             QVERIFY(waitUntil([&] {
                 OverlayRoute* top = OverlayHost::of(&shown_->root)->topRoute();
@@ -477,7 +519,9 @@ private:
         shown_->navigator->setRoutes(buildRouteTable());
         LocalizationsScope::attachTo(&shown_->root)->setLocale(QLocale(code));
         // Keys reach a control only in the active window.
-        QVERIFY(waitUntil([&] { return shown_->root.windowHandle() && shown_->root.windowHandle()->isExposed(); }));
+        QVERIFY(waitUntil([&] {
+            return shown_->root.windowHandle() && shown_->root.windowHandle()->isExposed();
+        }));
         shown_->root.activateWindow();
         QVERIFY(waitUntil([&] { return shown_->root.isActiveWindow(); }));
     }

@@ -1,10 +1,10 @@
 #include <QAbstractButton>
+#include <QAction>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -12,12 +12,13 @@
 #include "app/l10n/localizations_scope.h"
 #include "app/platform/app_scope.h"
 #include "app/platform/async.h"
+#include "app/platform/circular_progress_indicator.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
-#include "app/platform/snack_bar_controller.h"
-#include "app/route_table.h"
 #include "app/platform/overlay_route.h"
 #include "app/platform/shared_preferences.h"
+#include "app/platform/snack_bar_controller.h"
+#include "app/route_table.h"
 #include "app/screens/auth_screen.h"
 #include "app/screens/browser_screen.h"
 #include "app/screens/feedback_screen.h"
@@ -25,7 +26,6 @@
 #include "app/services/feedback_service.h"
 #include "app/widgets/welcome_popup.h"
 #include "app/widgets/workspace_drawer.h"
-#include "app/platform/circular_progress_indicator.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/fault_proxy.h"
 #include "tests/support/firebase_emulators.h"
@@ -66,11 +66,13 @@ struct Shown {
     // The welcome dialog when it is open over the window.
     WelcomeDialog* welcomeDialog() {
         OverlayRoute* top = OverlayHost::of(&root) ? OverlayHost::of(&root)->topRoute() : nullptr;
-        return top && top->isOpen() && !top->isClosing() ? qobject_cast<WelcomeDialog*>(top->content())
-                                                          : nullptr;
+        return top && top->isOpen() && !top->isClosing()
+                   ? qobject_cast<WelcomeDialog*>(top->content())
+                   : nullptr;
     }
     QString snackText() {
-        SnackBarController* bar = OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
+        SnackBarController* bar =
+            OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
         return bar ? bar->snackBar().text : QString();
     }
 };
@@ -94,8 +96,10 @@ QStringList tabsShown(const BrowserProvider& browser) {
     for (const auto& [workspaceId, tabs] : browser.tabsByWorkspace()) {
         const int selected = browser.currentIndexByWorkspace().value(workspaceId, 0);
         for (int i = 0; i < tabs.size(); ++i)
-            shown << QStringLiteral("%1 %2 %3%4").arg(workspaceId).arg(i).arg(tabs[i].url,
-                                                                          i == selected ? QStringLiteral(" *") : QString());
+            shown << QStringLiteral("%1 %2 %3%4")
+                         .arg(workspaceId)
+                         .arg(i)
+                         .arg(tabs[i].url, i == selected ? QStringLiteral(" *") : QString());
     }
     std::sort(shown.begin() + 1, shown.end());
     return shown;
@@ -105,7 +109,9 @@ QStringList tabsShown(const BrowserProvider& browser) {
 struct ScopedSetting {
     QByteArray name;
     QByteArray saved;
-    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
+    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) {
+        qputenv(n, value.toUtf8());
+    }
     ~ScopedSetting() { qputenv(name.constData(), saved); }
 };
 
@@ -119,7 +125,8 @@ class AccountScreensTest : public QObject {
 private slots:
     void initTestCase() {
         ZODA_REQUIRE_EMULATORS();
-        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel,
+                                                    new plugins::QtWebViewFactory(this));
     }
     void init() { test::signOutUser(); }
 
@@ -132,13 +139,29 @@ private slots:
         QTest::addColumn<QString>("nameError");
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("passwordError");
-        QTest::newRow("all empty, sign-up") << true << "" << "" << "" << "Please enter your name"
-                                            << "Please enter your email" << "Please enter your password";
-        QTest::newRow("no at sign") << false << "" << "user.example.com" << "x" << ""
-                                    << "Please enter a valid email" << "";
-        QTest::newRow("short password, sign-up") << true << "Ada" << "a@b.c" << "12345" << ""
-                                                 << "" << "Password must be at least 6 characters";
-        QTest::newRow("empty password") << false << "" << "a@b.c" << "" << "" << ""
+        QTest::newRow("all empty, sign-up") << true << ""
+                                            << ""
+                                            << ""
+                                            << "Please enter your name"
+                                            << "Please enter your email"
+                                            << "Please enter your password";
+        QTest::newRow("no at sign") << false << ""
+                                    << "user.example.com"
+                                    << "x"
+                                    << ""
+                                    << "Please enter a valid email"
+                                    << "";
+        QTest::newRow("short password, sign-up") << true << "Ada"
+                                                 << "a@b.c"
+                                                 << "12345"
+                                                 << ""
+                                                 << ""
+                                                 << "Password must be at least 6 characters";
+        QTest::newRow("empty password") << false << ""
+                                        << "a@b.c"
+                                        << ""
+                                        << ""
+                                        << ""
                                         << "Please enter your password";
     }
     void validation() {
@@ -173,7 +196,8 @@ private slots:
         Shown shown;
         auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
         fill(screen->emailField(), test::uniqueEmail());
-        fill(screen->passwordField(), QStringLiteral("12345"));  // not refused locally in sign-in mode
+        fill(screen->passwordField(),
+             QStringLiteral("12345"));  // not refused locally in sign-in mode
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
         QVERIFY(screen->isLoading());
         QVERIFY(screen->loadingOverlay()->isVisible());
@@ -191,7 +215,8 @@ private slots:
         test::signOutUser();
         test::FaultProxy proxy(test::FirebaseEmulators::shared().authOrigin());
         QVERIFY(proxy.listen());
-        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL", proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
+        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL",
+                               proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
         proxy.setFault(test::FaultProxy::Fault::unavailable, "/v1/accounts:lookup");
         Shown shown;
         BrowserProvider* browser = shown.scope.initialized();
@@ -200,14 +225,15 @@ private slots:
         fill(screen->passwordField(), QStringLiteral("secret-123"));
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return !screen->isLoading(); }, 30000));
-        QCOMPARE(shown.snackText(), QStringLiteral("Sign in failed: the authentication service answered HTTP 503: "
-                                                   "The service is currently unavailable."));
+        QCOMPARE(shown.snackText(),
+                 QStringLiteral("Sign in failed: the authentication service answered HTTP 503: "
+                                "The service is currently unavailable."));
         QCOMPARE(proxy.requestCount("/v1/accounts:lookup"), 1);
         QVERIFY(!AuthService::instance().currentUser());
         QVERIFY(!AppScope::read<AuthProvider>()->user());
         QCOMPARE(browser->_currentUserId(), browser->deviceId());
-        test::await(shown.scope.database.addHistory(HistoryModel{.url = QStringLiteral("http://after.test/")},
-                                                    browser->_currentUserId()));
+        test::await(shown.scope.database.addHistory(
+            HistoryModel{.url = QStringLiteral("http://after.test/")}, browser->_currentUserId()));
         QVERIFY(test::await(shown.scope.database.getAllHistory(10, uid)).isEmpty());
     }
 
@@ -227,7 +253,8 @@ private slots:
         test::LocalHttpServer server;
         QVERIFY(server.listen());
         for (const char* page : {"/a.html", "/b.html", "/c.html", "/mine.html"})
-            server.route(page, test::HttpResponse::text(QByteArray("<title>") + page + "</title>", "text/html"));
+            server.route(page, test::HttpResponse::text(QByteArray("<title>") + page + "</title>",
+                                                        "text/html"));
         const QString email = test::uniqueEmail();
         QString uid;
         if (!signUp) {
@@ -237,9 +264,14 @@ private slots:
         }
         Shown shown;
         if (accountHasSession) {
-            const QJsonObject own = QJsonDocument::fromJson(
-                QStringLiteral(R"({"currentWorkspace":"default","workspaces":{"default":{"currentIndex":0,
-                    "tabs":[{"id":"t-own","url":"%1","title":"Mine"}]}}})").arg(server.origin() + "/mine.html").toUtf8()).object();
+            const QJsonObject own =
+                QJsonDocument::fromJson(
+                    QStringLiteral(
+                        R"({"currentWorkspace":"default","workspaces":{"default":{"currentIndex":0,
+                    "tabs":[{"id":"t-own","url":"%1","title":"Mine"}]}}})")
+                        .arg(server.origin() + "/mine.html")
+                        .toUtf8())
+                    .object();
             test::await(SessionManager().saveSession(own, uid));
         }
         BrowserProvider* browser = shown.scope.initialized();
@@ -259,8 +291,11 @@ private slots:
         fill(screen->emailField(), email);
         fill(screen->passwordField(), QStringLiteral("secret-123"));
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
-                          60000));
+        QVERIFY(waitUntil(
+            [&] {
+                return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")};
+            },
+            60000));
         uid = AuthService::instance().currentUser()->uid;
         QCOMPARE(browser->_currentUserId(), uid);
         if (accountHasSession) {
@@ -300,7 +335,11 @@ private slots:
         QVERIFY(!AuthService::instance().currentUser());
         QVERIFY(drawer->signInPrompt());
         // The card with the spinner is hidden at once and goes when the event loop runs.
-        QVERIFY(waitUntil([&] { return !drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut")); }, 5000));
+        QVERIFY(waitUntil(
+            [&] {
+                return !drawer->findChild<CircularProgressIndicator*>(QStringLiteral("signingOut"));
+            },
+            5000));
     }
 
     // Built before they join the window, the sign-in and feedback screens still speak its language
@@ -309,7 +348,8 @@ private slots:
         Shown shown;
         LocalizationsScope::attachTo(&shown.root)->setLocale(QLocale(QStringLiteral("zh")));
         auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
-        const std::unique_ptr<AppLocalizations> chinese = lookupAppLocalizations(QStringLiteral("zh"));
+        const std::unique_ptr<AppLocalizations> chinese =
+            lookupAppLocalizations(QStringLiteral("zh"));
         QCOMPARE(screen->titleLabel()->text(), chinese->welcomeBack());
         QCOMPARE(screen->submitButton()->text(), chinese->signIn());
         // The feedback screen, opened from the settings, likewise.
@@ -339,8 +379,11 @@ private slots:
         fill(screen->emailField(), QStringLiteral("  ") + email + QStringLiteral(" "));
         fill(screen->passwordField(), QStringLiteral("secret-123"));
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
-                          60000));
+        QVERIFY(waitUntil(
+            [&] {
+                return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")};
+            },
+            60000));
         const std::optional<AuthUser> user = AuthService::instance().currentUser();
         QVERIFY(user);
         QCOMPARE(user->email, std::optional<QString>(email));
@@ -357,7 +400,8 @@ private slots:
     void continueWithoutAccount() {
         Shown shown;
         shown.navigator->pushNamed(QStringLiteral("/auth"));
-        QTest::mouseClick(qobject_cast<AuthScreen*>(shown.navigator->pages().last())->continueWithoutAccountButton(),
+        QTest::mouseClick(qobject_cast<AuthScreen*>(shown.navigator->pages().last())
+                              ->continueWithoutAccountButton(),
                           Qt::LeftButton);
         QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/browser")});
         auto* screen = shown.open<AuthScreen>(QStringLiteral("/auth"));
@@ -377,7 +421,9 @@ private slots:
         fill(screen->emailField(), email);
         fill(screen->passwordField(), QStringLiteral("secret-123"));
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return shown.navigator->currentRouteName() == QLatin1String("/setup-profile"); }, 60000));
+        QVERIFY(waitUntil(
+            [&] { return shown.navigator->currentRouteName() == QLatin1String("/setup-profile"); },
+            60000));
         QCOMPARE(shown.navigator->routeNames(), QStringList{QStringLiteral("/setup-profile")});
         auto* setup = qobject_cast<SetupProfileScreen*>(shown.navigator->pages().last());
         QVERIFY(setup->isLoading());
@@ -388,14 +434,19 @@ private slots:
         QCOMPARE(setup->nameError(), QStringLiteral("Name must be at least 2 characters"));
         fill(setup->nameField(), QStringLiteral("  Linus  "));
         QTest::mouseClick(setup->saveButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
-                          30000));
-        QCOMPARE(AuthService::instance().currentUser()->displayName, std::optional<QString>(QStringLiteral("Linus")));
+        QVERIFY(waitUntil(
+            [&] {
+                return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")};
+            },
+            30000));
+        QCOMPARE(AuthService::instance().currentUser()->displayName,
+                 std::optional<QString>(QStringLiteral("Linus")));
         QCOMPARE(AppScope::read<AuthProvider>()->displayName(), QStringLiteral("Linus"));
         // The account's first sign-in here: welcomed on the browser screen it leads to.
         QVERIFY(waitUntil([&] { return shown.welcomeDialog() != nullptr; }, 30000));
         QTest::mouseClick(shown.welcomeDialog()->exploreButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return storedSeen(AuthService::instance().currentUser()->uid) == true; }));
+        QVERIFY(waitUntil(
+            [&] { return storedSeen(AuthService::instance().currentUser()->uid) == true; }));
     }
 
     // "Skip for now" opens the browser and leaves the account without a name.
@@ -433,7 +484,8 @@ private slots:
         {
             // As after a restart: the same account sees nothing.
             Shown shown;
-            auto* screen = qobject_cast<BrowserScreen*>(shown.navigator->pushNamed(QStringLiteral("/browser")));
+            auto* screen = qobject_cast<BrowserScreen*>(
+                shown.navigator->pushNamed(QStringLiteral("/browser")));
             QVERIFY(screen);
             QVERIFY(waitUntil([&] { return !shown.scope.browser()->tabs().isEmpty(); }, 30000));
             // The screen's own check reads the same store; once this one is answered, so is it.
@@ -504,19 +556,34 @@ private slots:
         screen->messageField()->setPlainText(QStringLiteral("  Lovely browser  "));
         QPointer<FeedbackScreen> alive(screen);
         QTest::mouseClick(screen->submitButton(), Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")}; },
-                          30000));
-        const QList<QJsonObject> stored = test::FirebaseEmulators::shared().ownerDocuments(QStringLiteral("feedback"));
+        QVERIFY(waitUntil(
+            [&] {
+                return shown.navigator->routeNames() == QStringList{QStringLiteral("/browser")};
+            },
+            30000));
+        const QList<QJsonObject> stored =
+            test::FirebaseEmulators::shared().ownerDocuments(QStringLiteral("feedback"));
         QCOMPARE(stored.size(), 1);
         const QJsonObject fields = stored.first().value(QStringLiteral("fields")).toObject();
-        QCOMPARE(fields.value(QStringLiteral("user_id")).toObject().value(QStringLiteral("stringValue")).toString(),
+        QCOMPARE(fields.value(QStringLiteral("user_id"))
+                     .toObject()
+                     .value(QStringLiteral("stringValue"))
+                     .toString(),
                  QStringLiteral("anonymous"));
-        QCOMPARE(fields.value(QStringLiteral("message")).toObject().value(QStringLiteral("stringValue")).toString(),
+        QCOMPARE(fields.value(QStringLiteral("message"))
+                     .toObject()
+                     .value(QStringLiteral("stringValue"))
+                     .toString(),
                  QStringLiteral("Lovely browser"));
-        QCOMPARE(fields.value(QStringLiteral("rating")).toObject().value(QStringLiteral("integerValue")).toString(),
+        QCOMPARE(fields.value(QStringLiteral("rating"))
+                     .toObject()
+                     .value(QStringLiteral("integerValue"))
+                     .toString(),
                  QStringLiteral("1"));
         // Shown after the earlier message has had its time.
-        QVERIFY(waitUntil([&] { return shown.snackText() == QLatin1String("Thank you for your feedback!"); }, 15000));
+        QVERIFY(waitUntil(
+            [&] { return shown.snackText() == QLatin1String("Thank you for your feedback!"); },
+            15000));
     }
 };
 

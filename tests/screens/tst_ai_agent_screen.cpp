@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
-#include <sys/stat.h>
 
 #include "app/platform/alert_dialog.h"
 #include "app/platform/app_scope.h"
@@ -47,8 +48,8 @@ const QByteArray kChatPath = "/openai/v1/chat/completions";
 const QByteArray kQwenPath = "/models/v2/Qwen/Qwen3-4B-Instruct-2507";
 
 HttpResponse chatReply(const QByteArray& text) {
-    return HttpResponse::text(
-        R"({"choices":[{"message":{"content":")" + text + R"("}}]})", "application/json");
+    return HttpResponse::text(R"({"choices":[{"message":{"content":")" + text + R"("}}]})",
+                              "application/json");
 }
 
 QJsonObject bodyOf(const HttpRequest& request) {
@@ -59,7 +60,8 @@ qint64 residentBytes() {
     QFile status(u"/proc/self/status"_qs);
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
 }
@@ -110,7 +112,8 @@ private slots:
         qputenv("ZODA_BYTEZ_API_KEY", QByteArray(32, 'a'));
         groq_->route(kChatPath, chatReply("groq answer"));
         pollinations_->route(kChatPath, chatReply("pollinations answer"));
-        bytez_->route(kQwenPath, HttpResponse::text(R"({"output":{"content":"qwen answer"}})", "application/json"));
+        bytez_->route(kQwenPath, HttpResponse::text(R"({"output":{"content":"qwen answer"}})",
+                                                    "application/json"));
         images_->route("/prompt", HttpResponse::withStatus(404));
     }
     void cleanup() {
@@ -146,21 +149,39 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("service");  // groq, pollinations, bytez, image, vqa
         QTest::addColumn<QString>("modelSent");
-        QTest::newRow("groq") << int(AiModelType::groq) << false << u"hello"_qs << u"groq"_qs << u"llama-3.3-70b-versatile"_qs;
-        QTest::newRow("groq, DRAWing is an image") << int(AiModelType::groq) << false << u"Withdrawal rules"_qs << u"image"_qs << QString();
-        QTest::newRow("qwen3") << int(AiModelType::qwen3) << false << u"hello"_qs << u"bytez"_qs << QString();
-        QTest::newRow("pollinationsGpt") << int(AiModelType::pollinationsGpt) << false << u"hello"_qs << u"pollinations"_qs << u"openai"_qs;
-        QTest::newRow("pollinationsGptFast") << int(AiModelType::pollinationsGptFast) << false << u"hello"_qs << u"pollinations"_qs << u"openai-fast"_qs;
-        QTest::newRow("pollinationsBidara") << int(AiModelType::pollinationsBidara) << false << u"hello"_qs << u"pollinations"_qs << u"bidara"_qs;
-        QTest::newRow("pollinationsMistral") << int(AiModelType::pollinationsMistral) << false << u"hello"_qs << u"pollinations"_qs << u"mistral"_qs;
-        QTest::newRow("pollinations, create image") << int(AiModelType::pollinationsGpt) << false << u"Create Image of a fox"_qs << u"image"_qs << QString();
-        QTest::newRow("vilt without image") << int(AiModelType::vilt) << false << u"hello"_qs << u"bytez"_qs << QString();
-        QTest::newRow("blip without image") << int(AiModelType::blip) << false << u"hello"_qs << u"bytez"_qs << QString();
-        QTest::newRow("vilt with image") << int(AiModelType::vilt) << true << u"what is it"_qs << u"vqa"_qs << QString();
-        QTest::newRow("blip with image") << int(AiModelType::blip) << true << u"what is it"_qs << u"vqa"_qs << QString();
-        QTest::newRow("sdxl") << int(AiModelType::sdxl) << false << u"a red fox"_qs << u"image"_qs << QString();
-        QTest::newRow("openjourney") << int(AiModelType::openjourney) << false << u"a red fox"_qs << u"image"_qs << QString();
-        QTest::newRow("pollinationsFlux") << int(AiModelType::pollinationsFlux) << false << u"a red fox"_qs << u"image"_qs << QString();
+        QTest::newRow("groq") << int(AiModelType::groq) << false << u"hello"_qs << u"groq"_qs
+                              << u"llama-3.3-70b-versatile"_qs;
+        QTest::newRow("groq, DRAWing is an image")
+            << int(AiModelType::groq) << false << u"Withdrawal rules"_qs << u"image"_qs
+            << QString();
+        QTest::newRow("qwen3") << int(AiModelType::qwen3) << false << u"hello"_qs << u"bytez"_qs
+                               << QString();
+        QTest::newRow("pollinationsGpt") << int(AiModelType::pollinationsGpt) << false
+                                         << u"hello"_qs << u"pollinations"_qs << u"openai"_qs;
+        QTest::newRow("pollinationsGptFast")
+            << int(AiModelType::pollinationsGptFast) << false << u"hello"_qs << u"pollinations"_qs
+            << u"openai-fast"_qs;
+        QTest::newRow("pollinationsBidara") << int(AiModelType::pollinationsBidara) << false
+                                            << u"hello"_qs << u"pollinations"_qs << u"bidara"_qs;
+        QTest::newRow("pollinationsMistral") << int(AiModelType::pollinationsMistral) << false
+                                             << u"hello"_qs << u"pollinations"_qs << u"mistral"_qs;
+        QTest::newRow("pollinations, create image")
+            << int(AiModelType::pollinationsGpt) << false << u"Create Image of a fox"_qs
+            << u"image"_qs << QString();
+        QTest::newRow("vilt without image")
+            << int(AiModelType::vilt) << false << u"hello"_qs << u"bytez"_qs << QString();
+        QTest::newRow("blip without image")
+            << int(AiModelType::blip) << false << u"hello"_qs << u"bytez"_qs << QString();
+        QTest::newRow("vilt with image")
+            << int(AiModelType::vilt) << true << u"what is it"_qs << u"vqa"_qs << QString();
+        QTest::newRow("blip with image")
+            << int(AiModelType::blip) << true << u"what is it"_qs << u"vqa"_qs << QString();
+        QTest::newRow("sdxl") << int(AiModelType::sdxl) << false << u"a red fox"_qs << u"image"_qs
+                              << QString();
+        QTest::newRow("openjourney") << int(AiModelType::openjourney) << false << u"a red fox"_qs
+                                     << u"image"_qs << QString();
+        QTest::newRow("pollinationsFlux") << int(AiModelType::pollinationsFlux) << false
+                                          << u"a red fox"_qs << u"image"_qs << QString();
     }
     void routing() {
         QFETCH(int, model);
@@ -180,7 +201,8 @@ private slots:
         const ChatMessage& answer = messages[2];
         QVERIFY(!answer.isUser);
         QVERIFY(!answer.isError);
-        const int asked = groq_->requests().size() + pollinations_->requests().size() + bytez_->requests().size();
+        const int asked =
+            groq_->requests().size() + pollinations_->requests().size() + bytez_->requests().size();
         if (service == u"groq") {
             QCOMPARE(answer.content, u"groq answer"_qs);
             QCOMPARE(groq_->requests().size(), 1);
@@ -198,7 +220,8 @@ private slots:
             QCOMPARE(asked, 0);
             QCOMPARE(answer.content, u"🎨 Generated: \""_qs + text + u'"');
             QVERIFY(answer.imageUrl->startsWith(images_->origin() + u"/prompt/"_qs));
-            QVERIFY(answer.imageUrl->endsWith(u"?model=flux&width=1024&height=1024&nologo=true&enhance=true"_qs));
+            QVERIFY(answer.imageUrl->endsWith(
+                u"?model=flux&width=1024&height=1024&nologo=true&enhance=true"_qs));
             // The picture is fetched from its URL; this one cannot be had.
             ChatImageView* image = chat->screen->bubbles()[2]->image();
             QVERIFY(image);
@@ -285,7 +308,8 @@ private slots:
     void fiveHundredMessageLimit() {
         for (int i = 0; i < 600; ++i) {
             Clock::setNow(QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(i));
-            test::await(database_->saveAiMessage(u"m%1"_qs.arg(i), std::nullopt, false, i % 2 == 0, userId()));
+            test::await(database_->saveAiMessage(u"m%1"_qs.arg(i), std::nullopt, false, i % 2 == 0,
+                                                 userId()));
         }
         Clock::reset();
         {
@@ -315,7 +339,8 @@ private slots:
     void poisonedAnswerReopened() {
         const QString fifo = dir_->filePath(u"pipe"_qs);
         QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-        const QString poisoned = u"![pipe](%1) ![zero](/dev/zero) ![disk](file:///etc/hostname) done"_qs.arg(fifo);
+        const QString poisoned =
+            u"![pipe](%1) ![zero](/dev/zero) ![disk](file:///etc/hostname) done"_qs.arg(fifo);
         test::await(database_->saveAiMessage(poisoned, std::nullopt, false, false, userId()));
         for (int round = 0; round < 2; ++round) {
             auto chat = openChat();
@@ -340,7 +365,8 @@ private slots:
         QFETCH(bool, shown);
         QByteArray text;
         for (int i = 0; text.size() < megabytes * 1024 * 1024; ++i)
-            text += "## Part " + QByteArray::number(i) + "\\n\\nSome **bold** words, `code` and more words.\\n\\n";
+            text += "## Part " + QByteArray::number(i) +
+                    "\\n\\nSome **bold** words, `code` and more words.\\n\\n";
         groq_->route(kChatPath, chatReply(text));
         auto chat = openChat();
         chat->choose(AiModelType::groq);
@@ -394,11 +420,13 @@ private slots:
         ChatBubble* longOne = chat->screen->bubbles().at(3);
         const int widest = int(chat->screen->width() * AiAgentScreen::maxBubbleShare);
         chat->layOutChat();
-        QVERIFY2(longOne->card()->width() > widest - 40, qPrintable(QString::number(longOne->card()->width())));
+        QVERIFY2(longOne->card()->width() > widest - 40,
+                 qPrintable(QString::number(longOne->card()->width())));
         QVERIFY(longOne->card()->width() <= widest);
     }
 
-    // "Clear Chat?": Cancel keeps everything, Clear empties store and screen; reopening greets anew.
+    // "Clear Chat?": Cancel keeps everything, Clear empties store and screen; reopening greets
+    // anew.
     void clearChat() {
         auto chat = openChat();
         chat->choose(AiModelType::groq);
@@ -473,7 +501,8 @@ private slots:
         QVERIFY(waitUntil([&] { return chat->topRoute() != nullptr; }));
         for (QPushButton* action : chat->topRoute()->findChild<AlertDialog*>()->actions())
             if (action->text() == u"Clear") action->click();
-        QVERIFY(waitUntil([&] { return chat->screen->messages().size() == 1 && !chat->topRoute(); }));
+        QVERIFY(
+            waitUntil([&] { return chat->screen->messages().size() == 1 && !chat->topRoute(); }));
         chat->screen->historyButton()->click();
         QVERIFY(waitUntil([&] { return chat->topRoute() != nullptr; }));
         HistorySheet* sheet = chat->topRoute()->findChild<HistorySheet*>();
@@ -488,26 +517,32 @@ private slots:
         QTest::addColumn<QString>("key");
         const QDateTime now(QDate(2025, 3, 8), QTime(10, 30));  // a Saturday
         QTest::newRow("this morning") << QDateTime(QDate(2025, 3, 8), QTime(0, 5)) << u"Today"_qs;
-        QTest::newRow("23:59 the day before") << QDateTime(QDate(2025, 3, 7), QTime(23, 59)) << u"Yesterday"_qs;
+        QTest::newRow("23:59 the day before")
+            << QDateTime(QDate(2025, 3, 7), QTime(23, 59)) << u"Yesterday"_qs;
         QTest::newRow("five days old") << now.addDays(-5) << u"Monday"_qs;
-        QTest::newRow("eight days old") << QDateTime(QDate(2025, 2, 28), QTime(12, 0)) << u"28/2/2025"_qs;
-        QTest::newRow("no leading zeros") << QDateTime(QDate(2025, 1, 5), QTime(9, 0)) << u"5/1/2025"_qs;
+        QTest::newRow("eight days old")
+            << QDateTime(QDate(2025, 2, 28), QTime(12, 0)) << u"28/2/2025"_qs;
+        QTest::newRow("no leading zeros")
+            << QDateTime(QDate(2025, 1, 5), QTime(9, 0)) << u"5/1/2025"_qs;
     }
     void dateKeys() {
         QFETCH(QDateTime, stamp);
         QFETCH(QString, key);
-        QCOMPARE(HistorySheet::_formatDateKey(stamp, QDateTime(QDate(2025, 3, 8), QTime(10, 30))), key);
+        QCOMPARE(HistorySheet::_formatDateKey(stamp, QDateTime(QDate(2025, 3, 8), QTime(10, 30))),
+                 key);
     }
 
     void times() {
         QCOMPARE(HistorySheet::_formatTime(QDateTime(QDate(2025, 1, 1), QTime(7, 5))), u"07:05"_qs);
-        QCOMPARE(HistorySheet::_formatTime(QDateTime(QDate(2025, 1, 1), QTime(23, 59))), u"23:59"_qs);
+        QCOMPARE(HistorySheet::_formatTime(QDateTime(QDate(2025, 1, 1), QTime(23, 59))),
+                 u"23:59"_qs);
         QCOMPARE(HistorySheet::preview(u"  # Title\n\nline two \n"_qs), u"# Title  line two"_qs);
     }
 
     // Assistant answers are Markdown; only web links open, in a new tab.
     void markdownAnswerAndLinks() {
-        groq_->route(kChatPath, chatReply("## Head\\n\\n- **bold** [site](https://example.test/) [local](file:///etc/passwd)"));
+        groq_->route(kChatPath, chatReply("## Head\\n\\n- **bold** [site](https://example.test/) "
+                                          "[local](file:///etc/passwd)"));
         auto chat = openChat();
         chat->choose(AiModelType::groq);
         QVERIFY(chat->send(u"links"_qs));
@@ -532,7 +567,8 @@ private slots:
         QVERIFY(chat->screen->isSignInPromptShown());
         QVERIFY(chat->screen->signInPrompt()->isVisible());
         QStringList texts;
-        for (QLabel* label : chat->screen->signInPrompt()->findChildren<QLabel*>()) texts << label->text();
+        for (QLabel* label : chat->screen->signInPrompt()->findChildren<QLabel*>())
+            texts << label->text();
         QVERIFY(texts.contains(u"Sign in to use ZODA AI"_qs));
         QVERIFY(texts.contains(u"ZODA AI is available for registered users."_qs));
         QVERIFY(texts.contains(u"🔐"_qs));

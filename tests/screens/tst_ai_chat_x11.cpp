@@ -35,9 +35,12 @@ namespace {
 const QByteArray kChatPath = "/openai/v1/chat/completions";
 
 QString storedContent(int i) {
-    if (i % 2 == 0) return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
-    return QStringLiteral("## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
-                          "- They eat berries and mice\n- They are active at night\n").arg(i);
+    if (i % 2 == 0)
+        return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
+    return QStringLiteral(
+               "## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
+               "- They eat berries and mice\n- They are active at night\n")
+        .arg(i);
 }
 
 // Where widget stands in the chat's view, in the view's own coordinates.
@@ -54,7 +57,6 @@ bool newestInView(const AiAgentScreen& screen) {
     const QRect at = inView(screen, newest);
     return at.bottom() <= viewport.bottom() + 1 && at.bottom() >= viewport.top();
 }
-
 
 }  // namespace
 
@@ -73,7 +75,8 @@ private:
     void store(int count) {
         for (int i = 0; i < count; ++i) {
             Clock::setNow(QDateTime::currentDateTime().addSecs(i - count));
-            test::await(database_->saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0, userId()));
+            test::await(database_->saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0,
+                                                 userId()));
         }
         Clock::reset();
     }
@@ -173,9 +176,11 @@ private slots:
         store(40);
         QByteArray text;
         for (int i = 0; text.size() < 1024 * 1024; ++i)
-            text += "## Part " + QByteArray::number(i) + "\\n\\nSome **bold** words, `code` and more words.\\n\\n";
-        groq_.route(kChatPath, HttpResponse::text(R"({"choices":[{"message":{"content":")" + text + R"("}}]})",
-                                                  "application/json"));
+            text += "## Part " + QByteArray::number(i) +
+                    "\\n\\nSome **bold** words, `code` and more words.\\n\\n";
+        groq_.route(kChatPath,
+                    HttpResponse::text(R"({"choices":[{"message":{"content":")" + text + R"("}}]})",
+                                       "application/json"));
         auto chat = openChat();
         AiAgentScreen& screen = *chat->screen;
         chat->choose(AiModelType::groq);
@@ -204,11 +209,17 @@ private slots:
         QSignalSpy rendered(answer->markdown(), &MarkdownView::rendered);
         QVERIFY(answer->markdown()->isRendered() || rendered.wait(120000));
         QCoreApplication::sendPostedEvents();
-        const QString before = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value()).arg(bar->maximum())
-                                   .arg(answer->y()).arg(answer->height()).arg(reading->mapTo(answer, QPoint()).y());
+        const QString before = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value())
+                                   .arg(bar->maximum())
+                                   .arg(answer->y())
+                                   .arg(answer->height())
+                                   .arg(reading->mapTo(answer, QPoint()).y());
         waitUntil([&] { return inView(screen, reading).top() == top; }, 2000);
-        const QString after = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value()).arg(bar->maximum())
-                                  .arg(answer->y()).arg(answer->height()).arg(reading->mapTo(answer, QPoint()).y());
+        const QString after = u"bar %1/%2, answer at %3 (%4 high), part at %5"_qs.arg(bar->value())
+                                  .arg(bar->maximum())
+                                  .arg(answer->y())
+                                  .arg(answer->height())
+                                  .arg(reading->mapTo(answer, QPoint()).y());
         QVERIFY2(inView(screen, reading).top() == top, qPrintable(before + u" -> "_qs + after));
     }
 
@@ -226,7 +237,8 @@ private slots:
         opened.start();
         screen.historyButton()->click();
         HistorySheet* sheet = nullptr;
-        QVERIFY(waitUntil([&] { return (sheet = chat->root.findChild<HistorySheet*>()) != nullptr; }));
+        QVERIFY(
+            waitUntil([&] { return (sheet = chat->root.findChild<HistorySheet*>()) != nullptr; }));
         QVERIFY(waitUntil([&] { return sheet->isVisible() && !sheet->tiles().isEmpty(); }));
         const qint64 shownMs = opened.elapsed();
         QSignalSpy built(sheet, &HistorySheet::built);
@@ -238,7 +250,8 @@ private slots:
     }
 };
 
-ZODA_X11_TEST_MAIN(AiChatX11Test, "<?xml version=\"1.0\"?>\n"
-                                  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
+ZODA_X11_TEST_MAIN(AiChatX11Test,
+                   "<?xml version=\"1.0\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
 
 #include "tst_ai_chat_x11.moc"

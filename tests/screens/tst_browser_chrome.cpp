@@ -388,8 +388,8 @@ private slots:
             if (!shown) {
                 const std::optional<TabModel> tab = browser->currentTab();
                 qWarning() << "the tab shows" << (tab ? tab->url : QString())
-                           << (tab && tab->isLoading) << "with the star" << bar->inputs().isBookmarked
-                           << bar->bookmarkButton()->isVisible();
+                           << (tab && tab->isLoading) << "with the star"
+                           << bar->inputs().isBookmarked << bar->bookmarkButton()->isVisible();
             }
             return shown;
         };
@@ -475,8 +475,8 @@ private slots:
         test::await(stack->controller()->takeScreenshot(10));
         QTest::keyClick(s.root.windowHandle(), Qt::Key_PageDown);
         QVERIFY(waitUntil([&] {
-            return test::await(stack->controller()->evaluateJavascript(
-                                   QStringLiteral("window.scrollY")))
+            return test::await(
+                       stack->controller()->evaluateJavascript(QStringLiteral("window.scrollY")))
                        .toDouble() > 0;
         }));
     }
@@ -487,8 +487,7 @@ private slots:
     void currentChipStaysInSight() {
         ShownScreen& s = show();
         BrowserProvider* browser = s.browser();
-        for (int n = 1; n <= 6; ++n)
-            browser->createNewTab(server_.url("/long").toString(), true);
+        for (int n = 1; n <= 6; ++n) browser->createNewTab(server_.url("/long").toString(), true);
         QVERIFY(waitUntil([&] { return browser->tabs().size() == 7; }));
         QTest::mouseClick(s.tabBar()->newTabButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return browser->tabs().size() == 8; }));

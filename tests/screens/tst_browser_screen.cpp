@@ -1,30 +1,30 @@
 #include <QFileInfo>
 #include <QImage>
-#include <QStandardPaths>
-#include <QWebEngineView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 #include <QtTest>
 #include <memory>
 
 #include "app/platform/alert_dialog.h"
-#include "app/platform/shared_preferences.h"
 #include "app/platform/clock.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
 #include "app/platform/overlay_route.h"
+#include "app/platform/shared_preferences.h"
 #include "app/platform/snack_bar_controller.h"
 #include "app/screens/browser_screen.h"
 #include "app/services/download_manager.h"
-#include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/home_screen.h"
+#include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
@@ -85,7 +85,9 @@ test::HttpRequest lastRequest(const test::LocalHttpServer& server, const QByteAr
 // The top-level widget of watched after each change of its parent.
 class WindowWatch : public QObject {
 public:
-    explicit WindowWatch(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+    explicit WindowWatch(QWidget* watched) : watched_(watched) {
+        watched->installEventFilter(this);
+    }
     QList<QWidget*> windows;
 
 protected:
@@ -120,7 +122,7 @@ private slots:
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         // Downloads ask for the storage permission.
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
-                                                   new plugins::PermissionsPlugin(this));
+                                                    new plugins::PermissionsPlugin(this));
         // A restored tab's page: titled by its number, with one image of its own.
         server_.route("/restored", [](const test::HttpRequest& request) {
             const QByteArray n = request.target.mid(request.target.indexOf('=') + 1);
@@ -329,7 +331,8 @@ private slots:
     // then each tab keeps its view and its page.
     void restoredTabsLoadAfterTheShownOne() {
         QStringList urls;
-        for (int n = 0; n < 5; ++n) urls << server_.url(QStringLiteral("/restored?n=%1").arg(n)).toString();
+        for (int n = 0; n < 5; ++n)
+            urls << server_.url(QStringLiteral("/restored?n=%1").arg(n)).toString();
         storeSession(urls, 2);
         ShownScreen& s = show();
         BrowserProvider* browser = s.browser();
@@ -347,9 +350,8 @@ private slots:
             return -1;
         };
         const int shownImage = firstIndex([](const QByteArray& t) { return t == "/dot.svg?n=2"; });
-        const int firstOther = firstIndex([](const QByteArray& t) {
-            return t.startsWith("/restored?") && t != "/restored?n=2";
-        });
+        const int firstOther = firstIndex(
+            [](const QByteArray& t) { return t.startsWith("/restored?") && t != "/restored?n=2"; });
         QVERIFY(shownImage >= 0);
         QVERIFY2(firstOther > shownImage, "another tab loaded before the shown one had");
 
@@ -358,7 +360,8 @@ private slots:
             for (int n = 0; n < urls.size(); ++n) {
                 browser->switchToTab(n);
                 const QString id = browser->tabs().at(n).id;
-                QVERIFY(waitUntil([&] { return s.screen->visibleTabView() == s.screen->cachedView(id); }));
+                QVERIFY(waitUntil(
+                    [&] { return s.screen->visibleTabView() == s.screen->cachedView(id); }));
                 QCOMPARE(browser->currentTab()->title, QStringLiteral("r%1").arg(n));
             }
         }
@@ -647,12 +650,18 @@ private slots:
         QTest::addColumn<QString>("start");  // the page the tab shows first; empty: a new tab
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("redirected");
-        QTest::newRow("typed into a new tab") << "" << "typed" << false;
-        QTest::newRow("typed into a page tab") << "/files" << "typed" << false;
-        QTest::newRow("link") << "/files" << "link" << false;
-        QTest::newRow("link with a target") << "/files" << "target" << false;
-        QTest::newRow("redirect to a file, typed into a new tab") << "" << "typed" << true;
-        QTest::newRow("speed-dial entry of a file") << "" << "speed dial" << false;
+        QTest::newRow("typed into a new tab") << ""
+                                              << "typed" << false;
+        QTest::newRow("typed into a page tab") << "/files"
+                                               << "typed" << false;
+        QTest::newRow("link") << "/files"
+                              << "link" << false;
+        QTest::newRow("link with a target") << "/files"
+                                            << "target" << false;
+        QTest::newRow("redirect to a file, typed into a new tab") << ""
+                                                                  << "typed" << true;
+        QTest::newRow("speed-dial entry of a file") << ""
+                                                    << "speed dial" << false;
     }
     void downloadsArriveByEveryWay() {
         QFETCH(QString, start);
@@ -662,22 +671,26 @@ private slots:
         static int row = 0;
         const QString name = QStringLiteral("report-%1.pdf").arg(++row);
         const QByteArray filePath = "/report-" + QByteArray::number(row);
-        HttpResponse file = HttpResponse::text("%PDF-1.4 report " + QByteArray::number(row),
-                                               "application/pdf");
+        HttpResponse file =
+            HttpResponse::text("%PDF-1.4 report " + QByteArray::number(row), "application/pdf");
         file.headers << qMakePair(QByteArray("Content-Disposition"),
                                   "attachment; filename=\"" + name.toUtf8() + "\"");
         server_.route(filePath, file);
         HttpResponse moved = HttpResponse::withStatus(302);
         moved.headers << qMakePair(QByteArray("Location"), filePath);
         server_.route("/to" + filePath, moved);
-        const QString asked = server_.url(QString::fromUtf8(redirected ? "/to" + filePath : filePath)).toString();
-        server_.route("/files",
-                      HttpResponse::text("<!doctype html><title>files</title><body style='margin:0'>"
-                                         "<a id=link href='" + filePath + "'>file</a>"
-                                         "<a id=target target=_blank href='" + filePath +
-                                             "' style='display:block;width:100vw;height:100vh'>"
-                                             "new tab</a>",
-                                         "text/html; charset=utf-8"));
+        const QString asked =
+            server_.url(QString::fromUtf8(redirected ? "/to" + filePath : filePath)).toString();
+        server_.route("/files", HttpResponse::text(
+                                    "<!doctype html><title>files</title><body style='margin:0'>"
+                                    "<a id=link href='" +
+                                        filePath +
+                                        "'>file</a>"
+                                        "<a id=target target=_blank href='" +
+                                        filePath +
+                                        "' style='display:block;width:100vw;height:100vh'>"
+                                        "new tab</a>",
+                                    "text/html; charset=utf-8"));
 
         ShownScreen& s = show();
         BrowserProvider* browser = s.browser();
@@ -732,8 +745,8 @@ private slots:
                 if (bar && bar->snackBar().text == u"Downloading: "_qs + name) announced = true;
                 bool completed = false;
                 for (const DownloadItem& each : downloads->downloads())
-                    completed = completed || (each.filename == name &&
-                                              each.status == DownloadStatus::completed);
+                    completed = completed ||
+                                (each.filename == name && each.status == DownloadStatus::completed);
                 return announced && completed && QFileInfo(saved).size() > 0;
             },
             30000);
@@ -826,9 +839,9 @@ private:
         const QJsonObject session{
             {QStringLiteral("currentWorkspace"), QStringLiteral("default")},
             {QStringLiteral("workspaces"),
-             QJsonObject{{QStringLiteral("default"),
-                          QJsonObject{{QStringLiteral("currentIndex"), current},
-                                      {QStringLiteral("tabs"), tabs}}}}}};
+             QJsonObject{
+                 {QStringLiteral("default"), QJsonObject{{QStringLiteral("currentIndex"), current},
+                                                         {QStringLiteral("tabs"), tabs}}}}}};
         const QString id = test::await(scope_->services->deviceId.getDeviceId());
         SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
         QVERIFY(test::await(prefs->setString(

@@ -37,9 +37,9 @@ private slots:
         QVERIFY(server_.listen());
         for (const char* name : {"one", "two"})
             server_.route(QByteArray("/") + name,
-                          HttpResponse::text(QByteArray("<!doctype html><title>") + name +
-                                                 "</title><p>" + name,
-                                             "text/html; charset=utf-8"));
+                          HttpResponse::text(
+                              QByteArray("<!doctype html><title>") + name + "</title><p>" + name,
+                              "text/html; charset=utf-8"));
         // A dialog after every answer, for good.
         server_.route("/alerts",
                       HttpResponse::text("<!doctype html><title>alerts</title><script>"
@@ -55,7 +55,7 @@ private slots:
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
-                                                   new plugins::PermissionsPlugin(this));
+                                                    new plugins::PermissionsPlugin(this));
     }
     void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
     void cleanup() {
@@ -268,7 +268,8 @@ private slots:
             return !home || !home->isAnimating();
         }));
         if (!onPage && plugins::WindowComposition::watching())
-            QVERIFY(waitUntil([&] { return !plugins::WindowComposition::composes(&shown_->root); }));
+            QVERIFY(
+                waitUntil([&] { return !plugins::WindowComposition::composes(&shown_->root); }));
         QImage before;
         QVERIFY(test::pollScreen([&] {
             const QImage now = test::screenImage(area);
@@ -326,7 +327,8 @@ private:
     std::unique_ptr<test::ShownBrowserScreen> shown_;
 };
 
-ZODA_X11_TEST_MAIN(TstBrowserScreenX11, "<?xml version=\"1.0\"?>\n"
-                                        "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
+ZODA_X11_TEST_MAIN(TstBrowserScreenX11,
+                   "<?xml version=\"1.0\"?>\n"
+                   "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n")
 
 #include "tst_browser_screen_x11.moc"

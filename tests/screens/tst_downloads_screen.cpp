@@ -37,8 +37,8 @@
 using namespace zoda;
 using zoda::test::run;
 using zoda::test::StreamedBody;
-using zoda::test::waitFor;
 using zoda::test::StreamingHttpServer;
+using zoda::test::waitFor;
 
 namespace {
 
@@ -54,9 +54,10 @@ public:
     FakeOpener() : path_(qgetenv("PATH")) {
         QFile script(dir_.filePath(QStringLiteral("xdg-open")));
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\n"
-                     "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
-                     "exit \"$(cat \"$(dirname \"$0\")/exit-code\")\"\n");
+        script.write(
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+            "exit \"$(cat \"$(dirname \"$0\")/exit-code\")\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ExeOwner);
@@ -143,9 +144,7 @@ private slots:
         QCoro::waitFor(manager()->whenReady());
     }
 
-    void cleanup() {
-        AppScope::disposeAll();
-    }
+    void cleanup() { AppScope::disposeAll(); }
 
     // --- texts ------------------------------------------------------------------------------
 
@@ -363,9 +362,10 @@ private slots:
         QTest::addColumn<bool>("done");
         QTest::addColumn<QString>("message");
         QTest::newRow("opened") << 0 << true << "done";
-        QTest::newRow("no application for the type") << 3 << false
-                                                       << "xdg-open exited with code 3 opening a b.xyz";
-        QTest::newRow("opener failed") << 4 << false << "xdg-open exited with code 4 opening a b.xyz";
+        QTest::newRow("no application for the type")
+            << 3 << false << "xdg-open exited with code 3 opening a b.xyz";
+        QTest::newRow("opener failed")
+            << 4 << false << "xdg-open exited with code 4 opening a b.xyz";
         QTest::newRow("no opener") << -1 << false << "No application found to open a b.xyz";
     }
     void openerAnswer() {

@@ -80,10 +80,14 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("90 s") << 90 << "01:30" << "#00ffa3";
-        QTest::newRow("31 s") << 31 << "00:31" << "#00ffa3";
-        QTest::newRow("30 s") << 30 << "00:30" << "#ffb703";
-        QTest::newRow("11 s") << 11 << "00:11" << "#ffb703";
+        QTest::newRow("90 s") << 90 << "01:30"
+                              << "#00ffa3";
+        QTest::newRow("31 s") << 31 << "00:31"
+                              << "#00ffa3";
+        QTest::newRow("30 s") << 30 << "00:30"
+                              << "#ffb703";
+        QTest::newRow("11 s") << 11 << "00:11"
+                              << "#ffb703";
         QTest::newRow("10 s") << 10 << "00:10" << ZODATheme::errorRed.name();
         QTest::newRow("none") << 0 << "00:00" << ZODATheme::errorRed.name();
     }
@@ -121,7 +125,8 @@ private slots:
     // question it stops the timer and stays.
     void answersByQuestionId() {
         ExamProvider exam(10ms);
-        exam.startExam({question(7, QStringLiteral("one")), question(QStringLiteral("7"), QStringLiteral("two")),
+        exam.startExam({question(7, QStringLiteral("one")),
+                        question(QStringLiteral("7"), QStringLiteral("two")),
                         question({}, QStringLiteral("three"))});
         QVERIFY(exam.isQuestionTimerRunning());
         test::StderrCapture log;
@@ -174,7 +179,8 @@ private slots:
         ShownExam s;
         ExamProvider* exam = s.exam();
         exam->secondsPerQuestion = 100000;
-        exam->startExam({question(1, QStringLiteral("pick one")), question(2, QStringLiteral("pick some"), true),
+        exam->startExam({question(1, QStringLiteral("pick one")),
+                         question(2, QStringLiteral("pick some"), true),
                          question(3, QStringLiteral("last"))});
         // Choice D has no text and is left out; C comes from "option_c".
         QCOMPARE(s.screen->choiceButtons().size(), 3);

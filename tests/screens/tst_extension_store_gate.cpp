@@ -61,23 +61,29 @@ struct Shown {
     ~Shown() { Navigator::setRoot(nullptr); }
 
     QWidget* storeRow() const { return drawer->actionRows().at(kStoreRow); }
-    bool storeRowLocked() const { return !storeRow()->findChild<QWidget*>(QStringLiteral("proBadge"))->isHidden(); }
+    bool storeRowLocked() const {
+        return !storeRow()->findChild<QWidget*>(QStringLiteral("proBadge"))->isHidden();
+    }
     void tapStoreRow() {
         QWidget* row = storeRow();
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
     }
     ExtensionStoreScreen* store() const {
-        return navigator->pages().isEmpty() ? nullptr : qobject_cast<ExtensionStoreScreen*>(navigator->pages().last());
+        return navigator->pages().isEmpty()
+                   ? nullptr
+                   : qobject_cast<ExtensionStoreScreen*>(navigator->pages().last());
     }
     QString snackText() {
-        SnackBarController* bar = OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
+        SnackBarController* bar =
+            OverlayHost::of(&root) ? OverlayHost::of(&root)->currentSnackBar() : nullptr;
         return bar ? bar->snackBar().text : QString();
     }
     // Opens the store through the drawer, as a signed-in user does, and waits for its lists.
     ExtensionStoreScreen* openStore() {
         drawer->show();
         tapStoreRow();
-        if (!waitUntil([&] { return store() && store()->loadsFinished() >= 1; }, 20000)) return nullptr;
+        if (!waitUntil([&] { return store() && store()->loadsFinished() >= 1; }, 20000))
+            return nullptr;
         return store();
     }
     // Turns a catalogue card's switch and waits for the message it ends with.
@@ -120,10 +126,11 @@ private slots:
                           {"id": 7, "name": "Marker", "category": "productivity"},
                           {"id": 8, "name": "Hush", "category": "privacy"}]})json",
                                          "application/json"));
-        server_.route("/api/get_script.php?id=7",
-                      HttpResponse::text(R"json({"success": true, "extension": {"id": 7, "name": "Marker",
+        server_.route(
+            "/api/get_script.php?id=7",
+            HttpResponse::text(R"json({"success": true, "extension": {"id": 7, "name": "Marker",
                           "category": "productivity", "js_code": "document.body.dataset.marker = 'on';"}})json",
-                                         "application/json"));
+                               "application/json"));
         server_.route("/page", HttpResponse::text("<!doctype html><body>page</body>", "text/html"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
@@ -151,8 +158,10 @@ private slots:
                 dialog = shown.root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
                 return dialog != nullptr;
             }));
-            QCOMPARE(dialog->textLabel()->text(),
-                     QStringLiteral("Create an account to access Extension Store and other premium features."));
+            QCOMPARE(
+                dialog->textLabel()->text(),
+                QStringLiteral(
+                    "Create an account to access Extension Store and other premium features."));
             QVERIFY(!shown.navigator->routeNames().contains(QStringLiteral("/extensions")));
             return;
         }
@@ -174,7 +183,9 @@ private slots:
         QVERIFY(waitUntil([&] { return shown.storeRowLocked(); }));
         shown.drawer->show();
         shown.tapStoreRow();
-        QVERIFY(waitUntil([&] { return shown.root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog")); }));
+        QVERIFY(waitUntil([&] {
+            return shown.root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
+        }));
         QCOMPARE(shown.navigator->routeNames().count(QStringLiteral("/extensions")), 1);
     }
 

@@ -38,7 +38,8 @@ namespace {
 class ChosenFile : public plugins::FileSelectorChannel {
 public:
     std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> openFile(QList<plugins::TypeGroup>, QString, QString) override {
+    QCoro::Task<std::optional<QString>> openFile(QList<plugins::TypeGroup>, QString,
+                                                 QString) override {
         co_return answer;
     }
 };
@@ -46,7 +47,8 @@ public:
 // Reports while it loads that chrome.* is there for its own scripts, and once the polyfill,
 // evaluated after each load, is there.
 const QByteArray kPopupPage =
-    "<html><head><script>console.log('popup parsed ' + typeof chrome.storage.local.get);</script></head>"
+    "<html><head><script>console.log('popup parsed ' + typeof "
+    "chrome.storage.local.get);</script></head>"
     "<body><script>(function check() {"
     " if (window.__zodaChromePolyfill) console.log('popup ran ' + typeof chrome.storage.local.get);"
     " else setTimeout(check, 20); })();</script></body></html>";
@@ -91,7 +93,8 @@ class TstExtensionStoreScreen : public QObject {
         return screen;
     }
 
-    QString package(const QString& fileName, const QByteArray& manifest, QList<test::PackageEntry> files = {}) {
+    QString package(const QString& fileName, const QByteArray& manifest,
+                    QList<test::PackageEntry> files = {}) {
         files.prepend({"manifest.json", manifest});
         return test::writeFile(packages_.filePath(fileName), test::zipArchive(files));
     }
@@ -114,7 +117,8 @@ private slots:
         chooser_ = new ChosenFile;
         chooser_->setParent(this);
         engine::ChannelRegistry::instance().publish(plugins::kFileSelectorChannel, chooser_);
-        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel,
+                                                    new plugins::QtWebViewFactory(this));
     }
 
     void cleanup() { window_.reset(); }
@@ -122,12 +126,18 @@ private slots:
     void displayTexts_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Tool" << "Tool";
-        QTest::newRow("appName") << "__MSG_appName__" << "Name";
-        QTest::newRow("my_tool") << "__MSG_my_tool__" << "My tool";
-        QTest::newRow("extName") << "__MSG_extName__" << "Name";
-        QTest::newRow("key alone") << "__MSG_app__ x" << "App";
-        QTest::newRow("nothing left") << "__MSG_ext_app___ tool" << "Extension tool";
+        QTest::newRow("plain") << "Tool"
+                               << "Tool";
+        QTest::newRow("appName") << "__MSG_appName__"
+                                 << "Name";
+        QTest::newRow("my_tool") << "__MSG_my_tool__"
+                                 << "My tool";
+        QTest::newRow("extName") << "__MSG_extName__"
+                                 << "Name";
+        QTest::newRow("key alone") << "__MSG_app__ x"
+                                   << "App";
+        QTest::newRow("nothing left") << "__MSG_ext_app___ tool"
+                                      << "Extension tool";
     }
     void displayTexts() {
         QFETCH(QString, name);
@@ -136,10 +146,14 @@ private slots:
     }
 
     void displayDescriptions() {
-        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(std::nullopt), QStringLiteral("No description"));
-        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QString()), QStringLiteral("No description"));
-        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QStringLiteral(" __MSG_d__ tool")), QStringLiteral("tool"));
-        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QStringLiteral("Tool")), QStringLiteral("Tool"));
+        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(std::nullopt),
+                 QStringLiteral("No description"));
+        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QString()),
+                 QStringLiteral("No description"));
+        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QStringLiteral(" __MSG_d__ tool")),
+                 QStringLiteral("tool"));
+        QCOMPARE(ExtensionStoreScreen::_getDisplayDescription(QStringLiteral("Tool")),
+                 QStringLiteral("Tool"));
     }
 
     // Chips filter by exact category; the first switch-on fetches once, later switches only
@@ -166,8 +180,9 @@ private slots:
         };
         QVERIFY(flip(true, QStringLiteral("🦖 Focus activated!")));
         QCOMPARE(server_.requestCount("/api/get_script.php"), fetches + 1);
-        QCOMPARE(test::await(DatabaseService::instance().getEnabledExtensions("anonymous")).at(0).jsCode,
-                 QStringLiteral("focus()"));
+        QCOMPARE(
+            test::await(DatabaseService::instance().getEnabledExtensions("anonymous")).at(0).jsCode,
+            QStringLiteral("focus()"));
         QVERIFY(screen->findInTab(2, "script-1"));
         QVERIFY(flip(false, QStringLiteral("Focus disabled")));
         QVERIFY(!screen->findInTab(2, "script-1"));
@@ -177,7 +192,8 @@ private slots:
         // A script the catalogue cannot deliver stays off with the error.
         screen->categoryChips().at(2)->click();
         screen->findInTab(0, "script-3")->findChild<QCheckBox*>("switch")->setChecked(true);
-        QVERIFY2(waitForSnack(screen, QStringLiteral("Failed: ApiException: Extension not found")), qPrintable(snackText(screen)));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Failed: ApiException: Extension not found")),
+                 qPrintable(snackText(screen)));
         clearSnacks(screen);
         QVERIFY(!screen->findInTab(0, "script-3")->findChild<QCheckBox*>("switch")->isChecked());
     }
@@ -186,14 +202,18 @@ private slots:
     void chromeTabInstallsOpensAndUninstalls() {
         QDir(ExtensionParserService::_extensionsDir()).removeRecursively();
         ExtensionStoreScreen* screen = showScreen();
-        QCOMPARE(screen->tabBar()->tabText(1), QStringLiteral("Chrome") + (screen->chromeExtensions().isEmpty()
-                                                                              ? QString()
-                                                                              : QStringLiteral(" (%1)").arg(screen->chromeExtensions().size())));
+        QCOMPARE(screen->tabBar()->tabText(1),
+                 QStringLiteral("Chrome") +
+                     (screen->chromeExtensions().isEmpty()
+                          ? QString()
+                          : QStringLiteral(" (%1)").arg(screen->chromeExtensions().size())));
         const int before = screen->chromeExtensions().size();
 
         chooser_->answer = test::writeFile(packages_.filePath("notes.txt"), "x");
         screen->installButton()->click();
-        QVERIFY2(waitForSnack(screen, QStringLiteral("Please select a .crx or .zip extension file")), qPrintable(snackText(screen)));
+        QVERIFY2(
+            waitForSnack(screen, QStringLiteral("Please select a .crx or .zip extension file")),
+            qPrintable(snackText(screen)));
         clearSnacks(screen);
 
         const QByteArray manifest = R"({"name": "Popper", "manifest_version": 3, "version": "1.2",
@@ -201,11 +221,12 @@ private slots:
             "content_scripts": [{"matches": ["<all_urls>"], "js": ["c.js"]}]})";
         const QString crx = test::writeFile(
             packages_.filePath("POPPER.CRX"),
-            test::crx3(test::zipArchive({{"manifest.json", manifest}, {"c.js", "1"},
-                                         {"popup.html", kPopupPage}})));
+            test::crx3(test::zipArchive(
+                {{"manifest.json", manifest}, {"c.js", "1"}, {"popup.html", kPopupPage}})));
         chooser_->answer = crx;
         screen->installButton()->click();
-        QVERIFY2(waitForSnack(screen, QStringLiteral("✅ Popper installed successfully")), qPrintable(snackText(screen)));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("✅ Popper installed successfully")),
+                 qPrintable(snackText(screen)));
         clearSnacks(screen);
         QCOMPARE(screen->tabBar()->currentIndex(), 1);
         QCOMPARE(screen->chromeExtensions().size(), before + 1);
@@ -219,8 +240,11 @@ private slots:
         QSignalSpy opened(screen, &ExtensionStoreScreen::popupOpened);
         button(card, "open")->click();
         QVERIFY(opened.count() == 1 || opened.wait(5000));
-        QCOMPARE(opened.at(0).at(0).toString(), QFileInfo(ExtensionParserService::_extensionsDir() + "/" + id + "/popup.html").canonicalFilePath());
-        QVERIFY(waitUntil([&] { return capture.contains("[Extension Popup] popup ran function"); }, 20000));
+        QCOMPARE(opened.at(0).at(0).toString(),
+                 QFileInfo(ExtensionParserService::_extensionsDir() + "/" + id + "/popup.html")
+                     .canonicalFilePath());
+        QVERIFY(waitUntil([&] { return capture.contains("[Extension Popup] popup ran function"); },
+                          20000));
         QVERIFY(capture.contains("[Extension Popup] popup parsed function"));
         capture.restore();
         OverlayHost::of(screen)->topRoute()->pop();
@@ -229,7 +253,8 @@ private slots:
         // Uninstall asks first; Cancel keeps it.
         auto answer = [&](const QString& label) {
             QVERIFY(waitUntil([&] { return OverlayHost::of(screen)->topRoute() != nullptr; }));
-            auto* dialog = qobject_cast<AlertDialog*>(OverlayHost::of(screen)->topRoute()->content());
+            auto* dialog =
+                qobject_cast<AlertDialog*>(OverlayHost::of(screen)->topRoute()->content());
             QVERIFY(dialog);
             QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Uninstall Popper?"));
             for (QPushButton* action : dialog->actions())
@@ -241,7 +266,8 @@ private slots:
         QCOMPARE(screen->chromeExtensions().size(), before + 1);
         button(screen->findInTab(1, "chrome-" + id), "uninstall")->click();
         answer("Uninstall");
-        QVERIFY2(waitForSnack(screen, QStringLiteral("Popper uninstalled")), qPrintable(snackText(screen)));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Popper uninstalled")),
+                 qPrintable(snackText(screen)));
         clearSnacks(screen);
         QCOMPARE(screen->chromeExtensions().size(), before);
     }
@@ -272,14 +298,18 @@ private slots:
         clearSnacks(screen);
         const QString other = ChromeExtensionModel::generateExtensionId("Nothing");
         button(screen->findInTab(1, "chrome-" + other), "open")->click();
-        QVERIFY2(waitForSnack(screen, QStringLiteral("Popup file not found: ") + ExtensionParserService::_extensionsDir() + "/" + other + "/gone.html"), qPrintable(snackText(screen)));
+        QVERIFY2(waitForSnack(screen, QStringLiteral("Popup file not found: ") +
+                                          ExtensionParserService::_extensionsDir() + "/" + other +
+                                          "/gone.html"),
+                 qPrintable(snackText(screen)));
         clearSnacks(screen);
     }
 
     // Pushed over another page, the store has a way back to it; shown alone, it has none.
     void backLeavesTheStore() {
         test::ShownNavigator shown;
-        QPointer<ExtensionStoreScreen> screen = shown.push<ExtensionStoreScreen>(QStringLiteral("/extensions"));
+        QPointer<ExtensionStoreScreen> screen =
+            shown.push<ExtensionStoreScreen>(QStringLiteral("/extensions"));
         QVERIFY(screen);
         QVERIFY(waitUntil([&] { return screen->loadsFinished() >= 1; }, 20000));
         QVERIFY(screen->backButton()->isVisible());

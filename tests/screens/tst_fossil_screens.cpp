@@ -73,22 +73,22 @@ private slots:
         QString images;
         for (int i = 0; i < kImages; ++i)
             images += QStringLiteral("<img src=\"/img/%1.png\" width=4 height=4>").arg(i);
-        site_->route("/article",
-                     test::HttpResponse::text(
-                         ("<!doctype html><html><head><title>Fossil</title></head>"
-                          // Harmless on the live page; in the copy (which has the banner) it
-                          // would rename the page.
-                          "<body onload=\"if (document.querySelector('.fossil-banner'))"
-                          " document.title = 'handler ran'\">"
-                          "<p id=\"text\">saved words</p>" +
-                          images + "</body></html>")
-                             .toUtf8(),
-                         "text/html; charset=utf-8"));
+        site_->route("/article", test::HttpResponse::text(
+                                     ("<!doctype html><html><head><title>Fossil</title></head>"
+                                      // Harmless on the live page; in the copy (which has the
+                                      // banner) it would rename the page.
+                                      "<body onload=\"if (document.querySelector('.fossil-banner'))"
+                                      " document.title = 'handler ran'\">"
+                                      "<p id=\"text\">saved words</p>" +
+                                      images + "</body></html>")
+                                         .toUtf8(),
+                                     "text/html; charset=utf-8"));
         const test::HttpResponse png = test::HttpResponse::text(pngBytes(Qt::blue), "image/png");
-        for (int i = 0; i < kImages; ++i) site_->route("/img/" + QByteArray::number(i) + ".png", png);
-        site_->route("/second", test::HttpResponse::text(
-                                    "<!doctype html><title>Second</title><p>two</p>",
-                                    "text/html; charset=utf-8"));
+        for (int i = 0; i < kImages; ++i)
+            site_->route("/img/" + QByteArray::number(i) + ".png", png);
+        site_->route("/second",
+                     test::HttpResponse::text("<!doctype html><title>Second</title><p>two</p>",
+                                              "text/html; charset=utf-8"));
         scope_ = std::make_unique<test::ScopedBrowser>();
         browser_ = scope_->initialized();
         shown_ = std::make_unique<test::ShownNavigator>();
@@ -166,15 +166,24 @@ void TstFossilScreens::formatDate_data() {
     QTest::addColumn<QString>("savedAt");
     QTest::addColumn<QString>("shown");
     QTest::newRow("none") << QString() << QString();
-    QTest::newRow("not a time") << "yesterday-ish" << "yesterday-ish";
-    QTest::newRow("under a minute") << "2026-03-12T11:59:30.000" << "0m ago";
-    QTest::newRow("59 minutes") << "2026-03-12T11:01:00.000" << "59m ago";
-    QTest::newRow("60 minutes") << "2026-03-12T11:00:00.000" << "1h ago";
-    QTest::newRow("23 h 59 m") << "2026-03-11T12:01:00.000" << "23h ago";
-    QTest::newRow("6 d 23 h") << "2026-03-05T13:00:00.000" << "6d ago";
-    QTest::newRow("7 days: the date, day first") << "2026-03-05T12:00:00.000" << "5/3/2026";
-    QTest::newRow("with microseconds") << "2026-03-12T11:30:00.000123" << "30m ago";
-    QTest::newRow("in the future") << "2026-03-12T12:30:00.000" << "-30m ago";
+    QTest::newRow("not a time") << "yesterday-ish"
+                                << "yesterday-ish";
+    QTest::newRow("under a minute") << "2026-03-12T11:59:30.000"
+                                    << "0m ago";
+    QTest::newRow("59 minutes") << "2026-03-12T11:01:00.000"
+                                << "59m ago";
+    QTest::newRow("60 minutes") << "2026-03-12T11:00:00.000"
+                                << "1h ago";
+    QTest::newRow("23 h 59 m") << "2026-03-11T12:01:00.000"
+                               << "23h ago";
+    QTest::newRow("6 d 23 h") << "2026-03-05T13:00:00.000"
+                              << "6d ago";
+    QTest::newRow("7 days: the date, day first") << "2026-03-05T12:00:00.000"
+                                                 << "5/3/2026";
+    QTest::newRow("with microseconds") << "2026-03-12T11:30:00.000123"
+                                       << "30m ago";
+    QTest::newRow("in the future") << "2026-03-12T12:30:00.000"
+                                   << "-30m ago";
 }
 
 void TstFossilScreens::formatDate() {
@@ -200,7 +209,8 @@ void TstFossilScreens::theGuestsSavedPagesAreListedNewestFirst() {
     QCOMPARE(textOf(cards[0], "domain"), QStringLiteral("127.0.0.1"));
     QCOMPARE(textOf(cards[0], "savedAt"), QStringLiteral("5m ago"));
     QCOMPARE(textOf(cards[1], "savedAt"), QStringLiteral("1h ago"));
-    QCOMPARE(cards[0]->objectName(), QStringLiteral("fossil_") + savedRows().first().value("id").toString());
+    QCOMPARE(cards[0]->objectName(),
+             QStringLiteral("fossil_") + savedRows().first().value("id").toString());
     QVERIFY(screen->clearAllButton()->isVisible());
     // Each card shows its screenshot.
     auto* thumbnail = cards[0]->findChild<ThumbnailImage*>();
@@ -293,10 +303,12 @@ void TstFossilScreens::aHostileCopyReachesNoServerAndNoFile() {
         "<a target=_blank href='" + origin + "/blank'>link to a new window</a>",
         "<a target=_blank href='file:///etc/passwd'>file in a new window</a>",
         "<a href='file:///etc/passwd'>file</a>",
-        "<form action='" + origin + "/form'><input type=hidden name=q value=1>"
-        "<button>get form</button></form>",
-        "<form method=post target=_blank action='" + origin + "/post'>"
-        "<input type=hidden name=q value=1><button>post form</button></form>",
+        "<form action='" + origin +
+            "/form'><input type=hidden name=q value=1>"
+            "<button>get form</button></form>",
+        "<form method=post target=_blank action='" + origin +
+            "/post'>"
+            "<input type=hidden name=q value=1><button>post form</button></form>",
         "<a href='ftp://127.0.0.1/file'>other scheme</a>",
         "<a href='" + origin + "/last'>last link</a>",
     };
@@ -306,10 +318,12 @@ void TstFossilScreens::aHostileCopyReachesNoServerAndNoFile() {
     const QString copy =
         "<!doctype html><html><head><title>Fossil</title>" +
         QString(baseTargetsNewWindows ? "<base target=_blank>" : "") +
-        "<meta http-equiv=refresh content='1;url=" + origin + "/refresh'>"
+        "<meta http-equiv=refresh content='1;url=" + origin +
+        "/refresh'>"
         "<style>a, button { display:block; height:24px; width:100%; margin:0; padding:0;"
-        " font-size:16px; border:0 } form { margin:0 }</style></head><body style='margin:0'>" + body +
-        "<iframe src='" + origin + "/frame'></iframe><img src='file:///etc/passwd'></body></html>";
+        " font-size:16px; border:0 } form { margin:0 }</style></head><body style='margin:0'>" +
+        body + "<iframe src='" + origin +
+        "/frame'></iframe><img src='file:///etc/passwd'></body></html>";
     QFile file(row.value("html_path").toString());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(copy.toUtf8());
@@ -389,8 +403,9 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
     const QPoint from(card->width() - 30, card->height() / 2);
     QTest::mousePress(card, Qt::LeftButton, {}, from);
     for (int x = from.x(); x > 10; x -= 20) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()), card->mapToGlobal(QPointF(x, from.y())),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()),
+                         card->mapToGlobal(QPointF(x, from.y())), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(card, &move);
     }
     QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(10, from.y()));
@@ -398,7 +413,8 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
     QVERIFY(!QFile::exists(html));
     QVERIFY(!QFile::exists(shot));
     QVERIFY(savedRows().isEmpty());
-    QVERIFY(waitUntil([&] { return shown_->snackText() == QStringLiteral("🦴 Fossil removed"); }));
+    QVERIFY(
+        waitUntil([&] { return shown_->snackText() == QStringLiteral("🦴 Fossil removed"); }));
     QVERIFY(waitUntil([&] { return screen->emptyView()->isVisible(); }));
     QCOMPARE(screen->emptyView()->headingLabel()->text(), QStringLiteral("No Fossilized Pages"));
     QCOMPARE(screen->emptyView()->textLabel()->text(),
@@ -410,7 +426,11 @@ void TstFossilScreens::swipingACardAwayDeletesThePage() {
 
 // What the window shows, as composed for the screen.
 QImage shownWindow(QWidget* root) {
-    return root->windowHandle()->screen()->grabWindow(root->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return root->windowHandle()
+        ->screen()
+        ->grabWindow(root->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 bool reddish(QColor color) {
@@ -479,7 +499,11 @@ void TstFossilScreens::aSwipedCardMovesWhole() {
     const auto [titleFirst, titleLast] = inkColumns(before, parts[1]);
     const auto [timeFirst, timeLast] = inkColumns(before, parts[3]);
     QVERIFY2(rtl ? qAbs(titleLast - timeLast) <= 2 : qAbs(titleFirst - timeFirst) <= 2,
-             qPrintable(QStringLiteral("title %1-%2, time %3-%4").arg(titleFirst).arg(titleLast).arg(timeFirst).arg(timeLast)));
+             qPrintable(QStringLiteral("title %1-%2, time %3-%4")
+                            .arg(titleFirst)
+                            .arg(titleLast)
+                            .arg(timeFirst)
+                            .arg(timeLast)));
 
     // 40 pixels carry the thumbnail over the card's resting edge (12 pixels inside it).
     constexpr int kShift = 40;
@@ -496,7 +520,8 @@ void TstFossilScreens::aSwipedCardMovesWhole() {
     const auto movedWhole = [&](const QImage& now) {
         for (const QRect& part : std::as_const(parts)) {
             const QRect shown = part.translated(toStart * kShift, 0) & window;
-            if (now.copy(shown) != before.copy(shown.translated(-toStart * kShift, 0))) return false;
+            if (now.copy(shown) != before.copy(shown.translated(-toStart * kShift, 0)))
+                return false;
         }
         for (int y = cardArea.top(); y <= cardArea.bottom(); ++y)
             if (reddish(now.pixelColor(cardArea.center().x(), y))) return false;
@@ -506,8 +531,10 @@ void TstFossilScreens::aSwipedCardMovesWhole() {
     QImage during;
     const bool moved = waitUntil([&] { return movedWhole(during = shownWindow(root)); }, 5000);
     if (!moved) {
-        before.copy(cardArea).save(QDir::temp().filePath(QStringLiteral("swipe-before-%1.png").arg(language)));
-        during.copy(cardArea).save(QDir::temp().filePath(QStringLiteral("swipe-during-%1.png").arg(language)));
+        before.copy(cardArea).save(
+            QDir::temp().filePath(QStringLiteral("swipe-before-%1.png").arg(language)));
+        during.copy(cardArea).save(
+            QDir::temp().filePath(QStringLiteral("swipe-during-%1.png").arg(language)));
     }
     QVERIFY2(moved, "the swipe's pictures are in the temporary folder");
     // The thumbnail's part that stands in the margin now is there, not cut at the card's edge.

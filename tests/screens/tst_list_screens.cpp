@@ -58,7 +58,9 @@ QPushButton* buttonIn(QWidget* root, const QString& text) {
 
 // Laid out and shown, so a click lands on it.
 bool ready(QWidget* widget) {
-    return widget && waitUntil([widget] { return widget->isVisible() && widget->width() > 0 && widget->height() > 0; });
+    return widget && waitUntil([widget] {
+               return widget->isVisible() && widget->width() > 0 && widget->height() > 0;
+           });
 }
 
 template <typename Screen>
@@ -74,10 +76,10 @@ class TstListScreens : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(site_.listen());
-        site_.route("/shot", test::HttpResponse::text(
-                                 "<!doctype html><title>Shot</title>"
-                                 "<body style='background:#2a6'><h1>page</h1></body>",
-                                 "text/html; charset=utf-8"));
+        site_.route("/shot",
+                    test::HttpResponse::text("<!doctype html><title>Shot</title>"
+                                             "<body style='background:#2a6'><h1>page</h1></body>",
+                                             "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         // One shown page whose screenshots the recorded visits take.
@@ -122,8 +124,8 @@ private:
     // A visit recorded by the browser state, at a given time, with a screenshot of the page.
     void visit(const QString& path, const QString& title, const QDateTime& at) {
         Clock::setNow(at);
-        browser_->updateCurrentTab({.url = site_.origin() + path, .title = title,
-                                    .controller = view_.controller()});
+        browser_->updateCurrentTab(
+            {.url = site_.origin() + path, .title = title, .controller = view_.controller()});
         const std::optional<HistoryModel> stored = await(browser_->recordHistory());
         QVERIFY2(stored, qPrintable(path));
     }
@@ -180,7 +182,8 @@ void TstListScreens::historyGroupsTheLatestVisitOfEachUrlByDay() {
 }
 
 void TstListScreens::nineEntriesFillARowOfEightAndOneMore() {
-    for (int i = 0; i < 9; ++i) visit("/n" + QString::number(i), "N" + QString::number(i), daysAgo(0, 1 + i));
+    for (int i = 0; i < 9; ++i)
+        visit("/n" + QString::number(i), "N" + QString::number(i), daysAgo(0, 1 + i));
     TimeTravelHistoryScreen* screen = openHistory();
     QVERIFY(screen);
     const QList<TapCard*> cards = screen->cards("Today");
@@ -269,7 +272,8 @@ void TstListScreens::clearingAllAsksAndEmptiesTheHistory() {
     QVERIFY(storedHistory().isEmpty());
     for (const QString& shot : shots) QVERIFY2(!QFile::exists(shot), qPrintable(shot));
     QVERIFY(waitUntil([&] { return screen->emptyView()->isVisible(); }));
-    QCOMPARE(screen->emptyView()->headingLabel()->text(), QStringLiteral("No Time-Travel Data Yet"));
+    QCOMPARE(screen->emptyView()->headingLabel()->text(),
+             QStringLiteral("No Time-Travel Data Yet"));
     QCOMPARE(screen->emptyView()->textLabel()->text(),
              QStringLiteral("Your browsing history will appear here\nwith visual snapshots"));
     QVERIFY(!screen->clearButton()->isVisible());
@@ -320,7 +324,8 @@ void TstListScreens::aMissingScreenshotShowsThePlaceholder() {
 void TstListScreens::thumbnailsAreDecodedAsTheyComeIntoView() {
     constexpr int kVisits = 48;  // six rows of eight
     for (int i = 0; i < kVisits; ++i)
-        visit("/t" + QString::number(i), "T" + QString::number(i), daysAgo(0).addSecs(-60 * (kVisits - i)));
+        visit("/t" + QString::number(i), "T" + QString::number(i),
+              daysAgo(0).addSecs(-60 * (kVisits - i)));
     Clock::setNow(daysAgo(0, 13));
     shown_->root.resize(640, 360);
     TimeTravelHistoryScreen* screen = openHistory();
@@ -365,11 +370,13 @@ void TstListScreens::theDashboardShowsTheTwelveMostVisited() {
     QVERIFY(loaded(empty));
     QVERIFY(waitUntil([&] { return empty->emptyView()->isVisible(); }));
     QCOMPARE(empty->emptyView()->headingLabel()->text(), QStringLiteral("No Speed Dial Sites Yet"));
-    QCOMPARE(empty->emptyView()->textLabel()->text(), QStringLiteral("Visit sites to see them here"));
+    QCOMPARE(empty->emptyView()->textLabel()->text(),
+             QStringLiteral("Visit sites to see them here"));
     shown_->navigator->pop();
 
     const QDateTime start = daysAgo(0, 1);
-    for (int i = 0; i < 13; ++i) visit("/s" + QString::number(i), "S" + QString::number(i), start.addSecs(60 * i));
+    for (int i = 0; i < 13; ++i)
+        visit("/s" + QString::number(i), "S" + QString::number(i), start.addSecs(60 * i));
     // The last one twice: it leads.
     visit("/s12", "S12", start.addSecs(3600 * 2));
     auto* screen = shown_->push<DashboardScreen>(QStringLiteral("/dashboard"));
@@ -429,7 +436,8 @@ void TstListScreens::bookmarksAddOpenAndDelete() {
     QCOMPARE(await(browser_->getBookmarks()).size(), 1);
 
     // A tap opens the bookmark in the current tab and closes the screen.
-    browser_->updateCurrentTab({.url = site_.origin() + "/elsewhere", .controller = view_.controller()});
+    browser_->updateCurrentTab(
+        {.url = site_.origin() + "/elsewhere", .controller = view_.controller()});
     QVERIFY(ready(screen->cards()[0]));
     QTest::mouseClick(screen->cards()[0], Qt::LeftButton);
     QVERIFY(waitUntil([&] { return shown_->navigator->currentWidget() == shown_->base; }));

@@ -59,7 +59,8 @@ struct ShownPrivacy : test::ShownPage {
 // Files under folder whose bytes hold one of needles.
 QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles) {
     QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -87,7 +88,8 @@ private slots:
     void initTestCase() {
         QVERIFY(server_.listen());
         for (const char* name : {"a", "b", "c"}) server_.route(QByteArray("/") + name, page(name));
-        server_.route("/untitled", HttpResponse::text("<!doctype html><p>no title</p>", "text/html"));
+        server_.route("/untitled",
+                      HttpResponse::text("<!doctype html><p>no title</p>", "text/html"));
         server_.route("/held", HttpResponse::held());
         // The privacy search endpoint is this server's root.
         qputenv("ZODA_PRIVATE_SEARCH_URL", server_.url("/").toString().toUtf8());
@@ -105,13 +107,18 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         const QString search = server_.url("/").toString() + QStringLiteral("?q=");
-        QTest::newRow("phrase with a full stop") << "Hello world. Again" << search + "Hello%20world.%20Again";
+        QTest::newRow("phrase with a full stop")
+            << "Hello world. Again" << search + "Hello%20world.%20Again";
         QTest::newRow("empty field") << "" << search;
         QTest::newRow("spaces only") << "   " << search;
-        QTest::newRow("https URL") << "https://example.org/a b" << "https://example.org/a b";
-        QTest::newRow("http URL, trimmed") << "  http://example.org/x  " << "http://example.org/x";
-        QTest::newRow("bare host") << "example.org" << "https://example.org";
-        QTest::newRow("host with path") << "example.org/a?b=c" << "https://example.org/a?b=c";
+        QTest::newRow("https URL") << "https://example.org/a b"
+                                   << "https://example.org/a b";
+        QTest::newRow("http URL, trimmed") << "  http://example.org/x  "
+                                           << "http://example.org/x";
+        QTest::newRow("bare host") << "example.org"
+                                   << "https://example.org";
+        QTest::newRow("host with path") << "example.org/a?b=c"
+                                        << "https://example.org/a?b=c";
         QTest::newRow("one word") << "zoda" << search + "zoda";
         QTest::newRow("kept characters") << "it's (ok)! ~-_*" << search + "it's%20(ok)!%20~-_*";
         QTest::newRow("UTF-8 and reserved") << "café & co/x" << search + "caf%C3%A9%20%26%20co%2Fx";
@@ -261,10 +268,13 @@ private slots:
         BrowserProvider* browser = scope.initialized();
         const QByteArray token = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
         const QByteArray cookie = "zodaprivate=" + token;
-        HttpResponse secret = page("secret " + token,
-                                   "<script>document.cookie='script" + token + "=1; max-age=86400';"
-                                   "localStorage.setItem('k" + token + "', 'v" + token + "');"
-                                   "indexedDB.open('db" + token + "');</script>");
+        HttpResponse secret = page("secret " + token, "<script>document.cookie='script" + token +
+                                                          "=1; max-age=86400';"
+                                                          "localStorage.setItem('k" +
+                                                          token + "', 'v" + token +
+                                                          "');"
+                                                          "indexedDB.open('db" +
+                                                          token + "');</script>");
         secret.headers << qMakePair(QByteArray("Set-Cookie"), cookie + "; Max-Age=86400; Path=/");
         server_.route("/secret", secret);
         server_.route("/echo", page("echo"));
@@ -274,8 +284,10 @@ private slots:
             s.submit(server_.url("/secret").toString());
             QVERIFY(s.waitForTitle(0, QStringLiteral("secret ") + QString::fromLatin1(token)));
             QVERIFY(waitUntil([&] {
-                const QVariant stored = QCoro::waitFor(s.screen->currentController()->evaluateJavascript(
-                    QStringLiteral("localStorage.getItem('k%1')").arg(QString::fromLatin1(token))));
+                const QVariant stored =
+                    QCoro::waitFor(s.screen->currentController()->evaluateJavascript(
+                        QStringLiteral("localStorage.getItem('k%1')")
+                            .arg(QString::fromLatin1(token))));
                 return stored.toString() == QStringLiteral("v") + QString::fromLatin1(token);
             }));
             // Within the session the cookie goes back to the site.
@@ -292,7 +304,8 @@ private slots:
         const QList<HistoryModel> visits = test::await(scope.database.getAllHistory(1000, userId));
         QVERIFY(visits.isEmpty());
         QVERIFY(test::await(scope.database.getSpeedDial(userId)).isEmpty());
-        for (const TabModel& tab : browser->tabs()) QVERIFY(!tab.url.contains(server_.url("/").host()));
+        for (const TabModel& tab : browser->tabs())
+            QVERIFY(!tab.url.contains(server_.url("/").host()));
         await(browser->saveSession());
 
         // Nothing under the user's folders names the page or holds its data.
@@ -307,8 +320,9 @@ private slots:
             s.submit(server_.url("/echo").toString());
             QVERIFY(s.waitForTitle(0, QStringLiteral("echo")));
             QVERIFY(!lastRequest("/echo").header("Cookie").contains(token));
-            const QVariant stored = QCoro::waitFor(s.screen->currentController()->evaluateJavascript(
-                QStringLiteral("localStorage.getItem('k%1')").arg(QString::fromLatin1(token))));
+            const QVariant stored =
+                QCoro::waitFor(s.screen->currentController()->evaluateJavascript(
+                    QStringLiteral("localStorage.getItem('k%1')").arg(QString::fromLatin1(token))));
             QVERIFY(stored.isNull() || !stored.toString().contains(QString::fromLatin1(token)));
         }
         // The tab views never had them.

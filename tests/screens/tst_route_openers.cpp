@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "app/config/zoda_icons.h"
+#include "app/platform/alert_dialog.h"
 #include "app/platform/app_scope.h"
 #include "app/platform/navigator.h"
 #include "app/providers/exam_provider.h"
 #include "app/providers/locale_provider.h"
-#include "app/services/feedback_service.h"
 #include "app/route_table.h"
 #include "app/screens/ai_agent_screen.h"
 #include "app/screens/auth_screen.h"
@@ -21,11 +21,11 @@
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/screens/setup_profile_screen.h"
-#include "app/platform/alert_dialog.h"
+#include "app/services/feedback_service.h"
 #include "app/widgets/bottom_bar.h"
-#include "app/widgets/zoda_icon_button.h"
 #include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/workspace_drawer.h"
+#include "app/widgets/zoda_icon_button.h"
 #include "engine/channel_registry.h"
 #include "plugins/webview/qt_webview_factory.h"
 #include "tests/support/firebase_emulators.h"
@@ -54,7 +54,8 @@ QString classOf(const QWidget* page) {
 }
 
 bool clickWhenShown(QWidget* target) {
-    if (!target || !waitUntil([target] { return target->isVisible() && !target->size().isEmpty(); }))
+    if (!target ||
+        !waitUntil([target] { return target->isVisible() && !target->size().isEmpty(); }))
         return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     return true;
@@ -125,7 +126,9 @@ private:
         navigator()->setRoutes(buildRouteTable());
     }
     Navigator* navigator() const { return shown_->navigator; }
-    BrowserScreen* screen() const { return qobject_cast<BrowserScreen*>(navigator()->pages().value(0)); }
+    BrowserScreen* screen() const {
+        return qobject_cast<BrowserScreen*>(navigator()->pages().value(0));
+    }
     QWidget* top() const { return navigator()->currentWidget(); }
 
     WorkspaceDrawer* openDrawer() {
@@ -145,7 +148,8 @@ private:
         return drawer && clickWhenShown(drawer->actionRows().value(index));
     }
     bool settingsTile(const QString& tile) {
-        if (!drawerRow(4) || !waitUntil([&] { return navigator()->currentRouteName() == u"/settings"; }))
+        if (!drawerRow(4) ||
+            !waitUntil([&] { return navigator()->currentRouteName() == u"/settings"; }))
             return false;
         auto* settings = qobject_cast<SettingsScreen*>(top());
         return settings && clickWhenShown(settings->tile(tile));
@@ -154,7 +158,8 @@ private:
         if (!drawerRow(index)) return false;
         AlertDialog* dialog = nullptr;
         if (!waitUntil([&] {
-                dialog = shown_->root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
+                dialog =
+                    shown_->root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
                 return dialog != nullptr;
             }))
             return false;
@@ -176,12 +181,15 @@ private:
         WorkspaceDrawer* drawer = openDrawer();
         if (!drawer || !clickWhenShown(drawer->signInPrompt())) return false;
         AuthScreen* auth = nullptr;
-        if (!waitUntil([&] { return (auth = qobject_cast<AuthScreen*>(top())) != nullptr; })) return false;
+        if (!waitUntil([&] { return (auth = qobject_cast<AuthScreen*>(top())) != nullptr; }))
+            return false;
         auth->emailField()->setText(email);
         auth->passwordField()->setText(QStringLiteral("secret-123"));
         if (!clickWhenShown(auth->submitButton())) return false;
         SetupProfileScreen* setup = nullptr;
-        if (!waitUntil([&] { return (setup = qobject_cast<SetupProfileScreen*>(top())) != nullptr; }, 60000))
+        if (!waitUntil(
+                [&] { return (setup = qobject_cast<SetupProfileScreen*>(top())) != nullptr; },
+                60000))
             return false;
         // Its start-up load ends before the test does.
         QSignalSpy loaded(setup, &SetupProfileScreen::loaded);
@@ -203,12 +211,16 @@ QList<TstRouteOpeners::Row> TstRouteOpeners::rows() {
              return clickWhenShown(page->goHomeButton());
          },
          ""},
-        {"drawer: History", "/history", false, [](TstRouteOpeners& t) { return t.drawerRow(0); }, browser},
-        {"drawer: Fossil Pages", "/fossils", true, [](TstRouteOpeners& t) { return t.drawerRow(1); }, browser},
-        {"drawer: Extension Store", "/extensions", true, [](TstRouteOpeners& t) { return t.drawerRow(2); },
+        {"drawer: History", "/history", false, [](TstRouteOpeners& t) { return t.drawerRow(0); },
          browser},
-        {"drawer: Speed Dial", "/dashboard", false, [](TstRouteOpeners& t) { return t.drawerRow(3); }, browser},
-        {"drawer: Settings", settings, false, [](TstRouteOpeners& t) { return t.drawerRow(4); }, browser},
+        {"drawer: Fossil Pages", "/fossils", true,
+         [](TstRouteOpeners& t) { return t.drawerRow(1); }, browser},
+        {"drawer: Extension Store", "/extensions", true,
+         [](TstRouteOpeners& t) { return t.drawerRow(2); }, browser},
+        {"drawer: Speed Dial", "/dashboard", false,
+         [](TstRouteOpeners& t) { return t.drawerRow(3); }, browser},
+        {"drawer: Settings", settings, false, [](TstRouteOpeners& t) { return t.drawerRow(4); },
+         browser},
         {"drawer: sign-in prompt", "/auth", false,
          [](TstRouteOpeners& t) {
              WorkspaceDrawer* drawer = t.openDrawer();
@@ -220,10 +232,13 @@ QList<TstRouteOpeners::Row> TstRouteOpeners::rows() {
         {"drawer: a guest's locked Extension Store, Create Account", "/auth", false,
          [](TstRouteOpeners& t) { return t.lockedRowCreateAccount(2); }, browser},
         {"tab bar: privacy shield", "/privacy", false,
-         [](TstRouteOpeners& t) { return clickWhenShown(t.screen()->tabBar()->privacyButton()); }, browser},
+         [](TstRouteOpeners& t) { return clickWhenShown(t.screen()->tabBar()->privacyButton()); },
+         browser},
         {"bottom bar: AI tile", "/ai", false,
-         [](TstRouteOpeners& t) { return clickWhenShown(t.screen()->bottomBar()->aiButton()); }, browser},
-        {"AI screen: Sign In", "/auth", false, [](TstRouteOpeners& t) { return t.aiSignIn(); }, "/ai"},
+         [](TstRouteOpeners& t) { return clickWhenShown(t.screen()->bottomBar()->aiButton()); },
+         browser},
+        {"AI screen: Sign In", "/auth", false, [](TstRouteOpeners& t) { return t.aiSignIn(); },
+         "/ai"},
         {"settings: Bookmarks", "/bookmarks", false,
          [](TstRouteOpeners& t) { return t.settingsTile(QStringLiteral("bookmarks")); }, settings},
         {"settings: Downloads", "/downloads", false,

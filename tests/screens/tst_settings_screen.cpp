@@ -52,7 +52,8 @@ struct ShownSettings : test::ShownPage {
 
     // A new settings screen on top, its stored values read.
     SettingsScreen* open() {
-        auto* page = qobject_cast<SettingsScreen*>(navigator->pushNamed(QStringLiteral("/settings")));
+        auto* page =
+            qobject_cast<SettingsScreen*>(navigator->pushNamed(QStringLiteral("/settings")));
         if (page && !page->isLoaded()) QSignalSpy(page, &SettingsScreen::settingsLoaded).wait(5000);
         return page;
     }
@@ -106,7 +107,8 @@ private slots:
             QVERIFY2(s.screen->tile(QString::fromLatin1(name)), name);
             QCOMPARE(s.screen->tileSubtitle(QString::fromLatin1(name)), subtitle);
         }
-        QCOMPARE(s.screen->tileTitle(QStringLiteral("about")), QStringLiteral("About ZODA Browser"));
+        QCOMPARE(s.screen->tileTitle(QStringLiteral("about")),
+                 QStringLiteral("About ZODA Browser"));
         QStringList headings;
         for (QLabel* label : s.screen->findChildren<QLabel*>(QStringLiteral("heading")))
             headings << label->text();
@@ -118,9 +120,12 @@ private slots:
     void switchRoundTrips_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("block pop-ups") << "blockPopupsSwitch" << "block_popups";
-        QTest::newRow("do not track") << "doNotTrackSwitch" << "do_not_track";
-        QTest::newRow("save form data") << "saveFormDataSwitch" << "save_form_data";
+        QTest::newRow("block pop-ups") << "blockPopupsSwitch"
+                                       << "block_popups";
+        QTest::newRow("do not track") << "doNotTrackSwitch"
+                                      << "do_not_track";
+        QTest::newRow("save form data") << "saveFormDataSwitch"
+                                        << "save_form_data";
     }
     void switchRoundTrips() {
         QFETCH(QString, name);
@@ -133,8 +138,9 @@ private slots:
         toggle->click();
         QVERIFY(!toggle->isChecked());
         const bool dnt = key == u"do_not_track";
-        QCOMPARE(s.screen->tileSubtitle(QStringLiteral("privacy")),
-                 dnt ? QStringLiteral("Standard protection") : QStringLiteral("Do Not Track enabled"));
+        QCOMPARE(
+            s.screen->tileSubtitle(QStringLiteral("privacy")),
+            dnt ? QStringLiteral("Standard protection") : QStringLiteral("Do Not Track enabled"));
         // On disk, as a bool, as the next process reads it.
         QVERIFY(waitUntil([&] {
             test::await(prefs()->reload());
@@ -171,19 +177,24 @@ private slots:
         QVERIFY(s.inSheet<QPushButton>(QStringLiteral("darkCard"))->isChecked());
         light->click();
         QCOMPARE(s.screen->theme(), QStringLiteral("light"));
-        QCOMPARE(s.screen->tileSubtitle(QStringLiteral("appearance")), QStringLiteral("Theme: Light Mode"));
-        QVERIFY(waitUntil([&] { return s.inSheet<QPushButton>(QStringLiteral("lightCard")) &&
-                                       s.inSheet<QPushButton>(QStringLiteral("lightCard"))->isChecked(); }));
+        QCOMPARE(s.screen->tileSubtitle(QStringLiteral("appearance")),
+                 QStringLiteral("Theme: Light Mode"));
+        QVERIFY(waitUntil([&] {
+            return s.inSheet<QPushButton>(QStringLiteral("lightCard")) &&
+                   s.inSheet<QPushButton>(QStringLiteral("lightCard"))->isChecked();
+        }));
         QVERIFY(s.top() && !s.top()->isClosing());
         QVERIFY(waitUntil([&] { return OverlayHost::of(s.root.get())->currentSnackBar(); }));
         QCOMPARE(OverlayHost::of(s.root.get())->currentSnackBar()->snackBar().text,
                  QStringLiteral("Light Mode coming soon!"));
         test::await(prefs()->reload());
-        QCOMPARE(prefs()->getString(QStringLiteral("theme")), std::optional<QString>(QStringLiteral("light")));
+        QCOMPARE(prefs()->getString(QStringLiteral("theme")),
+                 std::optional<QString>(QStringLiteral("light")));
 
         s.inSheet<QPushButton>(QStringLiteral("darkCard"))->click();
         test::await(prefs()->reload());
-        QCOMPARE(prefs()->getString(QStringLiteral("theme")), std::optional<QString>(QStringLiteral("dark")));
+        QCOMPARE(prefs()->getString(QStringLiteral("theme")),
+                 std::optional<QString>(QStringLiteral("dark")));
         s.inSheet<QPushButton>(QStringLiteral("lightCard"))->click();
         closeOverlay(s.inSheet<QPushButton>(QStringLiteral("lightCard")));
 
@@ -200,14 +211,17 @@ private slots:
     void doNotTrackReachesTheServer() {
         test::LocalHttpServer server;
         QVERIFY(server.listen());
-        server.route("/page", HttpResponse::text("<!doctype html><title>p</title><img src='/pixel'>",
-                                                 "text/html"));
+        server.route(
+            "/page",
+            HttpResponse::text("<!doctype html><title>p</title><img src='/pixel'>", "text/html"));
         server.route("/pixel", HttpResponse::text("GIF89a", "image/gif"));
         const auto loadAndHeaders = [&] {
             const int before = int(server.requests().size());
             test::ShownWebView view = test::makeWebView(*factory_, server.url("/page"));
             test::waitForLoadStop(view.controller());
-            waitUntil([&] { return server.requestCount("/pixel") > 0 && server.requests().size() >= before + 2; });
+            waitUntil([&] {
+                return server.requestCount("/pixel") > 0 && server.requests().size() >= before + 2;
+            });
             QList<QByteArray> values;
             for (qsizetype i = before; i < server.requests().size(); ++i)
                 values << server.requests()[i].header("DNT");
@@ -234,9 +248,12 @@ private slots:
     void tilesOpenTheirScreens_data() {
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("route");
-        QTest::newRow("bookmarks") << "bookmarks" << "/bookmarks";
-        QTest::newRow("feedback") << "feedback" << "/feedback";
-        QTest::newRow("downloads") << "downloads" << "";
+        QTest::newRow("bookmarks") << "bookmarks"
+                                   << "/bookmarks";
+        QTest::newRow("feedback") << "feedback"
+                                  << "/feedback";
+        QTest::newRow("downloads") << "downloads"
+                                   << "";
     }
     void tilesOpenTheirScreens() {
         QFETCH(QString, tile);
@@ -255,8 +272,10 @@ private slots:
         QTest::mouseClick(s.screen->tile(QStringLiteral("about")), Qt::LeftButton);
         QVERIFY(s.top());
         QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutName"))->text(), QStringLiteral("ZODA"));
-        QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutVersion"))->text(), QStringLiteral("1.0.0"));
-        QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutLegal"))->text(), settings::value("ZODA_LEGAL_NOTICE"));
+        QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutVersion"))->text(),
+                 QStringLiteral("1.0.0"));
+        QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutLegal"))->text(),
+                 settings::value("ZODA_LEGAL_NOTICE"));
         QVERIFY(!settings::value("ZODA_LEGAL_NOTICE").isEmpty());
         QCOMPARE(s.inSheet<QLabel>(QStringLiteral("aboutText"))->text(), SettingsScreen::aboutText);
         QWidget* licences = s.inSheet<QWidget>(QStringLiteral("licences"));
@@ -279,11 +298,14 @@ private slots:
         app->resize(900, 700);
         app->show();
         // The first launch leads from the splash to the language screen.
-        QVERIFY(waitUntil([&] {
-            return app->navigator() &&
-                   qobject_cast<LanguageSelectionScreen*>(app->navigator()->currentWidget());
-        }, 20000));
-        auto* screen = qobject_cast<SettingsScreen*>(app->navigator()->pushNamed(QStringLiteral("/settings")));
+        QVERIFY(waitUntil(
+            [&] {
+                return app->navigator() &&
+                       qobject_cast<LanguageSelectionScreen*>(app->navigator()->currentWidget());
+            },
+            20000));
+        auto* screen =
+            qobject_cast<SettingsScreen*>(app->navigator()->pushNamed(QStringLiteral("/settings")));
         QVERIFY(screen);
         QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Settings"));
         QTest::mouseClick(screen->tile(QStringLiteral("language")), Qt::LeftButton);

@@ -14,13 +14,13 @@
 #include <cerrno>
 #include <memory>
 
-#include "app/screens/browser_screen.h"
 #include "app/config/zoda_theme.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/app_scope.h"
 #include "app/platform/navigator.h"
 #include "app/platform/shared_preferences.h"
 #include "app/providers/locale_provider.h"
+#include "app/screens/browser_screen.h"
 #include "app/screens/language_selection_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/splash_screen.h"
@@ -216,7 +216,8 @@ private slots:
     // which file could not be read, and leaves that file as it was.
     void unreadablePreferencesStartOnTheLanguageScreen() {
         QVERIFY(QCoro::waitFor(prefs()->setBool(LocaleProvider::firstLaunchKey, true)));
-        QVERIFY(QCoro::waitFor(prefs()->setString(LocaleProvider::localeKey, QStringLiteral("ja"))));
+        QVERIFY(
+            QCoro::waitFor(prefs()->setString(LocaleProvider::localeKey, QStringLiteral("ja"))));
         const QString file = prefs()->filePath();
         QByteArray content;
         {

@@ -1,14 +1,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -18,9 +18,9 @@
 #include "app/platform/overlays.h"
 #include "app/screens/ai_agent_screen.h"
 #include "app/screens/browser_screen.h"
+#include "app/screens/summarize_bottom_sheet.h"
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
-#include "app/screens/summarize_bottom_sheet.h"
 #include "app/widgets/markdown_view.h"
 #include "engine/channel_registry.h"
 #include "plugins/webview/qt_webview_factory.h"
@@ -77,10 +77,12 @@ private:
         }));
         if (path.isEmpty()) return;
         shown_->screen->_navigateToUrl(pages_.url(QString::fromLatin1(path)).toString());
-        QVERIFY(waitUntil([&] {
-            const std::optional<TabModel> tab = browser->currentTab();
-            return tab && tab->title == title && !tab->isLoading && tab->controller;
-        }, 30000));
+        QVERIFY(waitUntil(
+            [&] {
+                const std::optional<TabModel> tab = browser->currentTab();
+                return tab && tab->title == title && !tab->isLoading && tab->controller;
+            },
+            30000));
     }
     // Opens the sheet as the AI button does and waits for its first run to end.
     SummarizeBottomSheet* openSheet() {
@@ -89,23 +91,30 @@ private:
         options.isScrollControlled = true;
         options.topCornerRadius = 24;
         BrowserScreen* screen = shown_->screen;
-        openBottomSheet(screen, [screen, browser] { return new SummarizeBottomSheet(browser, screen); }, options);
+        openBottomSheet(
+            screen, [screen, browser] { return new SummarizeBottomSheet(browser, screen); },
+            options);
         if (!topRoute()) return nullptr;
         auto* sheet = topRoute()->findChild<SummarizeBottomSheet*>();
-        if (sheet && sheet->isLoading()) QSignalSpy(sheet, &SummarizeBottomSheet::settled).wait(15000);
+        if (sheet && sheet->isLoading())
+            QSignalSpy(sheet, &SummarizeBottomSheet::settled).wait(15000);
         return sheet;
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(pages_.listen());
-        pages_.route("/article", HttpResponse::text(
-            "<!doctype html><html><head><meta charset=utf-8><title>Fox facts</title></head>"
-            "<body><h1>Foxes</h1><p>Foxes are small omnivores.</p></body></html>",
-            "text/html; charset=utf-8"));
-        pages_.route("/blank", HttpResponse::text(
-            "<!doctype html><html><head><title>Nothing</title></head><body></body></html>",
-            "text/html; charset=utf-8"));
+        pages_.route(
+            "/article",
+            HttpResponse::text(
+                "<!doctype html><html><head><meta charset=utf-8><title>Fox facts</title></head>"
+                "<body><h1>Foxes</h1><p>Foxes are small omnivores.</p></body></html>",
+                "text/html; charset=utf-8"));
+        pages_.route(
+            "/blank",
+            HttpResponse::text(
+                "<!doctype html><html><head><title>Nothing</title></head><body></body></html>",
+                "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
     }
@@ -131,18 +140,22 @@ private slots:
         SummarizeBottomSheet* sheet = openSheet();
         QVERIFY(sheet);
         QVERIFY(!sheet->isLoading());
-        QCOMPARE(sheet->summary().value_or(QString()), u"## Summary\nFoxes.\n\n## Key Points\n- small"_qs);
+        QCOMPARE(sheet->summary().value_or(QString()),
+                 u"## Summary\nFoxes.\n\n## Key Points\n- small"_qs);
         // Rendered as Markdown: the marks are gone from the shown text.
-        QCOMPARE(sheet->summaryView()->renderedText().trimmed(), u"Summary\nFoxes.\nKey Points\nsmall"_qs);
+        QCOMPARE(sheet->summaryView()->renderedText().trimmed(),
+                 u"Summary\nFoxes.\nKey Points\nsmall"_qs);
         QVERIFY(sheet->actionRow()->isVisible());
 
         QCOMPARE(groq_->requests().size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(groq_->requests()[0].body).object();
         const QString prompt = body[u"messages"_qs].toArray()[1][u"content"_qs].toString();
         const QString url = pages_.url(u"/article"_qs).toString();
-        QVERIFY2(prompt.startsWith(u"Please summarize this webpage:\n\n**Title:** Fox facts\n**URL:** "_qs + url +
-                                   u"\n\n**Content:**\nFoxes\n\nFoxes are small omnivores.\n\nProvide a summary"_qs),
-                 qPrintable(prompt));
+        QVERIFY2(
+            prompt.startsWith(
+                u"Please summarize this webpage:\n\n**Title:** Fox facts\n**URL:** "_qs + url +
+                u"\n\n**Content:**\nFoxes\n\nFoxes are small omnivores.\n\nProvide a summary"_qs),
+            qPrintable(prompt));
 
         QApplication::clipboard()->clear();
         QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
@@ -155,8 +168,9 @@ private slots:
 
     // A summary with tags that have no closing pair is shown to its last word.
     void summaryWithVoidTags() {
-        groq_->route(kChatPath, summaryReply("First line<br>second line\\n\\n| a | b |\\n|---|---|\\n"
-                                             "| x<br>y | <b>z |\\n\\nparagraph<img src=x.png>\\n\\nEND"));
+        groq_->route(kChatPath,
+                     summaryReply("First line<br>second line\\n\\n| a | b |\\n|---|---|\\n"
+                                  "| x<br>y | <b>z |\\n\\nparagraph<img src=x.png>\\n\\nEND"));
         showPage("/article", u"Fox facts"_qs);
         SummarizeBottomSheet* sheet = openSheet();
         QVERIFY(sheet);
@@ -191,8 +205,10 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("error");
-        QTest::newRow("page without text") << QByteArray("/blank") << u"Nothing"_qs << u"Could not read page content"_qs;
-        QTest::newRow("succeeds without text") << QByteArray("/article") << u"Fox facts"_qs << u"Empty response from Groq"_qs;
+        QTest::newRow("page without text")
+            << QByteArray("/blank") << u"Nothing"_qs << u"Could not read page content"_qs;
+        QTest::newRow("succeeds without text")
+            << QByteArray("/article") << u"Fox facts"_qs << u"Empty response from Groq"_qs;
     }
     void failures() {
         QFETCH(QByteArray, path);
@@ -221,10 +237,13 @@ private slots:
         QCOMPARE(chat->messages().last().content, u"About foxes"_qs);
         const QJsonObject body = QJsonDocument::fromJson(groq_->requests().value(0).body).object();
         const QString prompt = body[u"messages"_qs].toArray()[1][u"content"_qs].toString();
-        QCOMPARE(prompt, u"What is this page about?\n\n---\n**Page Context:**\n**Page:** Fox facts\n**URL:** "_qs +
-                             pages_.url(u"/article"_qs).toString() +
-                             u"\n\nFoxes\n\nFoxes are small omnivores."_qs);
-        test::await(DatabaseService::instance().clearAiMessages(AuthService::instance().currentUserIdOrAnonymous()));
+        QCOMPARE(
+            prompt,
+            u"What is this page about?\n\n---\n**Page Context:**\n**Page:** Fox facts\n**URL:** "_qs +
+                pages_.url(u"/article"_qs).toString() +
+                u"\n\nFoxes\n\nFoxes are small omnivores."_qs);
+        test::await(DatabaseService::instance().clearAiMessages(
+            AuthService::instance().currentUserIdOrAnonymous()));
     }
 
     // The close button closes the sheet; a blank tab has no page to summarise.

@@ -70,11 +70,14 @@ private:
     // One question to the named client; its failure text.
     static QString failureOf(const QString& service) {
         if (service == u"groq"_qs)
-            return test::await(GroqService::instance().chat(u"q"_qs, QString(), 0.7, 10)).message.value_or(QString());
+            return test::await(GroqService::instance().chat(u"q"_qs, QString(), 0.7, 10))
+                .message.value_or(QString());
         if (service == u"pollinations"_qs)
-            return test::await(PollinationsService::instance().generateText(PollinationsTextModel::openai, u"q"_qs))
+            return test::await(PollinationsService::instance().generateText(
+                                   PollinationsTextModel::openai, u"q"_qs))
                 .error.value_or(QString());
-        return test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs)).error.value_or(QString());
+        return test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs))
+            .error.value_or(QString());
     }
 
 private slots:
@@ -101,33 +104,45 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("text");
         const auto reply = int(Answer::reply);
-        QTest::newRow("200 with a text") << reply << 200 << QByteArray("application/json")
-            << QByteArray(R"({"choices":[{"message":{"role":"assistant","content":"Hello **there**"}}]})")
+        QTest::newRow("200 with a text")
+            << reply << 200 << QByteArray("application/json")
+            << QByteArray(
+                   R"({"choices":[{"message":{"role":"assistant","content":"Hello **there**"}}]})")
             << true << "Hello **there**";
-        QTest::newRow("200 without choices") << reply << 200 << QByteArray("application/json")
-            << QByteArray(R"({"id":"x"})") << false << "Empty response from Groq";
-        QTest::newRow("200 empty choices") << reply << 200 << QByteArray("application/json")
-            << QByteArray(R"({"choices":[]})") << false << "Empty response from Groq";
-        QTest::newRow("200 empty content") << reply << 200 << QByteArray("application/json")
-            << QByteArray(R"({"choices":[{"message":{"content":""}}]})") << false << "Empty response from Groq";
+        QTest::newRow("200 without choices")
+            << reply << 200 << QByteArray("application/json") << QByteArray(R"({"id":"x"})")
+            << false << "Empty response from Groq";
+        QTest::newRow("200 empty choices")
+            << reply << 200 << QByteArray("application/json") << QByteArray(R"({"choices":[]})")
+            << false << "Empty response from Groq";
+        QTest::newRow("200 empty content")
+            << reply << 200 << QByteArray("application/json")
+            << QByteArray(R"({"choices":[{"message":{"content":""}}]})") << false
+            << "Empty response from Groq";
         QTest::newRow("200 not JSON") << reply << 200 << QByteArray("text/html")
-            << QByteArray("<html>oops</html>") << false << "Error: ";
+                                      << QByteArray("<html>oops</html>") << false << "Error: ";
         QTest::newRow("401") << reply << 401 << QByteArray("application/json")
-            << QByteArray(R"({"error":{"message":"bad key"}})") << false << "Invalid Groq API key";
-        QTest::newRow("402 general rule") << reply << 402 << QByteArray("application/json")
-            << QByteArray(R"({"error":{"message":"Payment required"}})") << false << "Payment required";
+                             << QByteArray(R"({"error":{"message":"bad key"}})") << false
+                             << "Invalid Groq API key";
+        QTest::newRow("402 general rule")
+            << reply << 402 << QByteArray("application/json")
+            << QByteArray(R"({"error":{"message":"Payment required"}})") << false
+            << "Payment required";
         QTest::newRow("403 HTML") << reply << 403 << QByteArray("text/html")
-            << QByteArray("<h1>Forbidden</h1>") << false << "Server error: 403";
-        QTest::newRow("429") << reply << 429 << QByteArray("application/json")
-            << QByteArray("{}") << false << "Rate limit exceeded - try again later";
-        QTest::newRow("500 with message") << reply << 500 << QByteArray("application/json")
-            << QByteArray(R"({"error":{"message":"model overloaded"}})") << false << "model overloaded";
+                                  << QByteArray("<h1>Forbidden</h1>") << false
+                                  << "Server error: 403";
+        QTest::newRow("429") << reply << 429 << QByteArray("application/json") << QByteArray("{}")
+                             << false << "Rate limit exceeded - try again later";
+        QTest::newRow("500 with message")
+            << reply << 500 << QByteArray("application/json")
+            << QByteArray(R"({"error":{"message":"model overloaded"}})") << false
+            << "model overloaded";
         QTest::newRow("500 HTML") << reply << 500 << QByteArray("text/html")
-            << QByteArray("<h1>down</h1>") << false << "Server error: 500";
+                                  << QByteArray("<h1>down</h1>") << false << "Server error: 500";
         QTest::newRow("time-out") << int(Answer::hold) << 0 << QByteArray() << QByteArray() << false
                                   << "Request timed out - try again";
-        QTest::newRow("refused") << int(Answer::refuse) << 0 << QByteArray() << QByteArray() << false
-                                 << "Network error - check your connection";
+        QTest::newRow("refused") << int(Answer::refuse) << 0 << QByteArray() << QByteArray()
+                                 << false << "Network error - check your connection";
     }
     void groqOutcomes() {
         QFETCH(int, answer);
@@ -136,8 +151,10 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, success);
         QFETCH(QString, text);
-        serve("/openai/v1/chat/completions", Answer(answer), HttpResponse::text(body, contentType, status));
-        const GroqResponse r = test::await(GroqService::instance().chat(u"hi"_qs, QString(), 0.7, 10));
+        serve("/openai/v1/chat/completions", Answer(answer),
+              HttpResponse::text(body, contentType, status));
+        const GroqResponse r =
+            test::await(GroqService::instance().chat(u"hi"_qs, QString(), 0.7, 10));
         QCOMPARE(r.isSuccess, success);
         if (success) {
             QCOMPARE(r.content.value_or(QString()), text);
@@ -158,7 +175,8 @@ private slots:
         test::await(GroqService::instance().chat(u"only"_qs, QString(), 0.5, 7));
         test::await(GroqService::instance().generateResponse(u"Q"_qs, u"PAGE"_qs));
         test::await(GroqService::instance().generateResponse(u"Q2"_qs, u""_qs));
-        test::await(GroqService::instance().summarizePage(QString(), u"T"_qs, u"https://x.test/"_qs));
+        test::await(
+            GroqService::instance().summarizePage(QString(), u"T"_qs, u"https://x.test/"_qs));
         const QList<HttpRequest> requests = server_->requests();
         QCOMPARE(requests.size(), 4);
         const HttpRequest& first = requests[0];
@@ -176,13 +194,15 @@ private slots:
         QCOMPARE(chat[0][u"content"_qs].toString(), GroqService::kChatSystemPrompt);
         QCOMPARE(chat[1][u"content"_qs].toString(), u"Q\n\n---\n**Page Context:**\nPAGE"_qs);
         QCOMPARE(bodyOf(requests[1])[u"max_tokens"_qs].toInt(), 2048);
-        QCOMPARE(bodyOf(requests[2])[u"messages"_qs].toArray()[1][u"content"_qs].toString(), u"Q2"_qs);
+        QCOMPARE(bodyOf(requests[2])[u"messages"_qs].toArray()[1][u"content"_qs].toString(),
+                 u"Q2"_qs);
 
         const QJsonObject summary = bodyOf(requests[3]);
         QCOMPARE(summary[u"temperature"_qs].toDouble(), 0.3);
         QCOMPARE(summary[u"max_tokens"_qs].toInt(), 1024);
         const QString prompt = summary[u"messages"_qs].toArray()[1][u"content"_qs].toString();
-        QVERIFY(prompt.startsWith(u"Please summarize this webpage:\n\n**Title:** T\n**URL:** https://x.test/\n\n**Content:**\n\n\nProvide a summary"_qs));
+        QVERIFY(prompt.startsWith(
+            u"Please summarize this webpage:\n\n**Title:** T\n**URL:** https://x.test/\n\n**Content:**\n\n\nProvide a summary"_qs));
         QVERIFY(summary[u"messages"_qs].toArray()[0][u"content"_qs].toString().startsWith(
             u"You are a helpful AI assistant for a web browser called ZODA Browser. \n"_qs));
     }
@@ -198,30 +218,34 @@ private slots:
         QTest::addColumn<QString>("text");
         const auto reply = int(Answer::reply);
         const QByteArray j("application/json");
-        QTest::newRow("200 choices") << reply << 200 << j
-            << QByteArray(R"({"choices":[{"message":{"content":"Hi ü"}}]})") << true << u"Hi ü"_qs;
-        QTest::newRow("200 bare string") << reply << 200 << j << QByteArray(R"("just text")") << true << "just text";
+        QTest::newRow("200 choices")
+            << reply << 200 << j << QByteArray(R"({"choices":[{"message":{"content":"Hi ü"}}]})")
+            << true << u"Hi ü"_qs;
+        QTest::newRow("200 bare string")
+            << reply << 200 << j << QByteArray(R"("just text")") << true << "just text";
         QTest::newRow("200 plain text") << reply << 200 << QByteArray("text/plain")
-            << QByteArray("plain answer") << true << "plain answer";
-        QTest::newRow("200 empty choices: raw body") << reply << 200 << j
-            << QByteArray(R"({"choices":[]})") << true << R"({"choices":[]})";
-        QTest::newRow("200 message without content, text") << reply << 200 << j
-            << QByteArray(R"({"choices":[{"message":{}}],"text":"from text"})") << true << "from text";
-        QTest::newRow("200 response member") << reply << 200 << j
-            << QByteArray(R"({"response":"r"})") << true << "r";
-        QTest::newRow("200 no member") << reply << 200 << j << QByteArray(R"({"other":1})")
-            << false << "Empty response from Pollinations";
+                                        << QByteArray("plain answer") << true << "plain answer";
+        QTest::newRow("200 empty choices: raw body")
+            << reply << 200 << j << QByteArray(R"({"choices":[]})") << true << R"({"choices":[]})";
+        QTest::newRow("200 message without content, text")
+            << reply << 200 << j << QByteArray(R"({"choices":[{"message":{}}],"text":"from text"})")
+            << true << "from text";
+        QTest::newRow("200 response member")
+            << reply << 200 << j << QByteArray(R"({"response":"r"})") << true << "r";
+        QTest::newRow("200 no member") << reply << 200 << j << QByteArray(R"({"other":1})") << false
+                                       << "Empty response from Pollinations";
         QTest::newRow("200 array") << reply << 200 << j << QByteArray("[1,2]") << false
                                    << "Empty response from Pollinations";
-        QTest::newRow("200 empty body") << reply << 200 << j << QByteArray() << false
-                                        << "Empty response from Pollinations";
+        QTest::newRow("200 empty body")
+            << reply << 200 << j << QByteArray() << false << "Empty response from Pollinations";
         QTest::newRow("429") << reply << 429 << j << QByteArray("{}") << false
                              << "Rate limited - try again in a moment";
-        QTest::newRow("500") << reply << 500 << j << QByteArray("{}") << false << "Text generation failed: 500";
+        QTest::newRow("500") << reply << 500 << j << QByteArray("{}") << false
+                             << "Text generation failed: 500";
         QTest::newRow("time-out") << int(Answer::hold) << 0 << QByteArray() << QByteArray() << false
                                   << "Text generation error: ";
-        QTest::newRow("refused") << int(Answer::refuse) << 0 << QByteArray() << QByteArray() << false
-                                 << "Network error - check your connection";
+        QTest::newRow("refused") << int(Answer::refuse) << 0 << QByteArray() << QByteArray()
+                                 << false << "Network error - check your connection";
     }
     void pollinationsOutcomes() {
         QFETCH(int, answer);
@@ -230,7 +254,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, success);
         QFETCH(QString, text);
-        serve("/openai/v1/chat/completions", Answer(answer), HttpResponse::text(body, contentType, status));
+        serve("/openai/v1/chat/completions", Answer(answer),
+              HttpResponse::text(body, contentType, status));
         const PollinationsResponse r = test::await(
             PollinationsService::instance().generateText(PollinationsTextModel::mistral, u"hi"_qs));
         QCOMPARE(r.isSuccess, success);
@@ -247,10 +272,12 @@ private slots:
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("result");
-        QTest::newRow("bidara, then openai answers") << int(PollinationsTextModel::bidara)
+        QTest::newRow("bidara, then openai answers")
+            << int(PollinationsTextModel::bidara)
             << QByteArray(R"({"choices":[{"message":{"content":"fallback"}}]})") << 2 << "fallback";
-        QTest::newRow("bidara, then openai 402") << int(PollinationsTextModel::bidara) << QByteArray()
-            << 2 << "Model unavailable - try another model";
+        QTest::newRow("bidara, then openai 402")
+            << int(PollinationsTextModel::bidara) << QByteArray() << 2
+            << "Model unavailable - try another model";
         QTest::newRow("openai") << int(PollinationsTextModel::openai) << QByteArray() << 1
                                 << "Model unavailable - try another model";
     }
@@ -270,7 +297,9 @@ private slots:
         QCOMPARE(r.isSuccess ? *r.text : *r.error, result);
         QCOMPARE(bodyOf(server_->requests().last())[u"model"_qs].toString(), u"openai"_qs);
         // The retry keeps the JSON mode.
-        QCOMPARE(bodyOf(server_->requests().last())[u"response_format"_qs].toObject()[u"type"_qs].toString(),
+        QCOMPARE(bodyOf(server_->requests().last())[u"response_format"_qs]
+                     .toObject()[u"type"_qs]
+                     .toString(),
                  u"json_object"_qs);
     }
 
@@ -300,11 +329,13 @@ private slots:
         const PollinationsResponse r = test::await(
             PollinationsService::instance().generateImage(u"a cat/dog on Ünïcode café (v2)!"_qs));
         QVERIFY(r.isSuccess);
-        QCOMPARE(*r.imageUrl,
-                 u"https://img.test/prompt/a%20cat%2Fdog%20on%20%C3%9Cn%C3%AFcode%20caf%C3%A9%20(v2)!"
-                 "?model=flux&width=1024&height=1024&nologo=true&enhance=true"_qs);
+        QCOMPARE(
+            *r.imageUrl,
+            u"https://img.test/prompt/a%20cat%2Fdog%20on%20%C3%9Cn%C3%AFcode%20caf%C3%A9%20(v2)!"
+            "?model=flux&width=1024&height=1024&nologo=true&enhance=true"_qs);
         QCOMPARE(PollinationsService::encodeUriComponent(u"-_.!~*'()"_qs), u"-_.!~*'()"_qs);
-        QCOMPARE(PollinationsService::encodeUriComponent(u"a+b&c=d#e?"_qs), u"a%2Bb%26c%3Dd%23e%3F"_qs);
+        QCOMPARE(PollinationsService::encodeUriComponent(u"a+b&c=d#e?"_qs),
+                 u"a%2Bb%26c%3Dd%23e%3F"_qs);
         QCOMPARE(server_->requests().size(), 0);
     }
 
@@ -318,23 +349,38 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("attempts");
         const auto reply = int(Answer::reply);
-        QTest::newRow("200 output content") << reply << 200 << QByteArray(R"({"output":{"content":"c"}})") << true << "c" << 1;
-        QTest::newRow("200 output string") << reply << 200 << QByteArray(R"({"output":"s"})") << true << "s" << 1;
-        QTest::newRow("200 array generated_text") << reply << 200
-            << QByteArray(R"([{"generated_text":"g1"},{"generated_text":"g2"}])") << true << "g1" << 1;
-        QTest::newRow("200 choices") << reply << 200 << QByteArray(R"({"choices":[{"message":{"content":"m"}}]})") << true << "m" << 1;
-        QTest::newRow("200 no member: raw body") << reply << 200 << QByteArray(R"({"x":1})") << true << R"({"x":1})" << 1;
-        QTest::newRow("200 with concurrency: at once") << reply << 200
-            << QByteArray(R"({"text":"concurrency fine"})") << true << "concurrency fine" << 1;
-        QTest::newRow("200 not JSON") << reply << 200 << QByteArray("<html>") << false << "Error: " << 1;
-        QTest::newRow("401") << reply << 401 << QByteArray("{}") << false << "API authentication failed. Check API key." << 1;
-        QTest::newRow("403") << reply << 403 << QByteArray("{}") << false << "API authentication failed. Check API key." << 1;
-        QTest::newRow("500 error member") << reply << 500 << QByteArray(R"({"error":"bad input"})") << false << "bad input" << 1;
-        QTest::newRow("500 message member") << reply << 500 << QByteArray(R"({"message":"m"})") << false << "m" << 1;
-        QTest::newRow("500 HTML") << reply << 500 << QByteArray("<h1>x</h1>") << false << "Server error: 500" << 1;
-        QTest::newRow("503 without concurrency: at once") << reply << 503 << QByteArray(R"({"x":1})") << false << "Server error: 503" << 1;
-        QTest::newRow("503 concurrency: three attempts") << reply << 503
-            << QByteArray(R"({"error":"concurrency limit"})") << false << "Network error - check your connection" << 3;
+        QTest::newRow("200 output content")
+            << reply << 200 << QByteArray(R"({"output":{"content":"c"}})") << true << "c" << 1;
+        QTest::newRow("200 output string")
+            << reply << 200 << QByteArray(R"({"output":"s"})") << true << "s" << 1;
+        QTest::newRow("200 array generated_text")
+            << reply << 200 << QByteArray(R"([{"generated_text":"g1"},{"generated_text":"g2"}])")
+            << true << "g1" << 1;
+        QTest::newRow("200 choices")
+            << reply << 200 << QByteArray(R"({"choices":[{"message":{"content":"m"}}]})") << true
+            << "m" << 1;
+        QTest::newRow("200 no member: raw body")
+            << reply << 200 << QByteArray(R"({"x":1})") << true << R"({"x":1})" << 1;
+        QTest::newRow("200 with concurrency: at once")
+            << reply << 200 << QByteArray(R"({"text":"concurrency fine"})") << true
+            << "concurrency fine" << 1;
+        QTest::newRow("200 not JSON")
+            << reply << 200 << QByteArray("<html>") << false << "Error: " << 1;
+        QTest::newRow("401") << reply << 401 << QByteArray("{}") << false
+                             << "API authentication failed. Check API key." << 1;
+        QTest::newRow("403") << reply << 403 << QByteArray("{}") << false
+                             << "API authentication failed. Check API key." << 1;
+        QTest::newRow("500 error member")
+            << reply << 500 << QByteArray(R"({"error":"bad input"})") << false << "bad input" << 1;
+        QTest::newRow("500 message member")
+            << reply << 500 << QByteArray(R"({"message":"m"})") << false << "m" << 1;
+        QTest::newRow("500 HTML") << reply << 500 << QByteArray("<h1>x</h1>") << false
+                                  << "Server error: 500" << 1;
+        QTest::newRow("503 without concurrency: at once")
+            << reply << 503 << QByteArray(R"({"x":1})") << false << "Server error: 503" << 1;
+        QTest::newRow("503 concurrency: three attempts")
+            << reply << 503 << QByteArray(R"({"error":"concurrency limit"})") << false
+            << "Network error - check your connection" << 3;
         QTest::newRow("429: three attempts") << reply << 429 << QByteArray("{}") << false
                                              << "Network error - check your connection" << 3;
         QTest::newRow("time-out: not retried") << int(Answer::hold) << 0 << QByteArray() << false
@@ -349,16 +395,19 @@ private slots:
         QFETCH(int, attempts);
         const QByteArray path = "/models/v2/Qwen/Qwen3-4B-Instruct-2507";
         serve(path, Answer(answer), json(status, body));
-        const BytezResponse r = test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs));
+        const BytezResponse r =
+            test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs));
         QCOMPARE(r.isSuccess, success);
-        QVERIFY2((success ? *r.text : *r.error).startsWith(text), qPrintable(success ? *r.text : *r.error));
+        QVERIFY2((success ? *r.text : *r.error).startsWith(text),
+                 qPrintable(success ? *r.text : *r.error));
         QCOMPARE(server_->requestCount(path), attempts);
         QVERIFY(!BytezService::instance().isBusy());
     }
 
     void bytezRefusedConnection() {
         pointAt(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-        const BytezResponse r = test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs));
+        const BytezResponse r =
+            test::await(BytezService::instance().textToText(AiModelType::qwen3, u"q"_qs));
         QCOMPARE(*r.error, u"Network error - check your connection"_qs);
         QVERIFY(!BytezService::instance().isBusy());
     }
@@ -373,8 +422,10 @@ private slots:
         const QJsonArray messages = bodyOf(qwen)[u"messages"_qs].toArray();
         QCOMPARE(messages[0][u"content"_qs].toString(), BytezService::kQwenSystemPrompt);
         QCOMPARE(messages[1][u"content"_qs].toString(), u"Q"_qs);
-        QCOMPARE(server_->requests().value(1).body,
-                 QByteArray(R"({"text":"P","stream":false,"params":{"max_length":512,"temperature":0.7}})"));
+        QCOMPARE(
+            server_->requests().value(1).body,
+            QByteArray(
+                R"({"text":"P","stream":false,"params":{"max_length":512,"temperature":0.7}})"));
     }
 
     // Two calls started together: the second request goes out only after the first's answer.
@@ -388,7 +439,8 @@ private slots:
             return json(200, R"("second")");
         });
         std::optional<BytezResponse> first, second;
-        auto run = [](QCoro::Task<BytezResponse> task, std::optional<BytezResponse>& out) -> QCoro::Task<> {
+        auto run = [](QCoro::Task<BytezResponse> task,
+                      std::optional<BytezResponse>& out) -> QCoro::Task<> {
             out = co_await std::move(task);
         };
         auto a = run(BytezService::instance().textToText(AiModelType::qwen3, u"1"_qs), first);
@@ -413,7 +465,8 @@ private slots:
         qputenv("ZODA_BYTEZ_VILT_PUBLISHER", "pub");
         QCOMPARE(aiModel::modelId(AiModelType::vilt), u"pub/vilt-b32-finetuned-vqa"_qs);
         QCOMPARE(toString(AiModelType::pollinationsGptFast), u"AiModelType.pollinationsGptFast"_qs);
-        QCOMPARE(toString(PollinationsTextModel::openaifast), u"PollinationsTextModel.openaifast"_qs);
+        QCOMPARE(toString(PollinationsTextModel::openaifast),
+                 u"PollinationsTextModel.openaifast"_qs);
         int pollinations = 0;
         for (AiModelType m : aiModel::values()) pollinations += aiModel::isPollinationsModel(m);
         QCOMPARE(pollinations, 5);
@@ -429,7 +482,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("requests");
         QTest::newRow("Groq") << u"groq"_qs << u"Network error - check your connection"_qs << 1;
-        QTest::newRow("Pollinations") << u"pollinations"_qs << u"Network error - check your connection"_qs << 1;
+        QTest::newRow("Pollinations")
+            << u"pollinations"_qs << u"Network error - check your connection"_qs << 1;
         QTest::newRow("Bytez") << u"bytez"_qs << u"Network error - check your connection"_qs << 3;
     }
     void droppedConnection() {
@@ -479,8 +533,9 @@ private slots:
         server_->route("/openai/v1/chat/completions", json(200, R"("x")"));
         QCOMPARE(*test::await(GroqService::instance().chat(u"a"_qs, QString(), 0.7, 1)).message,
                  u"Invalid Groq API key"_qs);
-        QCOMPARE(*test::await(BytezService::instance().textToText(AiModelType::qwen3, u"a"_qs)).error,
-                 u"API authentication failed. Check API key."_qs);
+        QCOMPARE(
+            *test::await(BytezService::instance().textToText(AiModelType::qwen3, u"a"_qs)).error,
+            u"API authentication failed. Check API key."_qs);
         QCOMPARE(server_->requests().size(), 0);
     }
 
@@ -491,7 +546,8 @@ private slots:
         test::StderrCapture log;
         test::await(GroqService::instance().generateResponse(u"a"_qs, std::nullopt));
         test::await(GroqService::instance().summarizePage(u"t"_qs, u"T"_qs, u"u"_qs));
-        test::await(PollinationsService::instance().generateText(PollinationsTextModel::openai, u"a"_qs));
+        test::await(
+            PollinationsService::instance().generateText(PollinationsTextModel::openai, u"a"_qs));
         test::await(PollinationsService::instance().generateImage(u"a"_qs));
         test::await(BytezService::instance().textToText(AiModelType::qwen3, u"a"_qs));
         const QString text = log.text();

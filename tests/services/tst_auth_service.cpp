@@ -1,7 +1,7 @@
 #include <QProcess>
-#include <vector>
 #include <QSignalSpy>
 #include <QtTest>
+#include <vector>
 
 #include "app/providers/auth_provider.h"
 #include "app/services/auth_service.h"
@@ -36,7 +36,9 @@ QString failureOf(QCoro::Task<AuthUser> task) {
 struct ScopedSetting {
     QByteArray name;
     QByteArray saved;
-    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) { qputenv(n, value.toUtf8()); }
+    ScopedSetting(const char* n, const QString& value) : name(n), saved(qgetenv(n)) {
+        qputenv(n, value.toUtf8());
+    }
     ~ScopedSetting() { qputenv(name.constData(), saved); }
 };
 
@@ -46,7 +48,8 @@ struct RestartedClient {
     zoda::plugins::FirebaseAuthPlugin client;
     RestartedClient() {
         await(client.loadPersistedUser());
-        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kFirebaseAuthChannel, &client);
+        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kFirebaseAuthChannel,
+                                                          &client);
     }
     ~RestartedClient() {
         zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kFirebaseAuthChannel,
@@ -76,8 +79,8 @@ QCoro::Task<QStringList> failuresOf(std::vector<QCoro::Task<T>> tasks) {
 }
 
 constexpr char kNoStoreChild[] = "ZODA_TEST_NO_STORE_CHILD";
-const QString kNoStoreLine =
-    QStringLiteral("[FirebaseAuth] No credential store answered: the sign-in lasts until the program ends.");
+const QString kNoStoreLine = QStringLiteral(
+    "[FirebaseAuth] No credential store answered: the sign-in lasts until the program ends.");
 
 // The child of signInWithoutCredentialStore: signs up, renames, signs out and in again with no
 // credential store to answer, then prints the uid it ended with. Any failure is its exit code.
@@ -90,7 +93,8 @@ int runWithoutCredentialStore(int argc, char** argv) {
         await(AuthService::instance().updateDisplayName(QStringLiteral("Grace")));
         if (await(zoda::test::cloudPlugins().auth.idToken()).isEmpty()) return 3;
         zoda::test::signOutUser();
-        const AuthUser again = await(AuthService::instance().signIn(email, QStringLiteral("secret-123")));
+        const AuthUser again =
+            await(AuthService::instance().signIn(email, QStringLiteral("secret-123")));
         if (again.uid != user.uid || !AuthService::instance().currentUser()) return 4;
         std::printf("uid %s\n", qPrintable(again.uid));
         return 0;
@@ -120,17 +124,25 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("existing e-mail") << "signUp" << "taken@example.com" << "secret-123"
+        QTest::newRow("existing e-mail") << "signUp"
+                                         << "taken@example.com"
+                                         << "secret-123"
                                          << "This email is already registered";
         QTest::newRow("weak password") << "signUp" << zoda::test::uniqueEmail() << "123"
                                        << "Password is too weak (min 6 characters)";
-        QTest::newRow("invalid e-mail") << "signUp" << "not-an-address" << "secret-123"
+        QTest::newRow("invalid e-mail") << "signUp"
+                                        << "not-an-address"
+                                        << "secret-123"
                                         << "Invalid email address";
-        QTest::newRow("wrong password") << "signIn" << "taken@example.com" << "wrong-one"
+        QTest::newRow("wrong password") << "signIn"
+                                        << "taken@example.com"
+                                        << "wrong-one"
                                         << "Incorrect password";
         QTest::newRow("unknown account") << "signIn" << zoda::test::uniqueEmail() << "secret-123"
                                          << "No account found with this email";
-        QTest::newRow("disabled account") << "signIn" << "disabled@example.com" << "secret-123"
+        QTest::newRow("disabled account") << "signIn"
+                                          << "disabled@example.com"
+                                          << "secret-123"
                                           << "This account has been disabled";
     }
     void refusals() {
@@ -142,15 +154,17 @@ private slots:
         if (!accountsMade) {
             accountsMade = true;
             zoda::test::signInNewUser(QStringLiteral("taken@example.com"));
-            const AuthUser disabled = zoda::test::signInNewUser(QStringLiteral("disabled@example.com"));
+            const AuthUser disabled =
+                zoda::test::signInNewUser(QStringLiteral("disabled@example.com"));
             zoda::test::signOutUser();
             auto& emulators = zoda::test::FirebaseEmulators::shared();
             emulators.ownerAuthRequest("accounts:update",
                                        QJsonObject{{QStringLiteral("localId"), disabled.uid},
                                                    {QStringLiteral("disableUser"), true}});
         }
-        const QString got = operation == QLatin1String("signUp") ? failureOf(auth().signUp(email, password))
-                                                                 : failureOf(auth().signIn(email, password));
+        const QString got = operation == QLatin1String("signUp")
+                                ? failureOf(auth().signUp(email, password))
+                                : failureOf(auth().signIn(email, password));
         QCOMPARE(got, message);
         QVERIFY(!auth().currentUser());
     }
@@ -159,9 +173,12 @@ private slots:
     void codesWithoutEmulatorCase_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too many") << "too-many-requests" << "Too many attempts. Please try again later";
-        QTest::newRow("credential") << "invalid-credential" << "Invalid email or password";
-        QTest::newRow("unknown") << "operation-not-allowed" << "Authentication error: operation-not-allowed";
+        QTest::newRow("too many") << "too-many-requests"
+                                  << "Too many attempts. Please try again later";
+        QTest::newRow("credential") << "invalid-credential"
+                                    << "Invalid email or password";
+        QTest::newRow("unknown") << "operation-not-allowed"
+                                 << "Authentication error: operation-not-allowed";
     }
     void codesWithoutEmulatorCase() {
         QFETCH(QString, code);
@@ -173,10 +190,14 @@ private slots:
     void serviceCodes_data() {
         QTest::addColumn<QString>("serviceMessage");
         QTest::addColumn<QString>("code");
-        QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters" << "weak-password";
-        QTest::newRow("login") << "INVALID_LOGIN_CREDENTIALS" << "invalid-credential";
-        QTest::newRow("attempts") << "TOO_MANY_ATTEMPTS_TRY_LATER" << "too-many-requests";
-        QTest::newRow("other") << "OPERATION_NOT_ALLOWED" << "operation-not-allowed";
+        QTest::newRow("weak") << "WEAK_PASSWORD : Password should be at least 6 characters"
+                              << "weak-password";
+        QTest::newRow("login") << "INVALID_LOGIN_CREDENTIALS"
+                               << "invalid-credential";
+        QTest::newRow("attempts") << "TOO_MANY_ATTEMPTS_TRY_LATER"
+                                  << "too-many-requests";
+        QTest::newRow("other") << "OPERATION_NOT_ALLOWED"
+                               << "operation-not-allowed";
     }
     void serviceCodes() {
         QFETCH(QString, serviceMessage);
@@ -197,14 +218,17 @@ private slots:
         QFETCH(QString, prefix);
         zoda::test::LocalHttpServer server;
         QVERIFY(server.listen());
-        const QString path = QStringLiteral("/v1/accounts:") + (kind == 2 ? "signUp" : "signInWithPassword");
+        const QString path =
+            QStringLiteral("/v1/accounts:") + (kind == 2 ? "signUp" : "signInWithPassword");
         if (kind == 1)
-            server.route(path.toUtf8(), zoda::test::HttpResponse::text("<html>proxy</html>", "text/html"));
+            server.route(path.toUtf8(),
+                         zoda::test::HttpResponse::text("<html>proxy</html>", "text/html"));
         if (kind == 2) server.route(path.toUtf8(), zoda::test::HttpResponse::withStatus(500));
         const QString origin = kind == 0 ? QStringLiteral("http://127.0.0.1:9") : server.origin();
         ScopedSetting setting("ZODA_FIREBASE_AUTH_URL", origin);
-        const QString got = kind == 2 ? failureOf(auth().signUp(zoda::test::uniqueEmail(), "secret-123"))
-                                      : failureOf(auth().signIn(QStringLiteral(" a@b.c "), "secret-123"));
+        const QString got = kind == 2
+                                ? failureOf(auth().signUp(zoda::test::uniqueEmail(), "secret-123"))
+                                : failureOf(auth().signIn(QStringLiteral(" a@b.c "), "secret-123"));
         QVERIFY2(got.startsWith(prefix), qPrintable(got));
         QVERIFY(!auth().currentUser());
     }
@@ -224,7 +248,8 @@ private slots:
         QCOMPARE(again.uid, created.uid);
         QCOMPARE(states.count(), 3);
         QCOMPARE(states.at(1).at(0).value<std::optional<AuthUser>>(), std::nullopt);
-        QCOMPARE(states.at(2).at(0).value<std::optional<AuthUser>>(), std::optional<AuthUser>(again));
+        QCOMPARE(states.at(2).at(0).value<std::optional<AuthUser>>(),
+                 std::optional<AuthUser>(again));
     }
 
     // A sign-in on another device knows the name set at sign-up, so the sign-in screen never
@@ -273,21 +298,25 @@ private slots:
         const AuthUser user = zoda::test::signInNewUser();
         FaultProxy proxy(emulators.authOrigin());
         QVERIFY(proxy.listen());
-        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL", proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
+        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL",
+                                   proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
         proxy.setFault(fault, "/v1/token");
         if (disableAccount)
-            emulators.ownerAuthRequest("accounts:update", QJsonObject{{QStringLiteral("localId"), user.uid},
-                                                                      {QStringLiteral("disableUser"), true}});
+            emulators.ownerAuthRequest("accounts:update",
+                                       QJsonObject{{QStringLiteral("localId"), user.uid},
+                                                   {QStringLiteral("disableUser"), true}});
         RestartedClient restarted;
         QVERIFY(restarted.client.currentUser());
         QSignalSpy states(&restarted.client, &zoda::plugins::FirebaseAuthChannel::authStateChanged);
 
-        zoda::DatabaseService database(QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
+        zoda::DatabaseService database(
+            QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
         zoda::FirestoreSyncService sync(auth(), database);
         zoda::test::StderrCapture capture;
         await(sync.syncWorkspacesToCloud());
-        QVERIFY2(capture.contains(QStringLiteral("[FirestoreSyncService] Workspaces sync failed: ")),
-                 qPrintable(capture.text()));
+        QVERIFY2(
+            capture.contains(QStringLiteral("[FirestoreSyncService] Workspaces sync failed: ")),
+            qPrintable(capture.text()));
         // The network layer itself sends a request again once when the connection drops.
         const int tried = proxy.requestCount("/v1/token");
         QVERIFY(tried >= 1);
@@ -329,12 +358,14 @@ private slots:
         }
         FaultProxy proxy(zoda::test::FirebaseEmulators::shared().authOrigin());
         QVERIFY(proxy.listen());
-        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL", proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
+        ScopedSetting tokenService("ZODA_FIREBASE_TOKEN_URL",
+                                   proxy.origin() + QStringLiteral("/securetoken.googleapis.com"));
         proxy.setFault(fault, "/v1/token");
         RestartedClient restarted;
         std::vector<QCoro::Task<QList<zoda::plugins::FirestoreDocument>>> calls;
         for (const char* collection : {"history", "bookmarks", "speed_dial", "workspaces"})
-            calls.push_back(store.getCollection(QStringLiteral("users/%1/%2").arg(user.uid, QLatin1String(collection))));
+            calls.push_back(store.getCollection(
+                QStringLiteral("users/%1/%2").arg(user.uid, QLatin1String(collection))));
         const QStringList failed = await(failuresOf(std::move(calls)));
         QVERIFY2(failed.size() == failures, qPrintable(failed.join(u'\n')));
         QCOMPARE(proxy.requestCount("/v1/token"), 1);
@@ -349,7 +380,8 @@ private slots:
         QTest::newRow("503") << FaultProxy::Fault::unavailable
                              << "Sign in failed: the authentication service answered HTTP 503: "
                                 "The service is currently unavailable.";
-        QTest::newRow("dropped connection") << FaultProxy::Fault::drop << "Sign in failed: Network error: ";
+        QTest::newRow("dropped connection")
+            << FaultProxy::Fault::drop << "Sign in failed: Network error: ";
     }
     void lookupFailureSignsNobodyIn() {
         QFETCH(FaultProxy::Fault, fault);
@@ -359,7 +391,8 @@ private slots:
         zoda::test::signOutUser();
         FaultProxy proxy(zoda::test::FirebaseEmulators::shared().authOrigin());
         QVERIFY(proxy.listen());
-        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL", proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
+        ScopedSetting accounts("ZODA_FIREBASE_AUTH_URL",
+                               proxy.origin() + QStringLiteral("/identitytoolkit.googleapis.com"));
         proxy.setFault(fault, "/v1/accounts:lookup");
         QSignalSpy states(&auth(), &AuthService::authStateChanges);
         const QString got = failureOf(auth().signIn(email, QStringLiteral("secret-123")));
@@ -374,8 +407,10 @@ private slots:
     // The user lasts across a restart of the authentication layer; sign-out removes it.
     void restartKeepsUser() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QFAIL("No session bus: run the tests as scripts/test.sh does (dbus-run-session with an unlocked "
-                  "gnome-keyring).");
+            QFAIL(
+                "No session bus: run the tests as scripts/test.sh does (dbus-run-session with an "
+                "unlocked "
+                "gnome-keyring).");
         const AuthUser user = zoda::test::signInNewUser();
         zoda::plugins::FirebaseAuthPlugin restarted;
         await(restarted.loadPersistedUser());
@@ -397,8 +432,9 @@ private slots:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kNoStoreChild), QStringLiteral("1"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("no-bus")));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         const bool finished = child.waitForFinished(180000);
@@ -407,7 +443,8 @@ private slots:
         QVERIFY2(finished, qPrintable(errors));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(errors));
-        const QString uid = QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u' ', 1);
+        const QString uid =
+            QString::fromUtf8(child.readAllStandardOutput()).trimmed().section(u' ', 1);
         QVERIFY(!uid.isEmpty());
         QCOMPARE(errors.split(u'\n').count(kNoStoreLine), 1);
         QVERIFY2(!errors.contains(QStringLiteral("secret-123")), qPrintable(errors));
@@ -420,7 +457,8 @@ private slots:
     // Tokens and passwords never reach a log line.
     void secretsStayOutOfLogs() {
         zoda::test::StderrCapture capture;
-        const AuthUser user = zoda::test::signInNewUser(zoda::test::uniqueEmail(), QStringLiteral("pass-word-77"));
+        const AuthUser user =
+            zoda::test::signInNewUser(zoda::test::uniqueEmail(), QStringLiteral("pass-word-77"));
         const QString token = await(zoda::test::cloudPlugins().auth.idToken());
         failureOf(auth().signIn(*user.email, QStringLiteral("wrong-pass-88")));
         const QString logged = capture.text();
@@ -431,7 +469,8 @@ private slots:
 
     // AuthProvider: the user's name rules, sign-up with a name, and the error of a failure.
     void providerFollowsTheUser() {
-        zoda::DatabaseService database(QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
+        zoda::DatabaseService database(
+            QDir::temp().filePath(QUuid::createUuid().toString(QUuid::Id128) + ".db"));
         zoda::FirestoreSyncService sync(auth(), database);
         AuthProvider provider(auth(), sync);
         QCOMPARE(provider.displayName(), QStringLiteral("User"));
@@ -445,7 +484,8 @@ private slots:
         QVERIFY(!provider.user());
 
         QVERIFY(!await(provider.signIn(email, QStringLiteral("nope-nope"))));
-        QCOMPARE(provider.errorMessage(), std::optional<QString>(QStringLiteral("Incorrect password")));
+        QCOMPARE(provider.errorMessage(),
+                 std::optional<QString>(QStringLiteral("Incorrect password")));
         provider.clearError();
         QVERIFY(!provider.errorMessage());
 

@@ -34,7 +34,8 @@ private:
     std::unique_ptr<test::LocalHttpServer> server_;
 
     test::ShownWebView open(const QByteArray& path) {
-        test::ShownWebView view = test::makeWebView(*factory_, server_->url(QString::fromLatin1(path)));
+        test::ShownWebView view =
+            test::makeWebView(*factory_, server_->url(QString::fromLatin1(path)));
         test::waitForLoadStop(view.controller());
         return view;
     }
@@ -47,34 +48,42 @@ private slots:
         factory_->setProfileDirectory(profile_->filePath(QStringLiteral("profile")));
         server_ = std::make_unique<test::LocalHttpServer>();
         QVERIFY(server_->listen());
-        server_->route("/article", html(
-            "<title>An article</title>"
-            "<meta name=\"description\" content=\"What it is about\">"
-            "<meta name=\"author\" content=\"Ada\">"
-            "<meta name=\"keywords\" content=\" alpha , beta,, gamma delta ,  \">"
-            "<style>.x { color: red; }</style>",
-            "<h1>Heading</h1><p>Visible words.</p><script>var hidden = 'SCRIPT TEXT';</script>"
-            "<div style=\"display:none\">HIDDEN TEXT</div>"));
+        server_->route(
+            "/article",
+            html("<title>An article</title>"
+                 "<meta name=\"description\" content=\"What it is about\">"
+                 "<meta name=\"author\" content=\"Ada\">"
+                 "<meta name=\"keywords\" content=\" alpha , beta,, gamma delta ,  \">"
+                 "<style>.x { color: red; }</style>",
+                 "<h1>Heading</h1><p>Visible words.</p><script>var hidden = 'SCRIPT TEXT';</script>"
+                 "<div style=\"display:none\">HIDDEN TEXT</div>"));
         server_->route("/bare", html("", "<p>No title, no meta.</p>"));
         server_->route("/empty", html("<title>Empty</title>", ""));
-        server_->route("/long", html("<title>Long</title>",
-                                     "<pre id=t></pre><script>document.getElementById('t').textContent"
-                                     " = 'a'.repeat(10001);</script>"));
-        server_->route("/exact", html("<title>Exact</title>",
-                                      "<pre id=t></pre><script>document.getElementById('t').textContent"
-                                      " = 'b'.repeat(10000);</script>"));
+        server_->route("/long",
+                       html("<title>Long</title>",
+                            "<pre id=t></pre><script>document.getElementById('t').textContent"
+                            " = 'a'.repeat(10001);</script>"));
+        server_->route("/exact",
+                       html("<title>Exact</title>",
+                            "<pre id=t></pre><script>document.getElementById('t').textContent"
+                            " = 'b'.repeat(10000);</script>"));
         // The page's own script throws while loading; its text is still read.
-        server_->route("/throws", html("<title>Throws</title><script>throw new Error('boom');</script>",
-                                       "<p>Still here</p>"));
+        server_->route("/throws",
+                       html("<title>Throws</title><script>throw new Error('boom');</script>",
+                            "<p>Still here</p>"));
         // A page whose DOM calls throw: the reader falls back.
-        server_->route("/hostile", html(
-            "<title>Hostile</title><script>"
-            "Object.defineProperty(document, 'body', {get: function () { throw new Error('no'); }});"
-            "document.querySelector = function () { throw new Error('no'); };</script>", "<p>x</p>"));
+        server_->route(
+            "/hostile",
+            html("<title>Hostile</title><script>"
+                 "Object.defineProperty(document, 'body', {get: function () { throw new "
+                 "Error('no'); }});"
+                 "document.querySelector = function () { throw new Error('no'); };</script>",
+                 "<p>x</p>"));
         // A page whose body text is no text at all.
         server_->route("/odd", html("<title>Odd</title><script>"
                                     "Object.defineProperty(document, 'body', {get: function () {"
-                                    " return {innerText: 42}; }});</script>", "<p>x</p>"));
+                                    " return {innerText: 42}; }});</script>",
+                                    "<p>x</p>"));
     }
     void cleanupTestCase() {
         factory_.reset();
@@ -98,8 +107,9 @@ private slots:
         QCOMPARE(meta.description.value_or(u"-"_qs), u"What it is about"_qs);
         QCOMPARE(meta.author.value_or(u"-"_qs), u"Ada"_qs);
         QCOMPARE(meta.keywords, (QStringList{u"alpha"_qs, u"beta"_qs, u"gamma delta"_qs}));
-        QCOMPARE(meta.toString(), u"URL: "_qs + meta.url + u"\nTitle: An article\nDescription: What it is about\n"
-                                  "Author: Ada\nKeywords: alpha, beta, gamma delta\n"_qs);
+        QCOMPARE(meta.toString(), u"URL: "_qs + meta.url +
+                                      u"\nTitle: An article\nDescription: What it is about\n"
+                                      "Author: Ada\nKeywords: alpha, beta, gamma delta\n"_qs);
     }
 
     void pageWithoutTitleOrMeta() {
@@ -138,7 +148,8 @@ private slots:
         }
         const QString text = *r.data;
         QCOMPARE(text.endsWith(BrowserTools::truncationMarker), truncated);
-        QCOMPARE(int(text.size() - (truncated ? BrowserTools::truncationMarker.size() : 0)), length);
+        QCOMPARE(int(text.size() - (truncated ? BrowserTools::truncationMarker.size() : 0)),
+                 length);
     }
 
     // Scripts that throw give the fall-back record, not a stuck caller.
@@ -178,7 +189,8 @@ private slots:
     }
 
     void keywordSplitting() {
-        QCOMPARE(BrowserTools::splitKeywords(u" a ,b,, c d , "_qs), (QStringList{u"a"_qs, u"b"_qs, u"c d"_qs}));
+        QCOMPARE(BrowserTools::splitKeywords(u" a ,b,, c d , "_qs),
+                 (QStringList{u"a"_qs, u"b"_qs, u"c d"_qs}));
         QVERIFY(BrowserTools::splitKeywords(QString()).isEmpty());
     }
 };

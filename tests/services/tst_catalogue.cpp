@@ -49,8 +49,7 @@ private slots:
     void init() { server_.clearRoutes(); }
 
     void listsInTheServicesOrder() {
-        server_.route("/api/get_extensions.php",
-                      jsonReply(R"json({"success": true, "extensions": [
+        server_.route("/api/get_extensions.php", jsonReply(R"json({"success": true, "extensions": [
                           {"id": "42", "name": "Dark", "category": "appearance", "downloads": "1200",
                            "is_enabled": 1, "created_at": "2024-01-02T03:04:05"},
                           {"id": 7, "name": "Caf\u00e9", "script": "s()", "downloads": "many", "is_enabled": "1"}]})json"));
@@ -69,8 +68,10 @@ private slots:
     }
 
     void fetchesOneScript() {
-        server_.route("/api/get_script.php?id=42",
-                      jsonReply(R"json({"success": true, "extension": {"id": 42, "name": "A", "js_code": "a()", "script": "b()"}})json"));
+        server_.route(
+            "/api/get_script.php?id=42",
+            jsonReply(
+                R"json({"success": true, "extension": {"id": 42, "name": "A", "js_code": "a()", "script": "b()"}})json"));
         ApiService api;
         const ExtensionModel model = test::await(api.getScript(42));
         QCOMPARE(model.jsCode, QStringLiteral("a()"));
@@ -80,13 +81,17 @@ private slots:
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("name");
-        const QByteArray utf8 = "{\"success\": true, \"extensions\": [{\"id\": 1, \"name\": \"Caf\xc3\xa9\"}]}";
-        const QByteArray latin1 = "{\"success\": true, \"extensions\": [{\"id\": 1, \"name\": \"Caf\xe9\"}]}";
+        const QByteArray utf8 =
+            "{\"success\": true, \"extensions\": [{\"id\": 1, \"name\": \"Caf\xc3\xa9\"}]}";
+        const QByteArray latin1 =
+            "{\"success\": true, \"extensions\": [{\"id\": 1, \"name\": \"Caf\xe9\"}]}";
         QTest::newRow("json is UTF-8") << QByteArray("application/json") << utf8 << "Café";
         QTest::newRow("named charset") << QByteArray("text/plain; charset=utf-8") << utf8 << "Café";
         QTest::newRow("other type is Latin-1") << QByteArray("text/plain") << utf8 << "CafÃ©";
-        QTest::newRow("latin-1 named") << QByteArray("application/json; charset=iso-8859-1") << latin1 << "Café";
-        QTest::newRow("unknown charset is Latin-1") << QByteArray("application/json; charset=x-none") << latin1 << "Café";
+        QTest::newRow("latin-1 named")
+            << QByteArray("application/json; charset=iso-8859-1") << latin1 << "Café";
+        QTest::newRow("unknown charset is Latin-1")
+            << QByteArray("application/json; charset=x-none") << latin1 << "Café";
     }
     void bodiesAreReadByTheirCharset() {
         QFETCH(QByteArray, type);
@@ -106,33 +111,48 @@ private slots:
                              << "Extension not found";
         QTest::newRow("500") << QByteArray() << HttpResponse::withStatus(500) << "Server error: 500"
                              << "Server error: 500";
-        QTest::newRow("not JSON") << QByteArray() << jsonReply("<html>") << "Invalid response format"
+        QTest::newRow("not JSON") << QByteArray() << jsonReply("<html>")
+                                  << "Invalid response format"
                                   << "Invalid response format";
-        QTest::newRow("not UTF-8") << QByteArray() << jsonReply("{\"a\": \"\xff\"}") << "Invalid response format"
-                                   << "Invalid response format";
-        QTest::newRow("success false") << QByteArray() << jsonReply(R"({"success": false})")
-                                       << "Invalid response format" << "Extension not found";
+        QTest::newRow("not UTF-8")
+            << QByteArray() << jsonReply("{\"a\": \"\xff\"}") << "Invalid response format"
+            << "Invalid response format";
+        QTest::newRow("success false")
+            << QByteArray() << jsonReply(R"({"success": false})") << "Invalid response format"
+            << "Extension not found";
         QTest::newRow("id not a number")
-            << QByteArray() << jsonReply(R"({"success": true, "extensions": [{"id": "abc"}], "extension": {"id": "abc"}})")
-            << "Invalid response format" << "Invalid response format";
+            << QByteArray()
+            << jsonReply(
+                   R"({"success": true, "extensions": [{"id": "abc"}], "extension": {"id": "abc"}})")
+            << "Invalid response format"
+            << "Invalid response format";
         QTest::newRow("wrong type")
             << QByteArray() << jsonReply(R"({"success": true, "extensions": {}, "extension": []})")
             << "Failed to fetch extensions: \"extensions\" is not a list"
             << "Failed to fetch script: \"extension\" is not an object";
         QTest::newRow("record not an object")
-            << QByteArray() << jsonReply(R"({"success": true, "extensions": [{"id": 1}, 2], "extension": "x"})")
+            << QByteArray()
+            << jsonReply(R"({"success": true, "extensions": [{"id": 1}, 2], "extension": "x"})")
             << "Failed to fetch extensions: an extension record is not an object"
             << "Failed to fetch script: \"extension\" is not an object";
         QTest::newRow("name a number")
-            << QByteArray() << jsonReply(R"({"success": true, "extensions": [{"id": 1, "name": 5}], "extension": {"id": 1, "name": 5}})")
-            << "Failed to fetch extensions: type 'qlonglong' is not a subtype of type 'String?' (key \"name\")"
-            << "Failed to fetch script: type 'qlonglong' is not a subtype of type 'String?' (key \"name\")";
+            << QByteArray()
+            << jsonReply(
+                   R"({"success": true, "extensions": [{"id": 1, "name": 5}], "extension": {"id": 1, "name": 5}})")
+            << "Failed to fetch extensions: type 'qlonglong' is not a subtype of type 'String?' "
+               "(key \"name\")"
+            << "Failed to fetch script: type 'qlonglong' is not a subtype of type 'String?' (key "
+               "\"name\")";
         QTest::newRow("success is text")
-            << QByteArray() << jsonReply(R"({"success": "true", "extensions": [], "extension": {"id": 1}})")
-            << "Invalid response format" << "Extension not found";
+            << QByteArray()
+            << jsonReply(R"({"success": "true", "extensions": [], "extension": {"id": 1}})")
+            << "Invalid response format"
+            << "Extension not found";
         QTest::newRow("list and record null")
-            << QByteArray() << jsonReply(R"({"success": true, "extensions": null, "extension": null})")
-            << "Invalid response format" << "Extension not found";
+            << QByteArray()
+            << jsonReply(R"({"success": true, "extensions": null, "extension": null})")
+            << "Invalid response format"
+            << "Extension not found";
     }
     void failures() {
         QFETCH(HttpResponse, reply);
@@ -168,8 +188,12 @@ private slots:
         QCoro::Task<ExtensionModel> script = api.getScript(5);
         const QString listMessage = failureOf(std::move(list));
         const QString scriptMessage = failureOf(std::move(script));
-        QCOMPARE(listMessage, QStringLiteral("Failed to fetch extensions: TimeoutException: no answer within 10 seconds"));
-        QCOMPARE(scriptMessage, QStringLiteral("Failed to fetch script: TimeoutException: no answer within 10 seconds"));
+        QCOMPARE(listMessage,
+                 QStringLiteral(
+                     "Failed to fetch extensions: TimeoutException: no answer within 10 seconds"));
+        QCOMPARE(scriptMessage,
+                 QStringLiteral(
+                     "Failed to fetch script: TimeoutException: no answer within 10 seconds"));
         // Not before its time: the timer is precise.
         QVERIFY(elapsed.elapsed() >= ApiService::kTimeoutMs - 50);
         server_.release(HttpResponse::withStatus(200));

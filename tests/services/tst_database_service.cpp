@@ -400,11 +400,14 @@ private slots:
         QCOMPARE(await(db->getVersion()), DatabaseService::kVersion);
         QCOMPARE(await(store.getAllHistory(10, QStringLiteral("anonymous"))).size(), 0);
 
-        const QStringList aside = QDir(mDir.path()).entryList(
-            {QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(mDir.path())
+                .entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")},
+                           QDir::Files);
         QCOMPARE(aside.size(), 1);
         const QString kept = mDir.filePath(aside.first());
-        QVERIFY(log.contains(QStringLiteral("[DatabaseService] Unusable database moved to ") + kept));
+        QVERIFY(
+            log.contains(QStringLiteral("[DatabaseService] Unusable database moved to ") + kept));
         QVERIFY(store.recoveryNotice().contains(path));
         QVERIFY(store.recoveryNotice().contains(kept));
         auto old = await(sql::openDatabase(kept));
@@ -488,8 +491,10 @@ private slots:
         DatabaseService store(path);
         QCOMPARE(await(store.getWorkspaces(QStringLiteral("u1"))).size(), 5);
         QVERIFY(store.recoveryNotice().contains(QStringLiteral("file is not a database")));
-        const QStringList aside = QDir(mDir.path()).entryList(
-            {QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(mDir.path())
+                .entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")},
+                           QDir::Files);
         QCOMPARE(aside.size(), 1);
         QFile kept(mDir.filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));

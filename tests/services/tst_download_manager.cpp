@@ -31,8 +31,8 @@
 using namespace zoda;
 using zoda::test::run;
 using zoda::test::StreamedBody;
-using zoda::test::waitFor;
 using zoda::test::StreamingHttpServer;
+using zoda::test::waitFor;
 
 Q_DECLARE_METATYPE(zoda::test::StreamedBody)
 
@@ -300,7 +300,8 @@ private slots:
         QObject listener;
         connect(&manager, &ChangeNotifier::changed, &listener, [&] {
             for (const DownloadItem& item : manager.downloads())
-                if (item.status == DownloadStatus::downloading) notified << qMakePair(item.id, item.progress);
+                if (item.status == DownloadStatus::downloading)
+                    notified << qMakePair(item.id, item.progress);
         });
         const DownloadItem started = start(manager, QString::fromUtf8(path), "file.bin");
         const QString id = started.id;
@@ -526,25 +527,24 @@ private slots:
         QTest::newRow("blanks before the real extension")
             << "photo.jpg" + QString(50, u' ') + ".desktop"
             << "photo.jpg .desktop";
-        QTest::newRow("wide blanks") << QStringLiteral("photo.jpg\u3000\u2003\u00A0.desktop")
-                                     << "photo.jpg .desktop";
+        QTest::newRow("wide blanks")
+            << QStringLiteral("photo.jpg\u3000\u2003\u00A0.desktop") << "photo.jpg .desktop";
         QTest::newRow("tab and line feed between words") << "a\t\nb.txt"
                                                          << "a b.txt";
         // Format characters: a right-to-left override makes "invoice\u202Efdp.sh" read
         // "invoicehs.pdf"; isolates, marks and zero-width characters hide in a name as well.
-        QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp.sh")
-                                                << "invoicefdp.sh";
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("invoice\u202Efdp.sh") << "invoicefdp.sh";
         QTest::newRow("isolates and marks")
-            << QStringLiteral("\u2067report\u2069\u200F\u200E.pdf")
-            << "report.pdf";
+            << QStringLiteral("\u2067report\u2069\u200F\u200E.pdf") << "report.pdf";
         QTest::newRow("zero-width and byte-order marks")
-            << QStringLiteral("\uFEFFre\u200Bpo\u200Drt\u00AD.pdf")
-            << "report.pdf";
+            << QStringLiteral("\uFEFFre\u200Bpo\u200Drt\u00AD.pdf") << "report.pdf";
         QTest::newRow("format character of the astral planes")
-            << QStringLiteral("tag\U000E0041ged.txt")
-            << "tagged.txt";
+            << QStringLiteral("tag\U000E0041ged.txt") << "tagged.txt";
         QTest::newRow("format characters only") << QStringLiteral("\u202E\u200B") << fallback;
-        QTest::newRow("control characters") << "a\x01" "b\x1b" "c\x7f.txt"
+        QTest::newRow("control characters") << "a\x01"
+                                               "b\x1b"
+                                               "c\x7f.txt"
                                             << "a_b_c_.txt";
         // 255 bytes at most, the extension kept, never half a character.
         QTest::newRow("long name") << QString(300, u'a') + ".pdf" << QString(251, u'a') + ".pdf";

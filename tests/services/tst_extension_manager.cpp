@@ -40,32 +40,58 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("all_urls, any page") << "<all_urls>" << "https://a.test/x" << true;
-        QTest::newRow("all_urls, not a URL") << "<all_urls>" << "::not a url" << true;
-        QTest::newRow("any scheme wildcard, file") << "*://*/*" << "file:///home/a.html" << true;
-        QTest::newRow("https only, http page") << "https://*/*" << "http://a.test/" << false;
-        QTest::newRow("https only, https page") << "https://*/*" << "https://a.test/" << true;
-        QTest::newRow("http only, http page") << "http://*/*" << "http://a.test/" << true;
-        QTest::newRow("star scheme, ftp") << "*://a.test/*" << "ftp://a.test/" << false;
-        QTest::newRow("star scheme, http") << "*://a.test/*" << "http://a.test/x" << true;
-        QTest::newRow("scheme must equal") << "https://a.test/*" << "http://a.test/" << false;
-        QTest::newRow("sub-domain pattern, domain") << "*://*.a.test/*" << "https://a.test/" << true;
-        QTest::newRow("sub-domain pattern, sub-domain") << "*://*.a.test/*" << "https://www.a.test/x" << true;
-        QTest::newRow("sub-domain pattern, longer host") << "*://*.a.test/*" << "https://xa.test/" << false;
-        QTest::newRow("exact host") << "*://a.test/*" << "https://b.test/" << false;
-        QTest::newRow("host upper case in URL") << "*://a.test/*" << "https://A.TEST/" << true;
-        QTest::newRow("host with port never matches") << "*://a.test:8080/*" << "http://a.test:8080/" << false;
-        QTest::newRow("path below") << "*://a.test/docs/*" << "https://a.test/docs/x/y" << true;
-        QTest::newRow("path itself with slash") << "*://a.test/docs/*" << "https://a.test/docs/" << true;
-        QTest::newRow("path without slash") << "*://a.test/docs/*" << "https://a.test/docs" << false;
-        QTest::newRow("path case") << "*://a.test/docs/*" << "https://a.test/Docs/a" << false;
-        QTest::newRow("no path part") << "*://a.test" << "https://a.test/any/thing" << true;
-        QTest::newRow("empty URL path is /") << "*://a.test/" << "https://a.test" << true;
-        QTest::newRow("query takes no part") << "*://a.test/p" << "https://a.test/p?q=1#f" << true;
-        QTest::newRow("dot is literal") << "*://a.test/a.html" << "https://a.test/aXhtml" << false;
-        QTest::newRow("no scheme separator") << "a.test/*" << "https://a.test/" << false;
-        QTest::newRow("URL that does not parse") << "*://a.test/*" << "http://a b/" << false;
-        QTest::newRow("bad expression") << "*://a.test/(" << "https://a.test/(" << false;
+        QTest::newRow("all_urls, any page") << "<all_urls>"
+                                            << "https://a.test/x" << true;
+        QTest::newRow("all_urls, not a URL") << "<all_urls>"
+                                             << "::not a url" << true;
+        QTest::newRow("any scheme wildcard, file") << "*://*/*"
+                                                   << "file:///home/a.html" << true;
+        QTest::newRow("https only, http page") << "https://*/*"
+                                               << "http://a.test/" << false;
+        QTest::newRow("https only, https page") << "https://*/*"
+                                                << "https://a.test/" << true;
+        QTest::newRow("http only, http page") << "http://*/*"
+                                              << "http://a.test/" << true;
+        QTest::newRow("star scheme, ftp") << "*://a.test/*"
+                                          << "ftp://a.test/" << false;
+        QTest::newRow("star scheme, http") << "*://a.test/*"
+                                           << "http://a.test/x" << true;
+        QTest::newRow("scheme must equal") << "https://a.test/*"
+                                           << "http://a.test/" << false;
+        QTest::newRow("sub-domain pattern, domain") << "*://*.a.test/*"
+                                                    << "https://a.test/" << true;
+        QTest::newRow("sub-domain pattern, sub-domain") << "*://*.a.test/*"
+                                                        << "https://www.a.test/x" << true;
+        QTest::newRow("sub-domain pattern, longer host") << "*://*.a.test/*"
+                                                         << "https://xa.test/" << false;
+        QTest::newRow("exact host") << "*://a.test/*"
+                                    << "https://b.test/" << false;
+        QTest::newRow("host upper case in URL") << "*://a.test/*"
+                                                << "https://A.TEST/" << true;
+        QTest::newRow("host with port never matches") << "*://a.test:8080/*"
+                                                      << "http://a.test:8080/" << false;
+        QTest::newRow("path below") << "*://a.test/docs/*"
+                                    << "https://a.test/docs/x/y" << true;
+        QTest::newRow("path itself with slash") << "*://a.test/docs/*"
+                                                << "https://a.test/docs/" << true;
+        QTest::newRow("path without slash") << "*://a.test/docs/*"
+                                            << "https://a.test/docs" << false;
+        QTest::newRow("path case") << "*://a.test/docs/*"
+                                   << "https://a.test/Docs/a" << false;
+        QTest::newRow("no path part") << "*://a.test"
+                                      << "https://a.test/any/thing" << true;
+        QTest::newRow("empty URL path is /") << "*://a.test/"
+                                             << "https://a.test" << true;
+        QTest::newRow("query takes no part") << "*://a.test/p"
+                                             << "https://a.test/p?q=1#f" << true;
+        QTest::newRow("dot is literal") << "*://a.test/a.html"
+                                        << "https://a.test/aXhtml" << false;
+        QTest::newRow("no scheme separator") << "a.test/*"
+                                             << "https://a.test/" << false;
+        QTest::newRow("URL that does not parse") << "*://a.test/*"
+                                                 << "http://a b/" << false;
+        QTest::newRow("bad expression") << "*://a.test/("
+                                        << "https://a.test/(" << false;
     }
     void matchPatterns() {
         QFETCH(QString, pattern);
@@ -78,7 +104,8 @@ private slots:
         test::StderrCapture capture;
         QVERIFY(!MatchPattern::matches("*://a.test/(", "https://a.test/("));
         capture.restore();
-        QVERIFY(capture.contains("[MatchPattern] Error matching \"*://a.test/(\" against \"https://a.test/(\": "));
+        QVERIFY(capture.contains(
+            "[MatchPattern] Error matching \"*://a.test/(\" against \"https://a.test/(\": "));
     }
 
     void installToggleUninstallAndRestart() {
@@ -87,13 +114,16 @@ private slots:
         QVERIFY(!missing.success);
         QVERIFY(missing.message.startsWith("Failed to parse ZIP: "));
 
-        const QByteArray first = scriptPackage("First", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}});
-        const QByteArray second = scriptPackage("Second", {contentScript({"<all_urls>"}, {"b.js"})}, {{"b.js", "2"}});
+        const QByteArray first =
+            scriptPackage("First", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}});
+        const QByteArray second =
+            scriptPackage("Second", {contentScript({"<all_urls>"}, {"b.js"})}, {{"b.js", "2"}});
         QCOMPARE(test::await(manager.installFromFile(file("first.crx", test::crx3(first)))).message,
                  QStringLiteral("First installed successfully"));
         QVERIFY(test::await(manager.installFromFile(file("second.zip", second))).success);
         const QString firstId = manager.extensions().at(0).id;
-        QCOMPARE(test::await(manager.toggleExtension(firstId)).message, QStringLiteral("First disabled"));
+        QCOMPARE(test::await(manager.toggleExtension(firstId)).message,
+                 QStringLiteral("First disabled"));
         QCOMPARE(manager.enabledExtensions().size(), 1);
         QVERIFY(manager.hasExtensionsForUrl("https://x.test/"));
 
@@ -105,7 +135,9 @@ private slots:
         // The stored list holds every model in order, with its flag.
         SharedPreferences* preferences = test::await(SharedPreferences::getInstance());
         const QJsonArray stored =
-            QJsonDocument::fromJson(preferences->getString(ExtensionManager::kPreferenceKey)->toUtf8()).array();
+            QJsonDocument::fromJson(
+                preferences->getString(ExtensionManager::kPreferenceKey)->toUtf8())
+                .array();
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.at(0).toObject().value("id").toString(), firstId);
         QCOMPARE(stored.at(0).toObject().value("is_enabled").toBool(), false);
@@ -120,16 +152,21 @@ private slots:
         QCOMPARE(restarted.enabledExtensions().at(0).jsContents.value("b.js"), QStringLiteral("2"));
         QVERIFY(!restarted.polyfill()->isEmpty());
 
-        QCOMPARE(test::await(restarted.uninstallExtension(firstId)).message, QStringLiteral("First uninstalled"));
+        QCOMPARE(test::await(restarted.uninstallExtension(firstId)).message,
+                 QStringLiteral("First uninstalled"));
         QVERIFY(!QFileInfo::exists(ExtensionParserService::_extensionsDir() + "/" + firstId));
-        QCOMPARE(test::await(restarted.uninstallExtension(firstId)).message, QStringLiteral("Extension not found"));
-        QCOMPARE(test::await(restarted.toggleExtension("none")).message, QStringLiteral("Extension not found"));
+        QCOMPARE(test::await(restarted.uninstallExtension(firstId)).message,
+                 QStringLiteral("Extension not found"));
+        QCOMPARE(test::await(restarted.toggleExtension("none")).message,
+                 QStringLiteral("Extension not found"));
         QCOMPARE(test::await(restarted.enableExtension("none")).success, false);
     }
 
     void storedListThatIsNotJsonLoadsNothing() {
-        QVERIFY(test::await(parser_.parseExtensionFile(
-                                file("a.zip", scriptPackage("Kept", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", "1"}}))))
+        QVERIFY(test::await(
+                    parser_.parseExtensionFile(file(
+                        "a.zip", scriptPackage("Kept", {contentScript({"<all_urls>"}, {"a.js"})},
+                                               {{"a.js", "1"}}))))
                     .success);
         // A folder without a manifest stays on disk and out of the list.
         QDir().mkpath(ExtensionParserService::_extensionsDir() + "/broken");
@@ -149,12 +186,14 @@ private slots:
         test::await(again.initialize());
         second.restore();
         QCOMPARE(again.extensions().size(), 1);
-        QVERIFY(second.contains("[ExtensionManager] Failed to reload: broken - Manifest not found"));
+        QVERIFY(
+            second.contains("[ExtensionManager] Failed to reload: broken - Manifest not found"));
         QVERIFY(QFileInfo::exists(ExtensionParserService::_extensionsDir() + "/broken"));
     }
 
     void wrappersEscapeNamesAndPaths() {
-        const QString wrapped = ExtensionManager::scriptWrapper("O'Neil\nTool", "a\n.js", "window.__x = 1;");
+        const QString wrapped =
+            ExtensionManager::scriptWrapper("O'Neil\nTool", "a\n.js", "window.__x = 1;");
         QVERIFY(wrapped.contains("// zoda Extension: O'Neil Tool - a .js"));
         QVERIFY(wrapped.contains("console.log('[zoda] Extension injected: O\\'Neil\\nTool');"));
         // The file stays at the top level: nothing opens before it that would scope its names.
@@ -173,8 +212,10 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("every content script applies")
-            << "https://a.test/docs/x" << QStringList{"setup+a.css", "a1.js", "a2.js", "b.css", "d.js"};
-        QTest::newRow("only the catch-all applies") << "https://a.test/other" << QStringList{"setup", "d.js"};
+            << "https://a.test/docs/x"
+            << QStringList{"setup+a.css", "a1.js", "a2.js", "b.css", "d.js"};
+        QTest::newRow("only the catch-all applies")
+            << "https://a.test/other" << QStringList{"setup", "d.js"};
         QTest::newRow("nothing applies") << "about:blank" << QStringList{};
     }
     void injectionOrder() {
@@ -183,22 +224,29 @@ private slots:
         const QJsonArray scripts{
             contentScript({"*://a.test/docs/*"}, {"a1.js", "missing.js", "a2.js"}, {"a.css"}),
             contentScript({"*://a.test/docs/*"}, {}, {"b.css", "missing.css"}),
-            contentScript({"*://b.test/*"}, {"c.js"}),
-            contentScript({"*://a.test/*"}, {"d.js"})};
+            contentScript({"*://b.test/*"}, {"c.js"}), contentScript({"*://a.test/*"}, {"d.js"})};
         ChromeExtensionModel model = ChromeExtensionModel::fromManifest(
-            QJsonObject{{"name", "Order"}, {"manifest_version", 3}, {"content_scripts", scripts}}, "/x/order", "order");
-        for (const char* js : {"a1.js", "a2.js", "c.js", "d.js"}) model.jsContents.insert(js, QStringLiteral("// ") + js);
-        for (const char* css : {"a.css", "b.css"}) model.cssContents.insert(css, QStringLiteral("/* ") + css + " */");
+            QJsonObject{{"name", "Order"}, {"manifest_version", 3}, {"content_scripts", scripts}},
+            "/x/order", "order");
+        for (const char* js : {"a1.js", "a2.js", "c.js", "d.js"})
+            model.jsContents.insert(js, QStringLiteral("// ") + js);
+        for (const char* css : {"a.css", "b.css"})
+            model.cssContents.insert(css, QStringLiteral("/* ") + css + " */");
         ExtensionManager manager(parser_);
         test::await(manager.initialize());
-        const QString setup = *manager.polyfill() + u'\n' + ExtensionManager::selectExtensionScript(model) + u'\n' +
+        const QString setup = *manager.polyfill() + u'\n' +
+                              ExtensionManager::selectExtensionScript(model) + u'\n' +
                               ExtensionManager::errorGuard("Order");
         QStringList wanted;
         for (const QString& piece : expected) {
-            if (piece == "setup") wanted << setup;
-            else if (piece == "setup+a.css") wanted << setup + u'\n' + ExtensionManager::styleWrapper("/* a.css */");
-            else if (piece.endsWith(".css")) wanted << ExtensionManager::styleWrapper("/* " + piece + " */");
-            else wanted << ExtensionManager::scriptWrapper("Order", piece, "// " + piece);
+            if (piece == "setup")
+                wanted << setup;
+            else if (piece == "setup+a.css")
+                wanted << setup + u'\n' + ExtensionManager::styleWrapper("/* a.css */");
+            else if (piece.endsWith(".css"))
+                wanted << ExtensionManager::styleWrapper("/* " + piece + " */");
+            else
+                wanted << ExtensionManager::scriptWrapper("Order", piece, "// " + piece);
         }
         QCOMPARE(manager.injectionFor(model, url), wanted);
     }

@@ -44,21 +44,23 @@ class TstExtensionPages : public QObject {
     }
 
     // Evaluates source in the isolated world of the extension manager gave id.
-    QVariant evalIn(ExtensionManager& manager, const QString& id, plugins::WebViewController* controller,
-                    const QString& source) {
+    QVariant evalIn(ExtensionManager& manager, const QString& id,
+                    plugins::WebViewController* controller, const QString& source) {
         return test::await(controller->evaluateJavascriptInWorld(source, manager.worldFor(id)));
     }
 
     // What a view's pages write to their console, from the moment the view is made.
     std::shared_ptr<QStringList> listen(plugins::WebViewController* c) {
         auto console = std::make_shared<QStringList>();
-        connect(c, &plugins::WebViewController::consoleMessage, this, [console](const QString& m) { *console << m; });
+        connect(c, &plugins::WebViewController::consoleMessage, this,
+                [console](const QString& m) { *console << m; });
         return console;
     }
 
     // As a tab does, each load that starts in c is prepared by manager, so the engine runs the
     // extensions' scripts as the DOM is ready; the load stop then only checks.
-    static QMetaObject::Connection prepareEachLoad(ExtensionManager& manager, plugins::WebViewController* c) {
+    static QMetaObject::Connection prepareEachLoad(ExtensionManager& manager,
+                                                   plugins::WebViewController* c) {
         return connect(c, &plugins::WebViewController::loadStarted, c,
                        [&manager, c](const QUrl& url) { manager.prepareLoad(c, url); });
     }
@@ -72,7 +74,8 @@ class TstExtensionPages : public QObject {
 
     // Loads url in c and runs the load stop's injection for the address it stopped at; false
     // when the load did not stop.
-    static bool loadAndInject(ExtensionManager& manager, plugins::WebViewController* c, const QUrl& url) {
+    static bool loadAndInject(ExtensionManager& manager, plugins::WebViewController* c,
+                              const QUrl& url) {
         QUrl stopped;
         const QMetaObject::Connection stop = connect(c, &plugins::WebViewController::loadStopped, c,
                                                      [&stopped](const QUrl& at) { stopped = at; });
@@ -83,9 +86,7 @@ class TstExtensionPages : public QObject {
         return done;
     }
 
-    static void addPreparedColumn() {
-        QTest::addColumn<bool>("prepared");
-    }
+    static void addPreparedColumn() { QTest::addColumn<bool>("prepared"); }
 
     // Both roads: the load stop's evaluations, and the engine's own run of what was prepared
     // as the load started (then the load stop finds it done and runs nothing twice).
@@ -99,11 +100,13 @@ private slots:
     void initTestCase() {
         QVERIFY(server_.listen());
         const HttpResponse page = HttpResponse::text(
-            "<!doctype html><html><head><title>P</title></head><body><p id=p>page</p></body></html>",
+            "<!doctype html><html><head><title>P</title></head><body><p "
+            "id=p>page</p></body></html>",
             "text/html; charset=utf-8");
         server_.route("/docs/page", page);
         server_.route("/other", page);
-        server_.route("/page", HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html"));
+        server_.route("/page", HttpResponse::text("<!doctype html><title>P</title><body>p</body>",
+                                                  "text/html"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
     }
@@ -135,13 +138,15 @@ private slots:
         ScriptInjector injector(database, AuthService::instance());
         test::await(injector.initialize());
         QCOMPARE(injector.scripts().size(), 5);
-        QVERIFY(ScriptInjector::wrap(injector.scripts().at(0)).contains("// ZODA Browser Extension: It's \"quoted\" and"));
+        QVERIFY(ScriptInjector::wrap(injector.scripts().at(0))
+                    .contains("// ZODA Browser Extension: It's \"quoted\" and"));
 
         test::ShownWebView view = test::makeWebView(*factory_, server_.url("/page"));
         QVERIFY(test::waitForLoadStop(view.controller()));
         test::await(injector.injectScriptsInto(view.controller()));
         QCOMPARE(test::await(view.controller()->evaluateJavascript("window.__ran")).toInt(), 1);
-        QCOMPARE(test::await(view.controller()->evaluateJavascript("window.__after")).toBool(), true);
+        QCOMPARE(test::await(view.controller()->evaluateJavascript("window.__after")).toBool(),
+                 true);
     }
 
     // Real pages from 127.0.0.1: the polyfill, then each applying script's styles, then its
@@ -155,7 +160,8 @@ private slots:
             {contentScript({"*://127.0.0.1/docs/*"}, {"first.js", "second.js"}, {"look.css"}),
              contentScript({"<all_urls>"}, {"excluded.js"}, {}, {"*://127.0.0.1/docs/*"})},
             {{"first.js",
-              "window.__order = (window.__order || []).concat('first:' + getComputedStyle(document.body).color);"
+              "window.__order = (window.__order || []).concat('first:' + "
+              "getComputedStyle(document.body).color);"
               "document.getElementById('p').textContent = 'changed';"
               "chrome.storage.local.set({k: 'painter'});"},
              {"second.js",
@@ -164,11 +170,15 @@ private slots:
               "window.__url = chrome.runtime.getURL('/popup.html');"},
              {"excluded.js", "window.__excluded = true;"},
              {"look.css", "body { color: rgb(10, 20, 30); }"}});
-        const QByteArray other = scriptPackage("Other", {contentScript({"<all_urls>"}, {"o.js"})},
-                                         {{"o.js", "chrome.storage.local.get('k', function (v) {"
-                                                   " window.__otherGot = v.k === undefined ? 'none' : v.k; });"}});
-        const QByteArray off = scriptPackage("Off", {contentScript({"<all_urls>"}, {"off.js"})}, {{"off.js", "window.__off = 1;"}});
-        QVERIFY(test::await(manager.installFromFile(file("painter.crx", test::crx2(painter)))).success);
+        const QByteArray other =
+            scriptPackage("Other", {contentScript({"<all_urls>"}, {"o.js"})},
+                          {{"o.js",
+                            "chrome.storage.local.get('k', function (v) {"
+                            " window.__otherGot = v.k === undefined ? 'none' : v.k; });"}});
+        const QByteArray off = scriptPackage("Off", {contentScript({"<all_urls>"}, {"off.js"})},
+                                             {{"off.js", "window.__off = 1;"}});
+        QVERIFY(
+            test::await(manager.installFromFile(file("painter.crx", test::crx2(painter)))).success);
         QVERIFY(test::await(manager.installFromFile(file("other.zip", other))).success);
         QVERIFY(test::await(manager.installFromFile(file("off.zip", off))).success);
         QVERIFY(test::await(manager.disableExtension(manager.extensions().at(2).id)).success);
@@ -183,18 +193,26 @@ private slots:
         const QString painterId = manager.extensions().at(0).id;
         const QString otherId = manager.extensions().at(1).id;
         const QString offId = manager.extensions().at(2).id;
-        const auto inPainter = [&](const QString& source) { return evalIn(manager, painterId, c, source); };
-        QCOMPARE(eval(c, "getComputedStyle(document.body).color").toString(), QStringLiteral("rgb(10, 20, 30)"));
-        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(), QStringLiteral("changed"));
+        const auto inPainter = [&](const QString& source) {
+            return evalIn(manager, painterId, c, source);
+        };
+        QCOMPARE(eval(c, "getComputedStyle(document.body).color").toString(),
+                 QStringLiteral("rgb(10, 20, 30)"));
+        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(),
+                 QStringLiteral("changed"));
         QCOMPARE(inPainter("JSON.stringify(window.__order)").toString(),
                  QStringLiteral(R"x(["first:rgb(10, 20, 30)","second"])x"));
         QVERIFY(!inPainter("window.__excluded === true").toBool());
         QVERIFY(!evalIn(manager, offId, c, "window.__off === 1").toBool());
-        QVERIFY(test::waitUntil([&] { return evalIn(manager, otherId, c, "window.__otherGot").isValid(); }));
+        QVERIFY(test::waitUntil(
+            [&] { return evalIn(manager, otherId, c, "window.__otherGot").isValid(); }));
         // Each extension has its own storage.
         QCOMPARE(inPainter("window.__painterGot").toString(), QStringLiteral("painter"));
-        QCOMPARE(evalIn(manager, otherId, c, "window.__otherGot").toString(), QStringLiteral("none"));
-        QVERIFY(inPainter("window.__url").toString().endsWith("/extensions/" + painterId + "/popup.html"));
+        QCOMPARE(evalIn(manager, otherId, c, "window.__otherGot").toString(),
+                 QStringLiteral("none"));
+        QVERIFY(inPainter("window.__url")
+                    .toString()
+                    .endsWith("/extensions/" + painterId + "/popup.html"));
 
         // Outside the docs path only the catch-all script applies.
         const QString otherUrl = server_.url("/other").toString();
@@ -215,7 +233,8 @@ private slots:
         c->loadUrl(QUrl(url));
         QVERIFY(test::waitForLoadStop(c));
         test::await(restarted.injectIntoWebView(c, url));
-        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(), QStringLiteral("changed"));
+        QCOMPARE(eval(c, "document.getElementById('p').textContent").toString(),
+                 QStringLiteral("changed"));
         QVERIFY(!evalIn(restarted, offId, c, "window.__off === 1").toBool());
     }
 
@@ -224,22 +243,32 @@ private slots:
     void pageSeesNothingOfAnExtension_data() { bothRoads(); }
     void pageSeesNothingOfAnExtension() {
         QFETCH(bool, prepared);
-        server_.route("/report", HttpResponse::text(
-            "<!doctype html><body>r<script>window.report = function () { return JSON.stringify({"
-            " chrome: typeof (window.chrome || {}).runtime + '/' + typeof (window.chrome || {}).storage,"
-            " select: typeof window.__zodaSelectExtension, polyfill: typeof window.__zodaChromePolyfill,"
-            " zoda: Object.keys(window).filter(function (k) { return k.indexOf('__zoda') === 0; }).length,"
-            " html: document.documentElement.outerHTML.indexOf(HOME) >= 0, ran: document.body.dataset.spy }); };"
-            "</script></body>", "text/html"));
+        server_.route("/report",
+                      HttpResponse::text("<!doctype html><body>r<script>window.report = function "
+                                         "() { return JSON.stringify({"
+                                         " chrome: typeof (window.chrome || {}).runtime + '/' + "
+                                         "typeof (window.chrome || {}).storage,"
+                                         " select: typeof window.__zodaSelectExtension, polyfill: "
+                                         "typeof window.__zodaChromePolyfill,"
+                                         " zoda: Object.keys(window).filter(function (k) { return "
+                                         "k.indexOf('__zoda') === 0; }).length,"
+                                         " html: document.documentElement.outerHTML.indexOf(HOME) "
+                                         ">= 0, ran: document.body.dataset.spy }); };"
+                                         "</script></body>",
+                                         "text/html"));
         ExtensionManager manager(parser_);
-        const QByteArray spy = scriptPackage(
-            "Spy", {contentScript({"<all_urls>"}, {"s.js"})},
-            {{"s.js", "chrome.storage.local.set({secret: 'kept'}); window.__base = chrome.runtime.getURL('');"
-                      "var spyName = 1; document.body.dataset.spy = 'ran';"}});
-        const QByteArray peer = scriptPackage(
-            "Peer", {contentScript({"<all_urls>"}, {"p.js"})},
-            {{"p.js", "window.__peer = [typeof window.__base, typeof spyName, chrome.runtime.getURL('x')].join();"
-                      "chrome.storage.local.get('secret', function (v) { window.__peerGot = String(v.secret); });"}});
+        const QByteArray spy =
+            scriptPackage("Spy", {contentScript({"<all_urls>"}, {"s.js"})},
+                          {{"s.js",
+                            "chrome.storage.local.set({secret: 'kept'}); window.__base = "
+                            "chrome.runtime.getURL('');"
+                            "var spyName = 1; document.body.dataset.spy = 'ran';"}});
+        const QByteArray peer = scriptPackage("Peer", {contentScript({"<all_urls>"}, {"p.js"})},
+                                              {{"p.js",
+                                                "window.__peer = [typeof window.__base, typeof "
+                                                "spyName, chrome.runtime.getURL('x')].join();"
+                                                "chrome.storage.local.get('secret', function (v) { "
+                                                "window.__peerGot = String(v.secret); });"}});
         QVERIFY(test::await(manager.installFromFile(file("spy.zip", spy))).success);
         QVERIFY(test::await(manager.installFromFile(file("peer.zip", peer))).success);
         const QString spyId = manager.extensions().at(0).id;
@@ -250,17 +279,25 @@ private slots:
         auto* c = view.controller();
         QVERIFY(test::waitForLoadStop(c));
         test::await(manager.injectIntoWebView(c, url));
-        const QString home = QJsonDocument(QJsonArray{qEnvironmentVariable("HOME")}).toJson(QJsonDocument::Compact);
+        const QString home =
+            QJsonDocument(QJsonArray{qEnvironmentVariable("HOME")}).toJson(QJsonDocument::Compact);
         eval(c, "var HOME = " + home + "[0];");
-        QCOMPARE(eval(c, "report()").toString(),
-                 QStringLiteral(R"({"chrome":"undefined/undefined","select":"undefined","polyfill":"undefined","zoda":0,"html":false,"ran":"ran"})"));
+        QCOMPARE(
+            eval(c, "report()").toString(),
+            QStringLiteral(
+                R"({"chrome":"undefined/undefined","select":"undefined","polyfill":"undefined","zoda":0,"html":false,"ran":"ran"})"));
         // Inside its world the extension has its API and its folder.
-        const QString spyBase = QUrl::fromLocalFile(manager.extensions().at(0).localPath + u'/').toString(QUrl::FullyEncoded);
+        const QString spyBase = QUrl::fromLocalFile(manager.extensions().at(0).localPath + u'/')
+                                    .toString(QUrl::FullyEncoded);
         QCOMPARE(evalIn(manager, spyId, c, "window.__base").toString(), spyBase);
-        QVERIFY(test::waitUntil([&] { return evalIn(manager, peerId, c, "window.__peerGot").isValid(); }));
-        const QString peerBase = QUrl::fromLocalFile(manager.extensions().at(1).localPath + u'/').toString(QUrl::FullyEncoded);
-        QCOMPARE(evalIn(manager, peerId, c, "window.__peer").toString(), "undefined,undefined," + peerBase + "x");
-        QCOMPARE(evalIn(manager, peerId, c, "window.__peerGot").toString(), QStringLiteral("undefined"));
+        QVERIFY(test::waitUntil(
+            [&] { return evalIn(manager, peerId, c, "window.__peerGot").isValid(); }));
+        const QString peerBase = QUrl::fromLocalFile(manager.extensions().at(1).localPath + u'/')
+                                     .toString(QUrl::FullyEncoded);
+        QCOMPARE(evalIn(manager, peerId, c, "window.__peer").toString(),
+                 "undefined,undefined," + peerBase + "x");
+        QCOMPARE(evalIn(manager, peerId, c, "window.__peerGot").toString(),
+                 QStringLiteral("undefined"));
     }
 
     // The script files of one extension share their top-level names, as in Chrome, and each
@@ -274,12 +311,16 @@ private slots:
             {"let", "let shared = 'a';", "window.__seen = shared;"},
             {"class", "class Shared { static v() { return 'a'; } }", "window.__seen = Shared.v();"},
             {"function", "function shared() { return 'a'; }", "window.__seen = shared();"},
-            {"use strict", "'use strict';\nvar shared = (function () { return this === undefined ? 'a' : 'sloppy'; })();",
+            {"use strict",
+             "'use strict';\nvar shared = (function () { return this === undefined ? 'a' : "
+             "'sloppy'; })();",
              "window.__seen = shared;"},
-            {"first file throws", "const shared = 'a'; throw new Error('stop');", "window.__seen = shared;"},
+            {"first file throws", "const shared = 'a'; throw new Error('stop');",
+             "window.__seen = shared;"},
             // A file that holds a user script's header: it must not move or stop the file.
             {"own user-script header",
-             "var shared = 'a';\n// ==UserScript==\n// @exclude *\n// @run-at document-start\n// ==/UserScript==\n",
+             "var shared = 'a';\n// ==UserScript==\n// @exclude *\n// @run-at document-start\n// "
+             "==/UserScript==\n",
              "window.__seen = shared;"},
         };
         for (const auto& [name, first, second] : rows) {
@@ -293,8 +334,9 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(bool, prepared);
         ExtensionManager manager(parser_);
-        const QByteArray two = scriptPackage("Two Files", {contentScript({"<all_urls>"}, {"a.js", "b.js"})},
-                                             {{"a.js", first}, {"b.js", second}});
+        const QByteArray two =
+            scriptPackage("Two Files", {contentScript({"<all_urls>"}, {"a.js", "b.js"})},
+                          {{"a.js", first}, {"b.js", second}});
         QVERIFY(test::await(manager.installFromFile(file("two.zip", two))).success);
         const QString url = server_.url("/page").toString();
         test::ShownWebView view = open(manager, QUrl(url), prepared);
@@ -302,7 +344,8 @@ private slots:
         const std::shared_ptr<QStringList> console = listen(c);
         QVERIFY(test::waitForLoadStop(c));
         test::await(manager.injectIntoWebView(c, url));
-        QCOMPARE(evalIn(manager, manager.extensions().at(0).id, c, "window.__seen").toString(), QStringLiteral("a"));
+        QCOMPARE(evalIn(manager, manager.extensions().at(0).id, c, "window.__seen").toString(),
+                 QStringLiteral("a"));
         // A prepared load ran them as the DOM was ready, whatever header the file has.
         QCOMPARE(evalIn(manager, manager.extensions().at(0).id, c, "window.__at").toString(),
                  prepared ? QStringLiteral("interactive") : QStringLiteral("complete"));
@@ -321,19 +364,34 @@ private slots:
         ExtensionManager manager(parser_);
         // Each script counts its runs in its world and leaves the page's state when it ran.
         const auto counting = [](const QString& name) {
-            return QStringLiteral("window.__runs = (window.__runs || 0) + 1;"
-                                  "document.documentElement.dataset.%1 = document.readyState;")
+            return QStringLiteral(
+                       "window.__runs = (window.__runs || 0) + 1;"
+                       "document.documentElement.dataset.%1 = document.readyState;")
                 .arg(name)
                 .toUtf8();
         };
-        QVERIFY(test::await(manager.installFromFile(file("docs.zip", scriptPackage(
-            "Docs", {contentScript({"*://127.0.0.1/docs/*"}, {"d.js"})}, {{"d.js", counting("docs")}})))).success);
-        QVERIFY(test::await(manager.installFromFile(file("all.zip", scriptPackage(
-            "All", {contentScript({"<all_urls>"}, {"a.js"})}, {{"a.js", counting("all")}})))).success);
-        QVERIFY(test::await(manager.installFromFile(file("jump.zip", scriptPackage(
-            "Jump", {contentScript({"*://127.0.0.1/jump*"}, {"j.js"})}, {{"j.js", counting("jump")}})))).success);
-        QVERIFY(test::await(manager.installFromFile(file("late.zip", scriptPackage(
-            "Late", {contentScript({"<all_urls>"}, {"l.js"})}, {{"l.js", counting("late")}})))).success);
+        QVERIFY(test::await(
+                    manager.installFromFile(file(
+                        "docs.zip",
+                        scriptPackage("Docs", {contentScript({"*://127.0.0.1/docs/*"}, {"d.js"})},
+                                      {{"d.js", counting("docs")}}))))
+                    .success);
+        QVERIFY(test::await(
+                    manager.installFromFile(file(
+                        "all.zip", scriptPackage("All", {contentScript({"<all_urls>"}, {"a.js"})},
+                                                 {{"a.js", counting("all")}}))))
+                    .success);
+        QVERIFY(test::await(
+                    manager.installFromFile(file(
+                        "jump.zip",
+                        scriptPackage("Jump", {contentScript({"*://127.0.0.1/jump*"}, {"j.js"})},
+                                      {{"j.js", counting("jump")}}))))
+                    .success);
+        QVERIFY(test::await(
+                    manager.installFromFile(file(
+                        "late.zip", scriptPackage("Late", {contentScript({"<all_urls>"}, {"l.js"})},
+                                                  {{"l.js", counting("late")}}))))
+                    .success);
         const QStringList ids{manager.extensions().at(0).id, manager.extensions().at(1).id,
                               manager.extensions().at(2).id, manager.extensions().at(3).id};
         QVERIFY(test::await(manager.disableExtension(ids.at(3))).success);
@@ -344,8 +402,11 @@ private slots:
         const auto states = [&] {
             QStringList seen;
             for (const char* name : {"docs", "all", "jump", "late"})
-                seen << eval(c, QStringLiteral("document.documentElement.dataset.%1 || ''").arg(name)).toString();
-            for (const QString& id : ids) seen << QString::number(evalIn(manager, id, c, "window.__runs || 0").toInt());
+                seen << eval(c,
+                             QStringLiteral("document.documentElement.dataset.%1 || ''").arg(name))
+                            .toString();
+            for (const QString& id : ids)
+                seen << QString::number(evalIn(manager, id, c, "window.__runs || 0").toInt());
             return seen.join(u' ');
         };
 
@@ -378,9 +439,10 @@ private slots:
 
         // Enabled once the load was prepared: the load stop runs it, and only it.
         std::optional<QCoro::Task<ExtensionOperationResult>> enabling;
-        const QMetaObject::Connection enable = connect(c, &plugins::WebViewController::loadStarted, c, [&] {
-            if (!enabling) enabling.emplace(manager.enableExtension(ids.at(3)));
-        });
+        const QMetaObject::Connection enable =
+            connect(c, &plugins::WebViewController::loadStarted, c, [&] {
+                if (!enabling) enabling.emplace(manager.enableExtension(ids.at(3)));
+            });
         QVERIFY(loadAndInject(manager, c, server_.url("/docs/page")));
         disconnect(enable);
         QVERIFY(enabling && test::await(std::move(*enabling)).success);
@@ -396,7 +458,8 @@ private slots:
         QVERIFY2(QFileInfo::exists(folder + "/manifest.json"),
                  "webext-ublock-origin-chromium is missing: scripts/install-deps.sh installs it");
         ExtensionManager manager(parser_);
-        const ExtensionOperationResult result = test::await(manager.installFromFile(file("ublock.zip", test::zipFolder(folder))));
+        const ExtensionOperationResult result =
+            test::await(manager.installFromFile(file("ublock.zip", test::zipFolder(folder))));
         QVERIFY2(result.success, qPrintable(result.message));
         const ChromeExtensionModel model = manager.extensions().at(0);
         QCOMPARE(model.name, QStringLiteral("uBlock Origin"));
@@ -419,9 +482,11 @@ private slots:
         const std::shared_ptr<QStringList> console = listen(c);
         QVERIFY(test::waitForLoadStop(c));
         test::await(manager.injectIntoWebView(c, url));
-        QVERIFY2(test::waitUntil([&] { return console->filter("[zoda] Extension").size() >= expected.size(); }),
+        QVERIFY2(test::waitUntil(
+                     [&] { return console->filter("[zoda] Extension").size() >= expected.size(); }),
                  qPrintable(console->join(u'\n')));
-        QCOMPARE(console->filter("[zoda] Extension injected: uBlock Origin").size(), expected.size());
+        QCOMPARE(console->filter("[zoda] Extension injected: uBlock Origin").size(),
+                 expected.size());
         QVERIFY(!eval(c, "typeof chrome !== 'undefined' && !!chrome.runtime").toBool());
     }
 };

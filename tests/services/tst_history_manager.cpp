@@ -2,12 +2,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -457,15 +457,16 @@ void TstHistoryManager::clearAllRemovesRowsAndScreenshots() {
         QVERIFY(saved.open(QIODevice::WriteOnly));
         saved.write("\xFF\xD8\xFF");
     }
-    run(f.database.savePage(QDir(savedFolder).filePath(u"page_1.html"_qs), savedShot,
-                            u"Saved"_qs, u"https://one.test/"_qs, u"clear"_qs));
+    run(f.database.savePage(QDir(savedFolder).filePath(u"page_1.html"_qs), savedShot, u"Saved"_qs,
+                            u"https://one.test/"_qs, u"clear"_qs));
     QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files).size(), 4);
 
     run(f.history.clearAll(u"clear"_qs));
     auto db = run(f.database.database());
     QCOMPARE(run(db->rawQuery(u"SELECT id FROM history WHERE user_id = 'clear'"_qs)).size(), 0);
     // Every visit's screenshot went, those of earlier visits of a URL too.
-    for (const QString& file : std::as_const(files)) QVERIFY2(!QFile::exists(file), qPrintable(file));
+    for (const QString& file : std::as_const(files))
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
     QCOMPARE(QDir(screenshotsFolder()).entryList(QDir::Files),
              QStringList{QFileInfo(*other.screenshotPath).fileName()});
     QCOMPARE(run(f.database.getAllHistory(10, u"other"_qs)).size(), 1);

@@ -52,7 +52,8 @@ private slots:
         } else {
             QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
             // Not before its time, whatever the timer's slack.
-            QVERIFY2(elapsed.elapsed() >= deadlineMs, qPrintable(QString::number(elapsed.elapsed())));
+            QVERIFY2(elapsed.elapsed() >= deadlineMs,
+                     qPrintable(QString::number(elapsed.elapsed())));
         }
     }
 

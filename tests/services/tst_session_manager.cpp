@@ -192,7 +192,6 @@ private slots:
         QCOMPARE(session.value(u"currentWorkspace").toString(), QStringLiteral("study"));
     }
 
-
     void saveWritesEveryTabListAndTheWorkspace() {
         test::BrowserFixture f;
         run(f.browser.initialize());

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <type_traits>
 
 namespace zoda::test {
@@ -24,7 +25,8 @@ T await(QCoro::Task<T> task) {
         if (error) std::rethrow_exception(error);
     } else {
         std::optional<T> value;
-        auto settle = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e) -> QCoro::Task<> {
+        auto settle = [](QCoro::Task<T> t, std::optional<T>& v,
+                         std::exception_ptr& e) -> QCoro::Task<> {
             try {
                 v = co_await std::move(t);
             } catch (...) {

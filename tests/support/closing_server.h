@@ -36,7 +36,9 @@ public:
     }
 
     bool listen() { return server_->listen(QHostAddress::LocalHost, 0); }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
+    QString origin() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort());
+    }
     // Request heads seen, complete or not.
     int heads() const { return heads_; }
     // Requests read whole.

@@ -20,8 +20,8 @@ namespace zoda::test {
 struct PackageEntry {
     QString name;
     QByteArray data;
-    bool symlink = false;      // a Unix symbolic link whose target is data
-    qint64 zeroBytes = 0;      // instead of data: this many zero bytes, streamed
+    bool symlink = false;  // a Unix symbolic link whose target is data
+    qint64 zeroBytes = 0;  // instead of data: this many zero bytes, streamed
 };
 
 namespace detail {
@@ -31,17 +31,21 @@ struct Zeros {
     qint64 total = 0;
 };
 
-inline zip_int64_t zerosCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+inline zip_int64_t zerosCallback(void* state, void* data, zip_uint64_t length,
+                                 zip_source_cmd_t command) {
     auto* zeros = static_cast<Zeros*>(state);
     switch (command) {
-        case ZIP_SOURCE_OPEN: zeros->left = zeros->total; return 0;
+        case ZIP_SOURCE_OPEN:
+            zeros->left = zeros->total;
+            return 0;
         case ZIP_SOURCE_READ: {
             const zip_uint64_t n = std::min<zip_uint64_t>(length, zip_uint64_t(zeros->left));
             std::memset(data, 0, n);
             zeros->left -= qint64(n);
             return zip_int64_t(n);
         }
-        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_CLOSE:
+            return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
@@ -49,12 +53,17 @@ inline zip_int64_t zerosCallback(void* state, void* data, zip_uint64_t length, z
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE: delete zeros; return 0;
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            delete zeros;
+            return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return -1;
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
     }
 }
 
@@ -74,14 +83,17 @@ inline QByteArray zipArchive(const QList<PackageEntry>& entries) {
             auto* zeros = new detail::Zeros{0, entry.zeroBytes};
             source = zip_source_function(zip, detail::zerosCallback, zeros);
         } else {
-            source = zip_source_buffer(zip, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+            source =
+                zip_source_buffer(zip, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
         }
         const QByteArray name = entry.name.toUtf8();
         const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) throw std::runtime_error(zip_strerror(zip));
-        if (entry.zeroBytes > 0) zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+        if (entry.zeroBytes > 0)
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
         if (entry.symlink)
-            zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+            zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             0120777u << 16);
     }
     if (zip_close(zip) != 0) throw std::runtime_error(zip_strerror(zip));
     QByteArray bytes;
@@ -104,14 +116,16 @@ inline QByteArray le32(quint32 v) {
 }
 
 // A CRX2 package: magic, version 2, key and signature (filler bytes), then the archive.
-inline QByteArray crx2(const QByteArray& archive, quint32 keyLength = 8, quint32 signatureLength = 4) {
+inline QByteArray crx2(const QByteArray& archive, quint32 keyLength = 8,
+                       quint32 signatureLength = 4) {
     return QByteArray("Cr24") + le32(2) + le32(keyLength) + le32(signatureLength) +
            QByteArray(int(keyLength), 'k') + QByteArray(int(signatureLength), 's') + archive;
 }
 
 // A CRX3 package: magic, version 3, a header of filler bytes, then the archive.
 inline QByteArray crx3(const QByteArray& archive, quint32 headerLength = 16) {
-    return QByteArray("Cr24") + le32(3) + le32(headerLength) + QByteArray(int(headerLength), 'h') + archive;
+    return QByteArray("Cr24") + le32(3) + le32(headerLength) + QByteArray(int(headerLength), 'h') +
+           archive;
 }
 
 inline QString writeFile(const QString& path, const QByteArray& bytes) {
@@ -122,15 +136,19 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // One entry of a manifest's "content_scripts".
-inline QJsonObject contentScript(const QJsonArray& matches, const QJsonArray& js, const QJsonArray& css = {},
-                                 const QJsonArray& exclude = {}) {
-    return QJsonObject{{"matches", matches}, {"js", js}, {"css", css}, {"exclude_matches", exclude}};
+inline QJsonObject contentScript(const QJsonArray& matches, const QJsonArray& js,
+                                 const QJsonArray& css = {}, const QJsonArray& exclude = {}) {
+    return QJsonObject{
+        {"matches", matches}, {"js", js}, {"css", css}, {"exclude_matches", exclude}};
 }
 
 // A ZIP package of a version-3 manifest with these content scripts, then files.
-inline QByteArray scriptPackage(const QString& name, const QJsonArray& scripts, const QList<PackageEntry>& files) {
-    const QJsonObject manifest{{"name", name}, {"manifest_version", 3}, {"content_scripts", scripts}};
-    QList<PackageEntry> entries{{"manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact)}};
+inline QByteArray scriptPackage(const QString& name, const QJsonArray& scripts,
+                                const QList<PackageEntry>& files) {
+    const QJsonObject manifest{
+        {"name", name}, {"manifest_version", 3}, {"content_scripts", scripts}};
+    QList<PackageEntry> entries{
+        {"manifest.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact)}};
     entries << files;
     return zipArchive(entries);
 }
@@ -141,7 +159,8 @@ inline QByteArray zipFolder(const QString& folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the package folder");
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the package folder");
         entries << PackageEntry{file.fileName().mid(folder.size() + 1), file.readAll()};
     }
     return zipArchive(entries);

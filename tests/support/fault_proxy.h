@@ -36,7 +36,8 @@ public:
 
     explicit FaultProxy(QString targetOrigin)
         : target_(std::move(targetOrigin)), server_(std::make_unique<QTcpServer>()) {
-        QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { accept(); });
+        QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(),
+                         [this] { accept(); });
     }
     ~FaultProxy() {
         for (const QPointer<QTcpSocket>& socket : std::as_const(sockets_))
@@ -46,7 +47,9 @@ public:
     FaultProxy& operator=(const FaultProxy&) = delete;
 
     bool listen() { return server_->listen(QHostAddress::LocalHost, 0); }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
+    QString origin() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort());
+    }
 
     // The fault for requests whose path ends with pathEnd; Fault::none passes them on again.
     void setFault(Fault fault, const QByteArray& pathEnd) { faults_.insert(pathEnd, fault); }
@@ -80,34 +83,40 @@ private:
     }
 
     static HttpResponse serviceError(int code, const char* message, const char* status) {
-        return HttpResponse::text(QByteArray(R"({"error":{"code":)") + QByteArray::number(code) + R"(,"message":")" +
-                                      message + R"(","status":")" + status + R"("}})",
+        return HttpResponse::text(QByteArray(R"({"error":{"code":)") + QByteArray::number(code) +
+                                      R"(,"message":")" + message + R"(","status":")" + status +
+                                      R"("}})",
                                   "application/json", code);
     }
 
     void handle(QTcpSocket* socket, const HttpRequest& request) {
         paths_ << request.path;
         switch (faultFor(request.path)) {
-        case Fault::unavailable:
-            LocalHttpServer::respond(socket, serviceError(503, "The service is currently unavailable.", "UNAVAILABLE"));
-            return;
-        case Fault::tooMany:
-            LocalHttpServer::respond(socket, serviceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER", "RESOURCE_EXHAUSTED"));
-            return;
-        case Fault::tokenExpired:
-            LocalHttpServer::respond(socket, serviceError(400, "TOKEN_EXPIRED", "INVALID_ARGUMENT"));
-            return;
-        case Fault::drop:
-            socket->abort();
-            return;
-        case Fault::silent:
-            return;
-        case Fault::none:
-            break;
+            case Fault::unavailable:
+                LocalHttpServer::respond(
+                    socket,
+                    serviceError(503, "The service is currently unavailable.", "UNAVAILABLE"));
+                return;
+            case Fault::tooMany:
+                LocalHttpServer::respond(
+                    socket, serviceError(429, "TOO_MANY_ATTEMPTS_TRY_LATER", "RESOURCE_EXHAUSTED"));
+                return;
+            case Fault::tokenExpired:
+                LocalHttpServer::respond(socket,
+                                         serviceError(400, "TOKEN_EXPIRED", "INVALID_ARGUMENT"));
+                return;
+            case Fault::drop:
+                socket->abort();
+                return;
+            case Fault::silent:
+                return;
+            case Fault::none:
+                break;
         }
         QNetworkRequest forwarded(QUrl(target_ + QString::fromUtf8(request.target)));
         if (!request.header("content-type").isEmpty())
-            forwarded.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(request.header("content-type")));
+            forwarded.setHeader(QNetworkRequest::ContentTypeHeader,
+                                QString::fromLatin1(request.header("content-type")));
         QNetworkReply* reply = network_.sendCustomRequest(forwarded, request.method, request.body);
         const QPointer<QTcpSocket> client(socket);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, client] {
@@ -118,11 +127,11 @@ private:
                 client->abort();
                 return;
             }
-            LocalHttpServer::respond(client, HttpResponse::text(reply->readAll(),
-                                                                reply->header(QNetworkRequest::ContentTypeHeader)
-                                                                    .toString()
-                                                                    .toLatin1(),
-                                                                status));
+            LocalHttpServer::respond(
+                client, HttpResponse::text(
+                            reply->readAll(),
+                            reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1(),
+                            status));
         });
     }
 

@@ -51,7 +51,8 @@ inline const QString kFirestoreJar = QStringLiteral(
 // A project of its own for each test program: the signed-in user is kept in the one credential
 // store of the test session under a key per project, so programs running side by side never
 // read or overwrite each other's user.
-inline const QString kEmulatorProject = QStringLiteral("demo-test-%1").arg(QCoreApplication::applicationPid());
+inline const QString kEmulatorProject =
+    QStringLiteral("demo-test-%1").arg(QCoreApplication::applicationPid());
 
 class FirebaseEmulators {
 public:
@@ -70,36 +71,48 @@ public:
     const QString& error() const { return error_; }
     quint16 authPort() const { return authPort_; }
     quint16 firestorePort() const { return firestorePort_; }
-    QString firestoreOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(firestorePort_); }
+    QString firestoreOrigin() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(firestorePort_);
+    }
     QString authOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(authPort_); }
 
     // Empties the document store and the accounts.
     void reset() {
-        admin("DELETE", firestoreOrigin() + QStringLiteral("/emulator/v1/projects/%1/databases/(default)/documents")
-                                                .arg(kEmulatorProject));
-        admin("DELETE", authOrigin() + QStringLiteral("/emulator/v1/projects/%1/accounts").arg(kEmulatorProject));
+        admin("DELETE", firestoreOrigin() +
+                            QStringLiteral("/emulator/v1/projects/%1/databases/(default)/documents")
+                                .arg(kEmulatorProject));
+        admin("DELETE",
+              authOrigin() +
+                  QStringLiteral("/emulator/v1/projects/%1/accounts").arg(kEmulatorProject));
     }
 
     // A request past the rules (the emulator's owner token); path is below the documents,
     // e.g. "users/u1/history". Returns the JSON answer, or an empty document on failure.
-    QJsonDocument ownerRequest(const QByteArray& verb, const QString& path, const QByteArray& body = {}) {
-        return admin(verb, firestoreOrigin() +
-                               QStringLiteral("/v1/projects/%1/databases/(default)/documents/").arg(kEmulatorProject) +
-                               path,
+    QJsonDocument ownerRequest(const QByteArray& verb, const QString& path,
+                               const QByteArray& body = {}) {
+        return admin(verb,
+                     firestoreOrigin() +
+                         QStringLiteral("/v1/projects/%1/databases/(default)/documents/")
+                             .arg(kEmulatorProject) +
+                         path,
                      body);
     }
     // An account operation past the rules (disable a user, ...), e.g. "accounts:update".
     QJsonDocument ownerAuthRequest(const QString& operation, const QJsonObject& body) {
         return admin("POST",
-                     authOrigin() + QStringLiteral("/identitytoolkit.googleapis.com/v1/projects/%1/").arg(kEmulatorProject) +
+                     authOrigin() +
+                         QStringLiteral("/identitytoolkit.googleapis.com/v1/projects/%1/")
+                             .arg(kEmulatorProject) +
                          operation,
                      QJsonDocument(body).toJson());
     }
     // The documents of a collection as the owner sees them (fields in the REST value form).
     QList<QJsonObject> ownerDocuments(const QString& collectionPath) {
         QList<QJsonObject> documents;
-        const QJsonObject page = ownerRequest("GET", collectionPath + QStringLiteral("?pageSize=1000")).object();
-        for (const QJsonValue& d : page.value(QStringLiteral("documents")).toArray()) documents.append(d.toObject());
+        const QJsonObject page =
+            ownerRequest("GET", collectionPath + QStringLiteral("?pageSize=1000")).object();
+        for (const QJsonValue& d : page.value(QStringLiteral("documents")).toArray())
+            documents.append(d.toObject());
         return documents;
     }
 
@@ -130,17 +143,23 @@ private:
 
     void start() {
         const QString root = QStringLiteral(ZODA_SOURCE_DIR);
-        const QString cli = root + QStringLiteral("/tests/emulators/node_modules/firebase-tools/lib/bin/firebase.js");
+        const QString cli =
+            root +
+            QStringLiteral("/tests/emulators/node_modules/firebase-tools/lib/bin/firebase.js");
         if (!QFile::exists(kFirestoreJar)) {
-            error_ = QStringLiteral("The Cloud Firestore emulator is missing (%1): install the Google Cloud SDK's "
-                                    "cloud-firestore-emulator component and Java 17.")
-                         .arg(kFirestoreJar);
+            error_ =
+                QStringLiteral(
+                    "The Cloud Firestore emulator is missing (%1): install the Google Cloud SDK's "
+                    "cloud-firestore-emulator component and Java 17.")
+                    .arg(kFirestoreJar);
             return;
         }
         if (!QFile::exists(cli)) {
-            error_ = QStringLiteral("The Firebase Auth emulator is missing (%1): run scripts/install-deps.sh, "
-                                    "which installs the pinned firebase-tools with npm (needs nodejs and npm).")
-                         .arg(cli);
+            error_ =
+                QStringLiteral(
+                    "The Firebase Auth emulator is missing (%1): run scripts/install-deps.sh, "
+                    "which installs the pinned firebase-tools with npm (needs nodejs and npm).")
+                    .arg(cli);
             return;
         }
         authPort_ = freePort();
@@ -152,19 +171,24 @@ private:
         // programs never see each other's emulators.
         QFile config(dir_.filePath(QStringLiteral("firebase.json")));
         config.open(QIODevice::WriteOnly);
-        config.write(QJsonDocument(QJsonObject{
-                                       {QStringLiteral("emulators"),
-                                        QJsonObject{
-                                            {QStringLiteral("singleProjectMode"), true},
-                                            {QStringLiteral("ui"), QJsonObject{{QStringLiteral("enabled"), false}}},
-                                            {QStringLiteral("auth"), QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
-                                                                                 {QStringLiteral("port"), authPort_}}},
-                                            {QStringLiteral("hub"), QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
-                                                                                {QStringLiteral("port"), hubPort}}},
-                                            {QStringLiteral("logging"), QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
-                                                                                    {QStringLiteral("port"), loggingPort}}},
-                                        }}})
-                         .toJson());
+        config.write(
+            QJsonDocument(
+                QJsonObject{
+                    {QStringLiteral("emulators"),
+                     QJsonObject{
+                         {QStringLiteral("singleProjectMode"), true},
+                         {QStringLiteral("ui"), QJsonObject{{QStringLiteral("enabled"), false}}},
+                         {QStringLiteral("auth"),
+                          QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                      {QStringLiteral("port"), authPort_}}},
+                         {QStringLiteral("hub"),
+                          QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                      {QStringLiteral("port"), hubPort}}},
+                         {QStringLiteral("logging"),
+                          QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                      {QStringLiteral("port"), loggingPort}}},
+                     }}})
+                .toJson());
         config.close();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -176,12 +200,13 @@ private:
         firestore_->setProcessEnvironment(environment);
         firestore_->setProcessChannelMode(QProcess::MergedChannels);
         firestore_->setStandardOutputFile(dir_.filePath(QStringLiteral("firestore.log")));
-        firestore_->start(QStringLiteral("java"),
-                          {QStringLiteral("-cp"), kFirestoreJar,
-                           QStringLiteral("com.google.cloud.datastore.emulator.firestore.CloudFirestore"),
-                           QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                           QString::number(firestorePort_), QStringLiteral("--project_id"), kEmulatorProject,
-                           QStringLiteral("--rules"), root + QStringLiteral("/firestore.rules")});
+        firestore_->start(
+            QStringLiteral("java"),
+            {QStringLiteral("-cp"), kFirestoreJar,
+             QStringLiteral("com.google.cloud.datastore.emulator.firestore.CloudFirestore"),
+             QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+             QString::number(firestorePort_), QStringLiteral("--project_id"), kEmulatorProject,
+             QStringLiteral("--rules"), root + QStringLiteral("/firestore.rules")});
 
         auth_ = std::make_unique<QProcess>();
         dieWithParent(*auth_);
@@ -189,12 +214,15 @@ private:
         auth_->setWorkingDirectory(dir_.path());
         auth_->setProcessChannelMode(QProcess::MergedChannels);
         auth_->setStandardOutputFile(dir_.filePath(QStringLiteral("auth.log")));
-        auth_->start(QStringLiteral("node"), {cli, QStringLiteral("emulators:start"), QStringLiteral("--only"),
-                                              QStringLiteral("auth"), QStringLiteral("--project"), kEmulatorProject,
-                                              QStringLiteral("--config"), config.fileName()});
+        auth_->start(QStringLiteral("node"),
+                     {cli, QStringLiteral("emulators:start"), QStringLiteral("--only"),
+                      QStringLiteral("auth"), QStringLiteral("--project"), kEmulatorProject,
+                      QStringLiteral("--config"), config.fileName()});
 
         if (!firestore_->waitForStarted(10000)) {
-            error_ = QStringLiteral("Java could not start the Cloud Firestore emulator: install openjdk-17-jre-headless.");
+            error_ = QStringLiteral(
+                "Java could not start the Cloud Firestore emulator: install "
+                "openjdk-17-jre-headless.");
             return;
         }
         if (!auth_->waitForStarted(10000)) {
@@ -203,16 +231,20 @@ private:
         }
         // Generous: a loaded 2-core machine takes far longer than the usual few seconds.
         if (!waitForAnswer(firestoreOrigin() + u'/', *firestore_, 180000)) {
-            error_ = QStringLiteral("The Cloud Firestore emulator did not answer: ") + tail("firestore.log");
+            error_ = QStringLiteral("The Cloud Firestore emulator did not answer: ") +
+                     tail("firestore.log");
             return;
         }
         if (!waitForAnswer(authOrigin() + u'/', *auth_, 180000)) {
-            error_ = QStringLiteral("The Firebase Auth emulator did not answer: ") + tail("auth.log");
+            error_ =
+                QStringLiteral("The Firebase Auth emulator did not answer: ") + tail("auth.log");
             return;
         }
         qputenv("ZODA_FIREBASE_PROJECT_ID", kEmulatorProject.toUtf8());
-        qputenv("ZODA_FIREBASE_AUTH_URL", (authOrigin() + QStringLiteral("/identitytoolkit.googleapis.com")).toUtf8());
-        qputenv("ZODA_FIREBASE_TOKEN_URL", (authOrigin() + QStringLiteral("/securetoken.googleapis.com")).toUtf8());
+        qputenv("ZODA_FIREBASE_AUTH_URL",
+                (authOrigin() + QStringLiteral("/identitytoolkit.googleapis.com")).toUtf8());
+        qputenv("ZODA_FIREBASE_TOKEN_URL",
+                (authOrigin() + QStringLiteral("/securetoken.googleapis.com")).toUtf8());
         qputenv("ZODA_FIRESTORE_URL", firestoreOrigin().toUtf8());
     }
 
@@ -234,7 +266,8 @@ private:
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec();
             reply->deleteLater();
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) return true;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                return true;
             QEventLoop pause;
             QTimer::singleShot(100, &pause, &QEventLoop::quit);
             pause.exec();
@@ -290,7 +323,8 @@ inline CloudPlugins& cloudPlugins() {
 
 // A fresh e-mail address for a test account.
 inline QString uniqueEmail() {
-    return QStringLiteral("user-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    return QStringLiteral("user-%1@example.com")
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
 // Creates an account on the Auth emulator and signs it in through AuthService, as the sign-in
@@ -309,9 +343,9 @@ inline void signOutUser() {
 
 }  // namespace zoda::test
 
-#define ZODA_REQUIRE_EMULATORS()                                                  \
-    do {                                                                          \
+#define ZODA_REQUIRE_EMULATORS()                                                             \
+    do {                                                                                     \
         zoda::test::FirebaseEmulators& emulators_ = zoda::test::FirebaseEmulators::shared(); \
-        if (!emulators_.ready()) QFAIL(qPrintable(emulators_.error()));           \
-        zoda::test::cloudPlugins();                                               \
+        if (!emulators_.ready()) QFAIL(qPrintable(emulators_.error()));                      \
+        zoda::test::cloudPlugins();                                                          \
     } while (false)

@@ -9,13 +9,20 @@ inline void addRouteRows() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("screen");
     const char* rows[][2] = {
-        {"/browser", "BrowserScreen"},       {"/history", "TimeTravelHistoryScreen"},
-        {"/extensions", "ExtensionStoreScreen"}, {"/dashboard", "DashboardScreen"},
-        {"/auth", "AuthScreen"},             {"/fossils", "FossilPagesScreen"},
-        {"/ai", "AiAgentScreen"},            {"/privacy", "PrivacyModeScreen"},
-        {"/bookmarks", "BookmarksScreen"},   {"/settings", "SettingsScreen"},
-        {"/setup-profile", "SetupProfileScreen"}, {"/downloads", "DownloadsScreen"},
-        {"/feedback", "FeedbackScreen"},     {"/language", "LanguageSelectionScreen"},
+        {"/browser", "BrowserScreen"},
+        {"/history", "TimeTravelHistoryScreen"},
+        {"/extensions", "ExtensionStoreScreen"},
+        {"/dashboard", "DashboardScreen"},
+        {"/auth", "AuthScreen"},
+        {"/fossils", "FossilPagesScreen"},
+        {"/ai", "AiAgentScreen"},
+        {"/privacy", "PrivacyModeScreen"},
+        {"/bookmarks", "BookmarksScreen"},
+        {"/settings", "SettingsScreen"},
+        {"/setup-profile", "SetupProfileScreen"},
+        {"/downloads", "DownloadsScreen"},
+        {"/feedback", "FeedbackScreen"},
+        {"/language", "LanguageSelectionScreen"},
         {"/exam", "ExamScreen"},
     };
     for (const auto& row : rows)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QColor>
-#include <functional>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 
 #include "tests/support/wait.h"
 
@@ -15,7 +15,10 @@ namespace zoda::test {
 // the user sees them.
 inline QColor onScreen(QWidget* widget, QPoint point = {-1, -1}) {
     const QPoint at = widget->mapToGlobal(point.x() < 0 ? widget->rect().center() : point);
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
 }
 
 // What the X server shows of widget, whole.

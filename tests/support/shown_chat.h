@@ -14,8 +14,8 @@
 #include "app/platform/overlay_route.h"
 #include "app/screens/ai_agent_screen.h"
 #include "app/services/ai_model_type.h"
-#include "tests/support/wait.h"
 #include "tests/support/root_navigator.h"
+#include "tests/support/wait.h"
 
 namespace zoda::test {
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <cstdio>
-#include <unistd.h>
 
 namespace zoda::test {
 

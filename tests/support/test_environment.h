@@ -22,20 +22,21 @@ inline QTemporaryDir* isolateEnvironment() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Nothing in a test reaches the internet: the font service points at a closed local port.
-    if (qEnvironmentVariableIsEmpty("ZODA_FONT_SERVICE_URL")) qputenv("ZODA_FONT_SERVICE_URL", "http://127.0.0.1:9");
+    if (qEnvironmentVariableIsEmpty("ZODA_FONT_SERVICE_URL"))
+        qputenv("ZODA_FONT_SERVICE_URL", "http://127.0.0.1:9");
     return dir.get();
 }
 
 }  // namespace zoda::test
 
 // QTEST_MAIN with an isolated environment.
-#define ZODA_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char** argv) {                                \
-        zoda::test::isolateEnvironment();                            \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  \
-        QApplication app(argc, argv);                                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
-        TestObject tc;                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                   \
-        return QTest::qExec(&tc, argc, argv);                        \
+#define ZODA_TEST_MAIN(TestObject)                                  \
+    int main(int argc, char** argv) {                               \
+        zoda::test::isolateEnvironment();                           \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+        QApplication app(argc, argv);                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                    \
+        TestObject tc;                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                  \
+        return QTest::qExec(&tc, argc, argv);                       \
     }

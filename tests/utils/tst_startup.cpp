@@ -1,5 +1,6 @@
-#include <QtTest>
 #include <qcoro/qcorotask.h>
+
+#include <QtTest>
 
 #include "app/main.h"
 #include "app/platform/async.h"
@@ -26,16 +27,21 @@ public:
 
     QCoro::Task<> step(const QString& name) {
         calls << name;
-        if (name == failAt) throw zoda::engine::PlatformError(QStringLiteral("failed"), name + QStringLiteral(" refused"));
+        if (name == failAt)
+            throw zoda::engine::PlatformError(QStringLiteral("failed"),
+                                              name + QStringLiteral(" refused"));
         co_return;
     }
 
     QCoro::Task<> ensureInitialized() override { return step(QStringLiteral("ensureInitialized")); }
-    QCoro::Task<> waitUntilReadyToShow(WindowOptions, std::function<QCoro::Task<>()> callback) override {
+    QCoro::Task<> waitUntilReadyToShow(WindowOptions,
+                                       std::function<QCoro::Task<>()> callback) override {
         co_await step(QStringLiteral("waitUntilReadyToShow"));
         zoda::startWithoutWaiting(callback());
     }
-    QCoro::Task<> setTitleBarStyle(TitleBarStyle, bool) override { return step(QStringLiteral("setTitleBarStyle")); }
+    QCoro::Task<> setTitleBarStyle(TitleBarStyle, bool) override {
+        return step(QStringLiteral("setTitleBarStyle"));
+    }
     QCoro::Task<> setTitle(QString t) override {
         co_await step(QStringLiteral("setTitle"));
         title = t;
@@ -44,7 +50,9 @@ public:
     QCoro::Task<> setSize(QSizeF) override { return step(QStringLiteral("setSize")); }
     QCoro::Task<QSizeF> getSize() override { co_return QSizeF(); }
     QCoro::Task<> center() override { return step(QStringLiteral("center")); }
-    QCoro::Task<> setBackgroundColor(QColor) override { return step(QStringLiteral("setBackgroundColor")); }
+    QCoro::Task<> setBackgroundColor(QColor) override {
+        return step(QStringLiteral("setBackgroundColor"));
+    }
     QCoro::Task<> setSkipTaskbar(bool) override { return step(QStringLiteral("setSkipTaskbar")); }
     QCoro::Task<> setFullScreen(bool) override { return step(QStringLiteral("setFullScreen")); }
     QCoro::Task<bool> isFullScreen() override { co_return false; }
@@ -68,11 +76,16 @@ public:
     QCoro::Task<bool> isFocused() override { co_return true; }
 };
 
-const QStringList kShowSequence = {
-    QStringLiteral("setTitleBarStyle"), QStringLiteral("setTitle"),       QStringLiteral("setFullScreen"),
-    QStringLiteral("setClosable"),      QStringLiteral("setMinimizable"), QStringLiteral("setMaximizable"),
-    QStringLiteral("setPreventClose"),  QStringLiteral("setAlwaysOnTop"), QStringLiteral("show"),
-    QStringLiteral("focus")};
+const QStringList kShowSequence = {QStringLiteral("setTitleBarStyle"),
+                                   QStringLiteral("setTitle"),
+                                   QStringLiteral("setFullScreen"),
+                                   QStringLiteral("setClosable"),
+                                   QStringLiteral("setMinimizable"),
+                                   QStringLiteral("setMaximizable"),
+                                   QStringLiteral("setPreventClose"),
+                                   QStringLiteral("setAlwaysOnTop"),
+                                   QStringLiteral("show"),
+                                   QStringLiteral("focus")};
 
 }  // namespace
 
@@ -90,12 +103,18 @@ private slots:
         QTest::addColumn<QString>("failAt");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<bool>("titleSet");
-        QTest::newRow("initialise") << "ensureInitialized" << "⚠️ Window manager init error (non-fatal): " << false;
-        QTest::newRow("ready to show") << "waitUntilReadyToShow" << "⚠️ Window manager init error (non-fatal): " << false;
-        QTest::newRow("title bar") << "setTitleBarStyle" << "⚠️ Window setup error (non-fatal): " << false;
-        QTest::newRow("title") << "setTitle" << "⚠️ Window setup error (non-fatal): " << false;
-        QTest::newRow("always on top") << "setAlwaysOnTop" << "⚠️ Window setup error (non-fatal): " << true;
-        QTest::newRow("focus") << "focus" << "⚠️ Window setup error (non-fatal): " << true;
+        QTest::newRow("initialise") << "ensureInitialized"
+                                    << "⚠️ Window manager init error (non-fatal): " << false;
+        QTest::newRow("ready to show") << "waitUntilReadyToShow"
+                                       << "⚠️ Window manager init error (non-fatal): " << false;
+        QTest::newRow("title bar") << "setTitleBarStyle"
+                                   << "⚠️ Window setup error (non-fatal): " << false;
+        QTest::newRow("title") << "setTitle"
+                               << "⚠️ Window setup error (non-fatal): " << false;
+        QTest::newRow("always on top") << "setAlwaysOnTop"
+                                       << "⚠️ Window setup error (non-fatal): " << true;
+        QTest::newRow("focus") << "focus"
+                               << "⚠️ Window setup error (non-fatal): " << true;
     }
     void failingWindowStep() {
         QFETCH(QString, failAt);
@@ -103,13 +122,15 @@ private slots:
         QFETCH(bool, titleSet);
         RecordingWindowManager wm;
         wm.failAt = failAt;
-        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kWindowManagerChannel, &wm);
+        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kWindowManagerChannel,
+                                                          &wm);
 
         zoda::test::StderrCapture log;
         QCoro::waitFor(zoda::runStartup());
         const QString text = log.text();
 
-        QVERIFY2(text.contains(logged + QStringLiteral("PlatformException(failed, ") + failAt), qPrintable(text));
+        QVERIFY2(text.contains(logged + QStringLiteral("PlatformException(failed, ") + failAt),
+                 qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("ExamLockdownService initialized")));
         QVERIFY(zoda::appRoot() != nullptr);
         QCOMPARE(wm.title.isEmpty(), !titleSet);
@@ -120,10 +141,12 @@ private slots:
 
     void fullShowSequenceInOrder() {
         RecordingWindowManager wm;
-        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kWindowManagerChannel, &wm);
+        zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kWindowManagerChannel,
+                                                          &wm);
         zoda::test::StderrCapture log;
         QCoro::waitFor(zoda::runStartup());
-        QCOMPARE(wm.calls.mid(0, 2), QStringList({QStringLiteral("ensureInitialized"), QStringLiteral("waitUntilReadyToShow")}));
+        QCOMPARE(wm.calls.mid(0, 2), QStringList({QStringLiteral("ensureInitialized"),
+                                                  QStringLiteral("waitUntilReadyToShow")}));
         QCOMPARE(wm.calls.mid(2), kShowSequence);
         QCOMPARE(wm.title, QStringLiteral("ZODA Browser"));
         QVERIFY(!log.contains(QStringLiteral("⚠️ Window")));
@@ -136,7 +159,8 @@ private slots:
         QCOMPARE(options.backgroundColor->rgba(), 0xFF0D1117u);
         QCOMPARE(options.skipTaskbar, std::optional<bool>(false));
         QCOMPARE(options.titleBarStyle, std::optional<TitleBarStyle>(TitleBarStyle::normal));
-        QVERIFY(!options.title && !options.alwaysOnTop && !options.fullScreen && !options.minimumSize);
+        QVERIFY(!options.title && !options.alwaysOnTop && !options.fullScreen &&
+                !options.minimumSize);
     }
 
     // Without any plugin the window and cloud steps fail on their own, and the root still runs.

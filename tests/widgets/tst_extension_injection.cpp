@@ -39,27 +39,35 @@ class TstExtensionInjection : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server_.listen());
-        const HttpResponse page = HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html");
+        const HttpResponse page =
+            HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html");
         server_.route("/page", page);
         server_.route("/exammode/exam/1", page);
         // A plain-http exam site on this machine, as the setting allows for tests.
-        qputenv("ZODA_EXAM_HOST", QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
-        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, new plugins::QtWebViewFactory(this));
-        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel, new plugins::PermissionsPlugin(this));
+        qputenv("ZODA_EXAM_HOST",
+                QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
+        engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel,
+                                                    new plugins::QtWebViewFactory(this));
+        engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
+                                                    new plugins::PermissionsPlugin(this));
 
         // The process's own store holds a script too: a tab of a browser state over its own
         // store runs that store's scripts, not these.
         ExtensionModel other = counterScript();
         other.jsCode = "window.__process = 1;";
-        test::await(DatabaseService::instance().cacheExtension(other, AuthService::kAnonymousUserId));
+        test::await(
+            DatabaseService::instance().cacheExtension(other, AuthService::kAnonymousUserId));
 
         QTemporaryDir dir;
-        const QString file = test::writeFile(dir.filePath("x.zip"), test::zipArchive({
-            {"manifest.json", R"({"name": "Chrome One", "manifest_version": 3,
+        const QString file = test::writeFile(
+            dir.filePath("x.zip"),
+            test::zipArchive(
+                {{"manifest.json", R"({"name": "Chrome One", "manifest_version": 3,
                 "content_scripts": [{"matches": ["<all_urls>"], "js": ["c.js"]}]})"},
-            // In its own world: the page sees what it does to the document only.
-            {"c.js", "document.body.dataset.chrome = Number(document.body.dataset.chrome || 0) + 1;"
-                     "document.body.dataset.state = document.readyState;"}}));
+                 // In its own world: the page sees what it does to the document only.
+                 {"c.js",
+                  "document.body.dataset.chrome = Number(document.body.dataset.chrome || 0) + 1;"
+                  "document.body.dataset.state = document.readyState;"}}));
         QVERIFY(test::await(ExtensionManager::instance().installFromFile(file)).success);
     }
 
@@ -94,10 +102,14 @@ private slots:
         auto* controller = stack->controller();
         QCOMPARE(test::await(controller->evaluateJavascript("window.__catalogue || 0")).toInt(), 1);
         QCOMPARE(test::await(controller->evaluateJavascript("window.__process || 0")).toInt(), 0);
-        QCOMPARE(test::await(controller->evaluateJavascript("Number(document.body.dataset.chrome || 0)")).toInt(), chrome);
+        QCOMPARE(
+            test::await(controller->evaluateJavascript("Number(document.body.dataset.chrome || 0)"))
+                .toInt(),
+            chrome);
         // The tab prepared the load as it started: the engine ran the script as the DOM was
         // ready, and the load stop ran it no second time.
-        QCOMPARE(test::await(controller->evaluateJavascript("document.body.dataset.state || ''")).toString(),
+        QCOMPARE(test::await(controller->evaluateJavascript("document.body.dataset.state || ''"))
+                     .toString(),
                  chrome ? QStringLiteral("interactive") : QString());
         if (browser->isExamMode()) test::await(browser->exitExamMode());
     }

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/l10n/localizations_scope.h"
-#include "app/platform/entrance_effect.h"
 #include "app/platform/clock.h"
+#include "app/platform/entrance_effect.h"
 #include "app/widgets/home_screen.h"
 #include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
@@ -332,7 +332,9 @@ private slots:
         QCOMPARE(shown.last(), 1.0);
         QCOMPARE(animation.currentValue().toDouble(), 1.0);
         // Inner values only on new beats.
-        if (stepMs > 0) QVERIFY2(shown.size() <= kDurationMs / stepMs + 3, qPrintable(QString::number(shown.size())));
+        if (stepMs > 0)
+            QVERIFY2(shown.size() <= kDurationMs / stepMs + 3,
+                     qPrintable(QString::number(shown.size())));
     }
 
     // Animations of different kinds that play together, with odd delays and lengths, show
@@ -364,12 +366,12 @@ private slots:
         pulse.setDuration(7 * stepMs + 13);
         connect(&pulse, &QVariantAnimation::valueChanged, this,
                 [&pulseBeats, stepMs] { pulseBeats << FrameBeat::now(stepMs); });
-        auto* entrance = qobject_cast<QAnimationGroup*>(EntranceEffect::animate(
-            &part, Entrance::rise(), stepMs / 3, 4 * stepMs + 29, &host, QEasingCurve::OutCubic,
-            stepMs));
+        auto* entrance = qobject_cast<QAnimationGroup*>(
+            EntranceEffect::animate(&part, Entrance::rise(), stepMs / 3, 4 * stepMs + 29, &host,
+                                    QEasingCurve::OutCubic, stepMs));
         QVERIFY(entrance);
-        auto* play = qobject_cast<QVariantAnimation*>(
-            entrance->animationAt(entrance->animationCount() - 1));
+        auto* play =
+            qobject_cast<QVariantAnimation*>(entrance->animationAt(entrance->animationCount() - 1));
         QVERIFY(play);
         // A value shown again (the end, once the rest of the way no longer shows) draws
         // nothing new.
@@ -416,7 +418,8 @@ private slots:
         QTest::addColumn<qreal>("progress");
         QTest::addColumn<bool>("settled");
         QTest::newRow("rising, a pixel left") << Entrance::rise(100) << 0.99 << false;
-        QTest::newRow("rising, half its last fade step left") << Entrance::rise(100) << 0.995 << false;
+        QTest::newRow("rising, half its last fade step left")
+            << Entrance::rise(100) << 0.995 << false;
         QTest::newRow("rising, nothing that shows") << Entrance::rise(100) << 0.997 << true;
         QTest::newRow("dropping, nothing that shows") << Entrance::drop(100) << 0.997 << true;
         QTest::newRow("fading only") << Entrance::fade() << 0.99 << false;
@@ -439,9 +442,9 @@ private slots:
         QWidget host;
         auto* part = new QWidget(&host);
         part->hide();
-        QAbstractAnimation* entrance = EntranceEffect::animate(
-            part, Entrance::rise(100), 0, 60000, &host, QEasingCurve::OutCubic,
-            FrameBeat::tabOpeningStepMs);
+        QAbstractAnimation* entrance =
+            EntranceEffect::animate(part, Entrance::rise(100), 0, 60000, &host,
+                                    QEasingCurve::OutCubic, FrameBeat::tabOpeningStepMs);
         QSignalSpy finished(entrance, &QAbstractAnimation::finished);
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
         QVERIFY(finished.wait(30000));

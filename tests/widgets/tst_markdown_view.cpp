@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QImage>
@@ -9,9 +13,6 @@
 #include <QtTest>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/config/zoda_theme.h"
 #include "app/widgets/markdown_view.h"
@@ -81,10 +82,12 @@ private slots:
         // A relative name would be looked up beside the program's working folder.
         QVERIFY(QDir::setCurrent(dir_.path()));
         QVERIFY(server_.listen());
-        server_.route("/small.png", HttpResponse::text(pngBytes(Qt::blue, QSize(64, 32)), "image/png"));
+        server_.route("/small.png",
+                      HttpResponse::text(pngBytes(Qt::blue, QSize(64, 32)), "image/png"));
         // It says it has 50 MB; the client must stop at that.
         HttpResponse huge = HttpResponse::text(QByteArray(64 * 1024, 'x'), "image/png");
-        huge.headers << qMakePair(QByteArray("Content-Length"), QByteArray::number(50 * 1024 * 1024));
+        huge.headers << qMakePair(QByteArray("Content-Length"),
+                                  QByteArray::number(50 * 1024 * 1024));
         server_.route("/huge.png", huge);
         server_.route("/missing.png", HttpResponse::withStatus(404));
     }
@@ -99,20 +102,22 @@ private slots:
         QTest::newRow("FIFO path") << u"![pipe](%1)"_qs.arg(fifo_) << u"pipe"_qs;
         QTest::newRow("FIFO file URL") << u"![pipe](file://%1)"_qs.arg(fifo_) << u"pipe"_qs;
         QTest::newRow("/dev/zero") << u"![zero](/dev/zero)"_qs << u"zero"_qs;
-        QTest::newRow("qrc") << u"![res](qrc:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs
-                             << u"res"_qs;
-        QTest::newRow("Qt resource path") << u"![res](:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs
-                                          << u"res"_qs;
+        QTest::newRow("qrc")
+            << u"![res](qrc:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs << u"res"_qs;
+        QTest::newRow("Qt resource path")
+            << u"![res](:/qt-project.org/styles/commonstyle/images/file-16.png)"_qs << u"res"_qs;
         QTest::newRow("data URL") << u"![inline](data:image/png;base64,%1)"_qs.arg(
-                                         QString::fromLatin1(pngBytes(Qt::green, QSize(8, 8)).toBase64()))
+                                         QString::fromLatin1(
+                                             pngBytes(Qt::green, QSize(8, 8)).toBase64()))
                                   << u"inline"_qs;
         // Qt's HTML reader keeps no alt text: the words around the image show.
-        QTest::newRow("HTML image") << u"before <img src=\"file://%1\" alt=\"tag\"/> after"_qs.arg(secret_)
-                                    << u"after"_qs;
+        QTest::newRow("HTML image")
+            << u"before <img src=\"file://%1\" alt=\"tag\"/> after"_qs.arg(secret_) << u"after"_qs;
         QTest::newRow("HTML on /dev/zero") << u"<img src=\"/dev/zero\"/> zero"_qs << u"zero"_qs;
-        QTest::newRow("http 50 MB") << u"![big](%1)"_qs.arg(server_.url(u"/huge.png"_qs).toString())
-                                    << u"big"_qs;
-        QTest::newRow("http 404") << u"![gone](%1)"_qs.arg(server_.url(u"/missing.png"_qs).toString())
+        QTest::newRow("http 50 MB")
+            << u"![big](%1)"_qs.arg(server_.url(u"/huge.png"_qs).toString()) << u"big"_qs;
+        QTest::newRow("http 404") << u"![gone](%1)"_qs.arg(
+                                         server_.url(u"/missing.png"_qs).toString())
                                   << u"gone"_qs;
     }
     void hostileImages() {
@@ -139,8 +144,11 @@ private slots:
         view.show();
         QVERIFY(waitImages(view));
         QCOMPARE(imageNames(view), QStringList{url.toString()});
-        const QImage drawn =
-            view.parts().first()->document()->resource(QTextDocument::ImageResource, url).value<QImage>();
+        const QImage drawn = view.parts()
+                                 .first()
+                                 ->document()
+                                 ->resource(QTextDocument::ImageResource, url)
+                                 .value<QImage>();
         QCOMPARE(drawn.size(), QSize(64, 32));
     }
 
@@ -160,7 +168,9 @@ private slots:
             QCOMPARE(imageNames(view).size(), urls.size());
             QTextDocument* doc = view.parts().first()->document();
             for (const QString& url : std::as_const(urls))
-                QCOMPARE(doc->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(), QSize(64, 32));
+                QCOMPARE(
+                    doc->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>().size(),
+                    QSize(64, 32));
         }
     }
 
@@ -209,33 +219,32 @@ private slots:
         QTest::newRow("br in a table cell")
             << u"| a | b |\n|---|---|\n| x<br>y | z |\n| last | row |\n\nEND"_qs
             << QStringList{u"y"_qs, u"z"_qs, u"row"_qs, u"END"_qs};
-        QTest::newRow("self-closed br") << u"one<br/>two<br />three END"_qs
-                                        << QStringList{u"one\ntwo\nthree END"_qs};
-        QTest::newRow("img in a list")
-            << u"- one <img src=\"x.png\"> two\n- three\n\nEND"_qs
-            << QStringList{u"two"_qs, u"three"_qs, u"END"_qs};
-        QTest::newRow("wbr in a heading") << u"# Long<wbr>word\n\nEND"_qs
-                                          << QStringList{u"Longword"_qs, u"END"_qs};
-        QTest::newRow("hr inline") << u"above<hr>below\n\nEND"_qs
-                                   << QStringList{u"above\nbelow"_qs, u"END"_qs};
+        QTest::newRow("self-closed br")
+            << u"one<br/>two<br />three END"_qs << QStringList{u"one\ntwo\nthree END"_qs};
+        QTest::newRow("img in a list") << u"- one <img src=\"x.png\"> two\n- three\n\nEND"_qs
+                                       << QStringList{u"two"_qs, u"three"_qs, u"END"_qs};
+        QTest::newRow("wbr in a heading")
+            << u"# Long<wbr>word\n\nEND"_qs << QStringList{u"Longword"_qs, u"END"_qs};
+        QTest::newRow("hr inline")
+            << u"above<hr>below\n\nEND"_qs << QStringList{u"above\nbelow"_qs, u"END"_qs};
         QTest::newRow("unclosed b") << u"<b>never closed\n\nmore\n\nEND"_qs
                                     << QStringList{u"never closed"_qs, u"more"_qs, u"END"_qs};
-        QTest::newRow("closing without opening") << u"text</b> more\n\nEND"_qs
-                                                 << QStringList{u"text more"_qs, u"END"_qs};
-        QTest::newRow("unclosed div block") << u"<div>\n\ninside\n\nEND"_qs
-                                            << QStringList{u"inside"_qs, u"END"_qs};
-        QTest::newRow("comment holding a tag") << u"a <!-- <b> --> b\n\nEND"_qs
-                                               << QStringList{u"a  b"_qs, u"END"_qs};
-        QTest::newRow("crossed pairs") << u"<b><i>x</b></i> y\n\nEND"_qs
-                                       << QStringList{u"x y"_qs, u"END"_qs};
+        QTest::newRow("closing without opening")
+            << u"text</b> more\n\nEND"_qs << QStringList{u"text more"_qs, u"END"_qs};
+        QTest::newRow("unclosed div block")
+            << u"<div>\n\ninside\n\nEND"_qs << QStringList{u"inside"_qs, u"END"_qs};
+        QTest::newRow("comment holding a tag")
+            << u"a <!-- <b> --> b\n\nEND"_qs << QStringList{u"a  b"_qs, u"END"_qs};
+        QTest::newRow("crossed pairs")
+            << u"<b><i>x</b></i> y\n\nEND"_qs << QStringList{u"x y"_qs, u"END"_qs};
         QTest::newRow("script") << u"<script>alert(1)</script> after\n\nEND"_qs
                                 << QStringList{u"after"_qs, u"END"_qs};
-        QTest::newRow("code span keeps the tag") << u"Use `<br>` here\n\nEND"_qs
-                                                 << QStringList{u"<br>"_qs, u"END"_qs};
+        QTest::newRow("code span keeps the tag")
+            << u"Use `<br>` here\n\nEND"_qs << QStringList{u"<br>"_qs, u"END"_qs};
         QTest::newRow("code block keeps the tag") << u"```html\n<br><img src=x>\n```\n\nEND"_qs
                                                   << QStringList{u"<br><img src=x>"_qs, u"END"_qs};
-        QTest::newRow("pairs keep what follows") << u"<b>bold</b> and <i>it</i>\n\nEND"_qs
-                                                 << QStringList{u"bold and it"_qs, u"END"_qs};
+        QTest::newRow("pairs keep what follows")
+            << u"<b>bold</b> and <i>it</i>\n\nEND"_qs << QStringList{u"bold and it"_qs, u"END"_qs};
     }
     void everyWordOfAnAnswer() {
         QFETCH(QString, markdown);
@@ -252,8 +261,9 @@ private slots:
 
     // A known pair formats what it holds; a link by a tag is a link only to the web.
     void htmlPairsFormat() {
-        MarkdownView view(u"<b>bold</b> <em>slanted</em> <a href=\"https://example.test/\">web</a> "
-                          u"<a href=\"file:///etc/passwd\">local</a>"_qs);
+        MarkdownView view(
+            u"<b>bold</b> <em>slanted</em> <a href=\"https://example.test/\">web</a> "
+            u"<a href=\"file:///etc/passwd\">local</a>"_qs);
         QTextDocument* doc = view.parts().first()->document();
         QHash<QString, QTextCharFormat> formats;
         for (auto it = doc->begin().begin(); !it.atEnd(); ++it)
@@ -267,8 +277,9 @@ private slots:
     // Paragraphs, lists and headings stand apart; the cells of a table's first row line up; code
     // stands on a band a reader tells from the bubble.
     void blocksStandApart() {
-        MarkdownView view(u"# Heading\n\nA paragraph.\n\n- one\n- two\n\n| first | second |\n|---|---|\n"
-                          u"| 1 | 2 |\n\nAfter the table.\n\n```\ncode\n```\n\nEnd."_qs);
+        MarkdownView view(
+            u"# Heading\n\nA paragraph.\n\n- one\n- two\n\n| first | second |\n|---|---|\n"
+            u"| 1 | 2 |\n\nAfter the table.\n\n```\ncode\n```\n\nEnd."_qs);
         view.resize(600, view.heightForWidth(600));
         view.show();
         QTextDocument* doc = view.parts().first()->document();
@@ -279,7 +290,8 @@ private slots:
             at.insert(block.text(), layout->blockBoundingRect(block));
             formats.insert(block.text(), block.blockFormat());
         }
-        for (const QString& text : {u"Heading"_qs, u"A paragraph."_qs, u"two"_qs, u"After the table."_qs})
+        for (const QString& text :
+             {u"Heading"_qs, u"A paragraph."_qs, u"two"_qs, u"After the table."_qs})
             QVERIFY2(formats.value(text).bottomMargin() > 0, qPrintable(text));
         QVERIFY(at.value(u"A paragraph."_qs).top() > at.value(u"Heading"_qs).bottom());
         QCOMPARE(at.value(u"first"_qs).top(), at.value(u"second"_qs).top());
@@ -289,10 +301,12 @@ private slots:
             const auto channel = [](double v) {
                 return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
             };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
         };
         const QColor band = formats.value(u"code"_qs).background().color();
-        const double contrast = (luminance(band) + 0.05) / (luminance(ZODATheme::firstSurface) + 0.05);
+        const double contrast =
+            (luminance(band) + 0.05) / (luminance(ZODATheme::firstSurface) + 0.05);
         QVERIFY2(contrast >= 1.5, qPrintable(QString::number(contrast)));
     }
 
@@ -311,7 +325,8 @@ private slots:
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<int>("minPieces");
         QString paragraphs;
-        for (int i = 0; i < 200; ++i) paragraphs += u"Paragraph %1 with some words in it.\n\n"_qs.arg(i);
+        for (int i = 0; i < 200; ++i)
+            paragraphs += u"Paragraph %1 with some words in it.\n\n"_qs.arg(i);
         QString code = u"```cpp\n"_qs;
         for (int i = 0; i < 400; ++i) code += u"int v%1 = %1;\n"_qs.arg(i);
         code += u"```\n"_qs;
@@ -342,7 +357,8 @@ private slots:
         QString markdown;
         int i = 0;
         while (markdown.size() < 300 * 1024)
-            markdown += u"## Part %1\n\nSome **bold** words and `code` in a paragraph %1.\n\n"_qs.arg(i++);
+            markdown +=
+                u"## Part %1\n\nSome **bold** words and `code` in a paragraph %1.\n\n"_qs.arg(i++);
         MarkdownView view(markdown);
         view.resize(600, 400);
         QVERIFY(!view.isRendered());

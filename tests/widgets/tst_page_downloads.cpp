@@ -100,7 +100,10 @@ private:
 
     // Two sites on this machine (the engine maps their names to 127.0.0.1).
     static QString on(const test::LocalHttpServer& server, const char* host, const QString& path) {
-        return QStringLiteral("http://%1:%2%3").arg(QLatin1String(host)).arg(server.port()).arg(path);
+        return QStringLiteral("http://%1:%2%3")
+            .arg(QLatin1String(host))
+            .arg(server.port())
+            .arg(path);
     }
     QString a(const QString& path) const { return on(siteA_, "site-a.test", path); }
     QString b(const QString& path) const { return on(siteB_, "site-b.test", path); }
@@ -161,11 +164,13 @@ private slots:
                      page("burst",
                           "<a id=more href='/more' style='display:block;width:100vw;"
                           "height:100vh'>more</a><script>let i = 0; (function next() {"
-                          " if (i == " + QByteArray::number(kBurst) + ") { document.title = 'done';"
-                          " return; }"
-                          " const a = document.createElement('a'); a.href = '/burst/' + i;"
-                          " a.download = 'f' + i + '.txt'; document.body.appendChild(a);"
-                          " a.click(); ++i; setTimeout(next, 20); })();</script>"));
+                          " if (i == " +
+                              QByteArray::number(kBurst) +
+                              ") { document.title = 'done';"
+                              " return; }"
+                              " const a = document.createElement('a'); a.href = '/burst/' + i;"
+                              " a.download = 'f' + i + '.txt'; document.body.appendChild(a);"
+                              " a.click(); ++i; setTimeout(next, 20); })();</script>"));
         BrowserProvider* browser = scope_->initialized();
         auto shown = showTab(browser, a("/burst"));
         QVERIFY(shown->controller());
@@ -175,8 +180,8 @@ private slots:
                 [this] { ++asked_; });
         QSignalSpy refused(shown->controller(), &plugins::WebViewController::downloadRefused);
         QVERIFY(waitUntil([&] { return shown->controller()->getTitle() == u"done"; }, 30000));
-        QVERIFY(waitUntil([&] { return completed(a("/burst/0")).has_value() && refused.size() > 0; },
-                          30000));
+        QVERIFY(waitUntil(
+            [&] { return completed(a("/burst/0")).has_value() && refused.size() > 0; }, 30000));
         QCOMPARE(savedFiles(), QStringList{"f0.txt"});
         QCOMPARE(downloadsOfThisTest(), 1);
         // The file the page got was fetched once, by the engine.
@@ -191,8 +196,10 @@ private slots:
         QVERIFY(waitUntil([&] { return completed(a("/more")).has_value(); }, 30000));
         // By now the engine has asked for every file of the burst that it started.
         int fetched = 0;
-        for (int i = 0; i < kBurst; ++i) fetched += siteA_.requestCount("/burst/" + QByteArray::number(i));
-        qInfo() << "the engine fetched" << fetched << "files of the burst and asked for" << asked_ - 1;
+        for (int i = 0; i < kBurst; ++i)
+            fetched += siteA_.requestCount("/burst/" + QByteArray::number(i));
+        qInfo() << "the engine fetched" << fetched << "files of the burst and asked for"
+                << asked_ - 1;
         QVERIFY(asked_ > 2);
         QCOMPARE(savedFiles(), (QStringList{"f0.txt", "more.txt"}));
         QCOMPARE(downloadsOfThisTest(), 2);
@@ -222,7 +229,8 @@ private slots:
         HttpResponse login = page("signed in", "<p>in</p>");
         login.headers << qMakePair(QByteArray("Set-Cookie"),
                                    QByteArray("strict=1; Path=/; SameSite=Strict"))
-                      << qMakePair(QByteArray("Set-Cookie"), QByteArray("lax=1; Path=/; SameSite=Lax"));
+                      << qMakePair(QByteArray("Set-Cookie"),
+                                   QByteArray("lax=1; Path=/; SameSite=Lax"));
         siteB_.route("/login", login);
         siteB_.route("/report", attachment("the report", "attachment; filename=report.txt"));
         const QByteArray report = b("/report").toUtf8();
@@ -260,8 +268,8 @@ private slots:
         QTest::newRow("blanks before the real extension")
             << "photo.jpg" + QByteArray(50, ' ') + ".desktop" << QByteArray("attachment")
             << "photo.jpg .desktop";
-        QTest::newRow("a shell's start-up file") << QByteArray(".bashrc") << QByteArray("attachment")
-                                                 << "bashrc";
+        QTest::newRow("a shell's start-up file")
+            << QByteArray(".bashrc") << QByteArray("attachment") << "bashrc";
         QTest::newRow("trailing dots from the server")
             << QByteArray() << QByteArray("attachment; filename=\"notes.txt...\"") << "notes.txt";
     }
@@ -282,8 +290,8 @@ private slots:
 int main(int argc, char** argv) {
     zoda::test::isolateEnvironment();
     // Two sites, both served on this machine.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --host-resolver-rules=\"MAP *.test 127.0.0.1\"");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") +
+                                              " --host-resolver-rules=\"MAP *.test 127.0.0.1\"");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

@@ -249,14 +249,14 @@ private slots:
             << exam << false << false << -1 << true << ""
             << "" << false;
         // Only the exam site itself: scheme, host and port as the setting names them.
-        for (const QString& other :
-             {"http://other.test/x/" + kExamHost + "/exammode/exam/1",
-              "https://other.test/?u=" + kExamHost + "/exammode/exam/1",
-              "https://" + kExamHost + ".evil.test/exammode/exam/1",
-              "http://" + kExamHost + "/exammode/exam/1",
-              "https://" + kExamHost + ":8443/exammode/exam/1"}) {
+        for (const QString& other : {"http://other.test/x/" + kExamHost + "/exammode/exam/1",
+                                     "https://other.test/?u=" + kExamHost + "/exammode/exam/1",
+                                     "https://" + kExamHost + ".evil.test/exammode/exam/1",
+                                     "http://" + kExamHost + "/exammode/exam/1",
+                                     "https://" + kExamHost + ":8443/exammode/exam/1"}) {
             QTest::newRow(qPrintable("not the exam site: " + other))
-                << other << true << false << -1 << true << "" << "" << false;
+                << other << true << false << -1 << true << ""
+                << "" << false;
         }
         QTest::newRow("exam host in another case")
             << "https://EXAM.example.test/exammode/exam/1" << true << false << -1 << false

@@ -93,7 +93,8 @@ private slots:
         QTest::newRow("user-info never shown") << "http://trusted.example@attacker.test/"
                                                << "attacker.test/" << false;
         QTest::newRow("user and password never shown")
-            << "https://user:secret@www.example.com:8443/a" << "example.com:8443/a" << true;
+            << "https://user:secret@www.example.com:8443/a"
+            << "example.com:8443/a" << true;
     }
 
     // International names: Unicode when the label is one script's and reads as itself; the
@@ -107,18 +108,20 @@ private slots:
                                                   << "xn--80ak6aa92e.com/";
         QTest::newRow("Cyrillic look-alikes mixed with Latin") << "https://xn--l-7sba.com/"
                                                                << "xn--l-7sba.com/";
-        QTest::newRow("Greek omicrons") << "https://xn--0xaa.com/" << "xn--0xaa.com/";
+        QTest::newRow("Greek omicrons") << "https://xn--0xaa.com/"
+                                        << "xn--0xaa.com/";
         QTest::newRow("Latin small capital") << "https://xn--ggle-q33a.com/"
                                              << "xn--ggle-q33a.com/";
-        QTest::newRow("a symbol for a slash") << "https://xn--ab-c6t.com/" << "xn--ab-c6t.com/";
+        QTest::newRow("a symbol for a slash") << "https://xn--ab-c6t.com/"
+                                              << "xn--ab-c6t.com/";
         QTest::newRow("German umlaut") << "https://xn--bcher-kva.de/b" << u"bücher.de/b"_qs;
         QTest::newRow("Japanese") << "https://xn--wgv71a119e.jp/" << u"日本語.jp/"_qs;
         QTest::newRow("Cyrillic word under a Cyrillic domain")
             << "https://xn--e1afmkfd.xn--p1ai/" << u"пример.рф/"_qs;
-        QTest::newRow("Cyrillic word that reads as itself") << "https://xn--e1afmkfd.com/"
-                                                            << u"пример.com/"_qs;
-        QTest::newRow("look-alike given in Unicode") << u"https://аpple.com/"_qs
-                                                     << "xn--pple-43d.com/";
+        QTest::newRow("Cyrillic word that reads as itself")
+            << "https://xn--e1afmkfd.com/" << u"пример.com/"_qs;
+        QTest::newRow("look-alike given in Unicode")
+            << u"https://аpple.com/"_qs << "xn--pple-43d.com/";
     }
     void internationalHosts() {
         QFETCH(QString, url);

@@ -1,4 +1,3 @@
-#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +9,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "app/config/zoda_theme.h"
 #include "app/platform/app_scope.h"
@@ -133,30 +133,33 @@ private slots:
         qputenv("ZODA_EXAM_TOKEN", kToken.toUtf8());
         server_.route("/one", page("One"));
         // Reloads itself, four times a second, with no one's click.
-        server_.route("/reloading",
-                      page("Reloading", "<script>setTimeout(function () {"
-                                        " location.replace('/reloading?' + Date.now()); }, 250);"
-                                        "</script>"));
+        server_.route("/reloading", page("Reloading",
+                                         "<script>setTimeout(function () {"
+                                         " location.replace('/reloading?' + Date.now()); }, 250);"
+                                         "</script>"));
         server_.route("/two", page("Two"));
         // Sends itself on by script at once, without a click: where it lands is a visit.
-        server_.route("/onward", page("Onward", "<script>onload = function () { setTimeout("
-                                                "function () { location.replace('/two'); }, 200);"
-                                                " };</script>"));
+        server_.route("/onward", page("Onward",
+                                      "<script>onload = function () { setTimeout("
+                                      "function () { location.replace('/two'); }, 200);"
+                                      " };</script>"));
         // Frames added one after another without a click: four plain ones, a blocklisted
         // embed and the exam page.
-        server_.route("/frames",
-                      page("Frames",
-                           "<script>var n = 0; var t = setInterval(function () {"
-                           " var f = document.createElement('iframe');"
-                           " f.src = n < 4 ? '/inner?' + n : (n == 4 ? '/embed/x' : '/exammode/exam/1');"
-                           " document.body.appendChild(f);"
-                           " if (++n == 6) { clearInterval(t); window.framesDone = true; } }, 30);"
-                           "</script>"));
+        server_.route(
+            "/frames",
+            page("Frames",
+                 "<script>var n = 0; var t = setInterval(function () {"
+                 " var f = document.createElement('iframe');"
+                 " f.src = n < 4 ? '/inner?' + n : (n == 4 ? '/embed/x' : '/exammode/exam/1');"
+                 " document.body.appendChild(f);"
+                 " if (++n == 6) { clearInterval(t); window.framesDone = true; } }, 30);"
+                 "</script>"));
         server_.route("/click-frame",
-                      page("Click", "<div style='width:100vw;height:100vh' onclick=\""
-                                    "var f = document.createElement('iframe');"
-                                    " f.src = '/exammode/exam/1'; document.body.appendChild(f)\">"
-                                    "click anywhere</div>"));
+                      page("Click",
+                           "<div style='width:100vw;height:100vh' onclick=\""
+                           "var f = document.createElement('iframe');"
+                           " f.src = '/exammode/exam/1'; document.body.appendChild(f)\">"
+                           "click anywhere</div>"));
         server_.route("/inner", page("Inner"));
         server_.route("/popup-link", page("Links",
                                           "<a href='/popup' target='_blank' style='display:block;"
@@ -391,7 +394,8 @@ private slots:
         QVERIFY(waitUntil([&] { return other.requestCount("/pixel") > 0; }));
         QVERIFY(browser->isExamMode());
         const test::HttpRequest pixel = lastRequest(other, "/pixel");
-        QVERIFY2(!pixel.header("Referer").contains("zoda_token"), pixel.header("Referer").constData());
+        QVERIFY2(!pixel.header("Referer").contains("zoda_token"),
+                 pixel.header("Referer").constData());
         QVERIFY(!pixel.header("Referer").contains(kToken.toUtf8()));
         test::await(browser->exitExamMode());
     }
@@ -500,15 +504,19 @@ private slots:
         const int examBefore = server_.requestCount("/exammode/exam/1");
         auto shown = showStack(forTab(tab));
         QVERIFY(shown->waitForLoadStops(1));
-        QVERIFY(waitUntil([&] {
-            return test::await(shown->controller()->evaluateJavascript(
-                                   QStringLiteral("window.framesDone === true")))
-                .toBool();
-        }, 20000));
-        QVERIFY(waitUntil([&] {
-            return server_.requestCount("/inner") >= 4 &&
-                   server_.requestCount("/exammode/exam/1") > examBefore;
-        }, 20000));
+        QVERIFY(waitUntil(
+            [&] {
+                return test::await(shown->controller()->evaluateJavascript(
+                                       QStringLiteral("window.framesDone === true")))
+                    .toBool();
+            },
+            20000));
+        QVERIFY(waitUntil(
+            [&] {
+                return server_.requestCount("/inner") >= 4 &&
+                       server_.requestCount("/exammode/exam/1") > examBefore;
+            },
+            20000));
         QCOMPARE(browser->tabs().size(), tabsBefore);
         QCOMPARE(browser->currentTab()->id, tab.id);
         QCOMPARE(server_.requestCount("/embed/x"), 0);
@@ -631,7 +639,8 @@ private slots:
         QSet<QString> earlier;
         for (const DownloadItem& each : downloads->downloads()) earlier.insert(each.id);
         // A link of the page: a typed address would carry no Referer.
-        test::await(shown->controller()->evaluateJavascript(QStringLiteral("location.href = '/file'")));
+        test::await(
+            shown->controller()->evaluateJavascript(QStringLiteral("location.href = '/file'")));
         // Found by its address: an earlier case's download may carry the same start time.
         const QString fileUrl = server_.url("/file").toString();
         auto fileItem = [&]() -> std::optional<DownloadItem> {
@@ -649,8 +658,8 @@ private slots:
             30000));
         const DownloadItem item = *fileItem();
         // Under its own name, or beside an earlier case's file of that name.
-        QVERIFY2(item.filename == u"report.pdf"_qs ||
-                     (item.filename.startsWith(u"report ("_qs) && item.filename.endsWith(u").pdf"_qs)),
+        QVERIFY2(item.filename == u"report.pdf"_qs || (item.filename.startsWith(u"report ("_qs) &&
+                                                       item.filename.endsWith(u").pdf"_qs)),
                  qPrintable(item.filename));
         QFile file(item.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -659,7 +668,8 @@ private slots:
         QVERIFY2(fetched.header("Cookie").contains("session=s3cret"),
                  fetched.header("Cookie").constData());
         QCOMPARE(fetched.header("Referer"), server_.url("/account").toEncoded());
-        QCOMPARE(fetched.header("User-Agent"), lastRequest(server_, "/account").header("User-Agent"));
+        QCOMPARE(fetched.header("User-Agent"),
+                 lastRequest(server_, "/account").header("User-Agent"));
         // The page stays where it was.
         QCOMPARE(tabById(browser, tab.id)->url, server_.url("/account").toString());
         QVERIFY(waitForVisits(1));
@@ -672,14 +682,22 @@ private slots:
         QTest::addColumn<QString>("start");  // the page the tab shows first; empty: a blank tab
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("byLink");
-        QTest::newRow("blank tab, typed attachment") << "" << "/file" << false;
-        QTest::newRow("blank tab, typed archive") << "" << "/archive" << false;
-        QTest::newRow("blank tab, typed redirect") << "" << "/get-file" << false;
-        QTest::newRow("page, typed attachment") << "/files" << "/file" << false;
-        QTest::newRow("page, typed archive") << "/files" << "/archive" << false;
-        QTest::newRow("page, linked attachment") << "/files" << "/file" << true;
-        QTest::newRow("page, linked archive") << "/files" << "/archive" << true;
-        QTest::newRow("page, linked redirect") << "/files" << "/get-file" << true;
+        QTest::newRow("blank tab, typed attachment") << ""
+                                                     << "/file" << false;
+        QTest::newRow("blank tab, typed archive") << ""
+                                                  << "/archive" << false;
+        QTest::newRow("blank tab, typed redirect") << ""
+                                                   << "/get-file" << false;
+        QTest::newRow("page, typed attachment") << "/files"
+                                                << "/file" << false;
+        QTest::newRow("page, typed archive") << "/files"
+                                             << "/archive" << false;
+        QTest::newRow("page, linked attachment") << "/files"
+                                                 << "/file" << true;
+        QTest::newRow("page, linked archive") << "/files"
+                                              << "/archive" << true;
+        QTest::newRow("page, linked redirect") << "/files"
+                                               << "/get-file" << true;
     }
     void navigationToAFileLeavesTheTab() {
         QFETCH(QString, start);
@@ -690,9 +708,7 @@ private slots:
         const QString tabId = browser->currentTab()->id;
         std::unique_ptr<ShownStack> shown;
         // A blank tab gets its view from the screen once it has an address.
-        auto showTheTab = [&] {
-            shown = showStack(forTab(*tabById(browser, tabId)));
-        };
+        auto showTheTab = [&] { shown = showStack(forTab(*tabById(browser, tabId))); };
         QStringList visited;
         if (!start.isEmpty()) {
             test::await(browser->navigateTo(server_.url(start).toString()));
@@ -751,7 +767,8 @@ private slots:
         SharedPreferences* prefs = test::await(SharedPreferences::getInstance());
         QString session;
         for (const QString& key : prefs->getKeys())
-            if (key.startsWith(u"browser_session_")) session += prefs->getString(key).value_or(QString());
+            if (key.startsWith(u"browser_session_"))
+                session += prefs->getString(key).value_or(QString());
         QVERIFY(session.contains(u"\"tabs\""_qs));
         for (const QString& address : {server_.url(file).toString(), fetched})
             QVERIFY2(!session.contains(u'"' + address + u'"'), qPrintable(session));
@@ -791,8 +808,9 @@ private slots:
             while (QTcpSocket* socket = plain.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     socket->readAll();
-                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
-                                  "Connection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                        "Connection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -856,8 +874,7 @@ private slots:
 private:
     QList<QVariantMap> speedDialUrls(const QString& userId) {
         QList<QVariantMap> rows;
-        for (const sql::Row& row : test::await(scope_->database.getSpeedDial(userId)))
-            rows << row;
+        for (const sql::Row& row : test::await(scope_->database.getSpeedDial(userId))) rows << row;
         return rows;
     }
 

@@ -47,7 +47,9 @@ struct Window : test::ShownPage {
         OverlayRoute* top = route();
         return top && !top->isClosing() ? qobject_cast<WelcomeDialog*>(top->content()) : nullptr;
     }
-    bool waitForDialog() const { return waitUntil([&] { return dialog() && route()->isOpen(); }); }
+    bool waitForDialog() const {
+        return waitUntil([&] { return dialog() && route()->isOpen(); });
+    }
 };
 
 std::optional<bool> storedSeen(const QString& userId) {
