@@ -16,6 +16,8 @@ PACKAGES=(
   libxcb1-dev
   xvfb openbox xdotool x11-utils imagemagick
   clang-14 libclang-rt-14-dev
+  # The layout every C++ file keeps (scripts/check-format.sh).
+  clang-format-14
   # A real Chromium extension package (files only) that the extension tests install.
   webext-ublock-origin-chromium
   # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.

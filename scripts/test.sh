@@ -4,6 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZODA_BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
+# Every C++ file as .clang-format lays it out.
+bash "$root/scripts/check-format.sh"
 bash "$root/scripts/build.sh"
 # The fuzz targets, each for a bounded number of inputs.
 bash "$root/scripts/fuzz.sh"
