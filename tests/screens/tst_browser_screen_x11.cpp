@@ -270,12 +270,18 @@ private slots:
         if (!onPage && plugins::WindowComposition::watching())
             QVERIFY(
                 waitUntil([&] { return !plugins::WindowComposition::composes(&shown_->root); }));
+        // Still for longer than the slowest redraw beat (the progress line's fade after the load
+        // is drawn at most every 250 ms), so no frame of it is taken for the page's picture.
         QImage before;
+        QElapsedTimer unchanged;
         QVERIFY(test::pollScreen([&] {
             const QImage now = test::screenImage(area);
-            const bool still = !before.isNull() && test::differing(now, before) == 0;
-            before = now;
-            return still;
+            if (before.isNull() || test::differing(now, before) != 0) {
+                before = now;
+                unchanged.start();
+                return false;
+            }
+            return unchanged.elapsed() >= 1000;
         }));
 
         QVERIFY(test::minimiseAndRestore(&shown_->root));
