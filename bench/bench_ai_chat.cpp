@@ -32,6 +32,7 @@
 #include "app/widgets/markdown_view.h"
 #include "tests/support/root_navigator.h"
 #include "tests/support/stall_watch.h"
+#include "tests/support/stored_chat.h"
 
 using namespace zoda;
 using test::StallWatch;
@@ -62,15 +63,6 @@ QString twentyKilobyteAnswer() {
                     .arg(section);
     }
     return text;
-}
-
-QString storedContent(int i) {
-    if (i % 2 == 0)
-        return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
-    return QStringLiteral(
-               "## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
-               "- They eat berries and mice\n- They are active at night\n")
-        .arg(i);
 }
 
 // Runs the loop until the widget has been painted once more.
@@ -245,8 +237,8 @@ int main(int argc, char** argv) {
     DatabaseService database(home.filePath(QStringLiteral("zoda_browser.db")));
     const QString userId = AuthService::instance().currentUserIdOrAnonymous();
     for (int i = 0; i < kStored; ++i) {
-        QCoro::waitFor(
-            database.saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0, userId));
+        QCoro::waitFor(database.saveAiMessage(test::storedChatMessage(i), std::nullopt, false,
+                                              i % 2 == 0, userId));
     }
 
     QList<double> opens;

@@ -21,6 +21,7 @@
 #include "tests/support/scoped_browser.h"
 #include "tests/support/shown_chat.h"
 #include "tests/support/stall_watch.h"
+#include "tests/support/stored_chat.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_test_main.h"
 
@@ -33,15 +34,6 @@ using test::waitUntil;
 namespace {
 
 const QByteArray kChatPath = "/openai/v1/chat/completions";
-
-QString storedContent(int i) {
-    if (i % 2 == 0)
-        return QStringLiteral("Question %1: what does this page say about foxes?").arg(i);
-    return QStringLiteral(
-               "## Answer %1\n\nFoxes are **small omnivores**.\n\n- They live in dens\n"
-               "- They eat berries and mice\n- They are active at night\n")
-        .arg(i);
-}
 
 // Where widget stands in the chat's view, in the view's own coordinates.
 QRect inView(const AiAgentScreen& screen, const QWidget* widget) {
@@ -75,8 +67,8 @@ private:
     void store(int count) {
         for (int i = 0; i < count; ++i) {
             Clock::setNow(QDateTime::currentDateTime().addSecs(i - count));
-            test::await(database_->saveAiMessage(storedContent(i), std::nullopt, false, i % 2 == 0,
-                                                 userId()));
+            test::await(database_->saveAiMessage(test::storedChatMessage(i), std::nullopt, false,
+                                                 i % 2 == 0, userId()));
         }
         Clock::reset();
     }
