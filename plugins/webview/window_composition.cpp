@@ -42,12 +42,26 @@ bool showsTexture(const QWidget* widget) {
     return false;
 }
 
+// Every widget of window is drawn again in its next frame, whatever drew it. update() is not
+// enough: Qt then draws the window's own background alone and takes its opaque children as
+// they are, and the composition's image would keep its old picture of them. With updates held,
+// at the first frame after.
+void redrawWhole(QWidget* window) {
+    if (!window->updatesEnabled()) {
+        window->setProperty(kWhole, true);
+        return;
+    }
+    window->setProperty(kWhole, false);
+    QWidgetPrivate::get(window)->invalidateBackingStore(window->rect());
+}
+
 void composeAgain(QWidget* window) {
     QWidgetPrivate::get(window)->usesRhiFlush = true;
     window->setProperty(kPlain, false);
-    // What was copied plainly meanwhile never reached the composition's image of the window:
-    // the window's next frame is drawn whole.
-    window->setProperty(kWhole, true);
+    // What was copied plainly meanwhile never reached the composition's image of the window,
+    // which still holds the window as it was last composed (on a start without pages, the
+    // splash screen's first frames): the window is drawn whole before it is composed again.
+    redrawWhole(window);
 }
 
 }  // namespace
@@ -116,6 +130,11 @@ void WindowComposition::exposed(QObject* watched) {
     if (!handle || !handle->isExposed()) return;
     QWidget* window = QWidget::find(handle->winId());
     if (!window || !window->isWindow() || !window->property(kPlain).toBool()) return;
+    // Qt composes the window again as soon as any widget comes into it, and draws an expose at
+    // once, before the window's next frame: it would compose what it uncovers from the
+    // composition's old image, and leave that picture in the whole window. Settled first.
+    settle(window);
+    if (!window->property(kPlain).toBool()) return;
     // Qt 6.4 flushes an expose of a window it copies plainly from an image that no longer
     // holds the window (it shows black): what the expose uncovers, after a restore, a resize or
     // another window going, is painted again first.
@@ -124,10 +143,7 @@ void WindowComposition::exposed(QObject* watched) {
 
 void WindowComposition::settle(QWidget* window) {
     QWidgetPrivate* d = QWidgetPrivate::get(window);
-    if (window->property(kWhole).toBool() && window->updatesEnabled()) {
-        window->setProperty(kWhole, false);
-        window->update();
-    }
+    if (window->property(kWhole).toBool()) redrawWhole(window);
     const bool plain = window->property(kPlain).toBool();
     // Qt composes the window again on its own when a view or a child window comes into it.
     if (!window->property(kReview).toBool() && !(d->usesRhiFlush && plain)) return;
@@ -135,9 +151,12 @@ void WindowComposition::settle(QWidget* window) {
     if (!d->usesRhiFlush) return;
     QWindow* handle = window->windowHandle();
     if (handle && handle->surfaceType() != QSurface::RasterSurface && !showsTexture(window)) {
-        // The window's image is whole: it is copied plainly from now on.
+        // The window's image is whole: it is copied plainly from now on, from a first frame
+        // that replaces the last composed picture whole. (Made plain again after Qt alone
+        // turned composition on, no frame was composed meanwhile.)
         d->usesRhiFlush = false;
         window->setProperty(kPlain, true);
+        if (!plain) redrawWhole(window);
     } else if (plain) {
         composeAgain(window);
     }

@@ -32,7 +32,8 @@ private:
     explicit WindowComposition(QObject* parent);
     // Before a frame of window: plain while no view of it shows, composed while one does.
     static void settle(QWidget* window);
-    // A window copied plainly is painted again where an expose uncovers it.
+    // A window copied plainly is settled (Qt may have composed it again since its last frame)
+    // and painted again where an expose uncovers it.
     static void exposed(QObject* watched);
 
     static QPointer<WindowComposition> instance_;

@@ -27,6 +27,13 @@ namespace {
 
 const QColor kPage(0x20, 0x60, 0xe0);
 
+// As the program sets it up (host/main.cpp): every window composed from its first frame, so
+// the composition holds a picture of the first screen before any page view comes in.
+const bool kComposedFromTheStart = [] {
+    qputenv("QT_WIDGETS_RHI", "1");
+    return true;
+}();
+
 QWidget* solid(const QColor& colour, QWidget* parent = nullptr) {
     auto* widget = new QWidget(parent);
     widget->setAutoFillBackground(true);
@@ -170,7 +177,77 @@ private slots:
         QVERIFY(shows(w.bar, Qt::darkGreen, QPoint(w.bar->width() - 4, 4)));
     }
 
+    // What the first screen left in the composition (here red) never shows again: not when a
+    // page view comes into sight while little else is drawn, nor when the window is copied
+    // plainly again after it. On a start without pages the composition kept the splash
+    // screen's first frame until a page view came in, and a view that came in small had the
+    // splash shown in place of the browser screen.
+    void nothingOfTheFirstScreenComesBack() {
+        QWidget top;
+        QWidget* first = nullptr;
+        QVERIFY(showFirstScreen(top, &first));
+
+        // The next screen, drawn while plain. A strip at the right is left to the window itself,
+        // as the browser screen's frame leaves some of its own background.
+        delete first;
+        QWidget* bar = solid(Qt::darkGreen, &top);
+        bar->setGeometry(0, 0, top.width() - 4, 40);
+        QWidget* area = solid(Qt::darkBlue, &top);
+        area->setGeometry(0, 40, top.width(), top.height() - 40);
+        bar->show();
+        area->show();
+        QVERIFY(shows(bar, Qt::darkGreen));
+        QVERIFY(shows(area, Qt::darkBlue));
+
+        // A page view comes into sight in a corner: composed, with the next screen whole.
+        plugins::CreatedWebView view = factory_->createView(
+            area, {}, plugins::WebViewRequest{server_.url(QStringLiteral("/page")), {}}, {});
+        view.widget->setGeometry(area->width() - 24, area->height() - 24, 24, 24);
+        view.widget->show();
+        QVERIFY(test::waitUntil([&] { return WindowComposition::composes(&top); }));
+        QVERIFY(shows(area, kPage, view.widget->geometry().center()));
+        QVERIFY(shows(bar, Qt::darkGreen));
+        QVERIFY(shows(area, Qt::darkBlue));
+
+        // Plain again once it goes: still the next screen.
+        delete view.widget;
+        QVERIFY(test::waitUntil([&] { return !WindowComposition::composes(&top); }));
+        QVERIFY(shows(bar, Qt::darkGreen));
+        QVERIFY(shows(area, Qt::darkBlue, QPoint(area->width() - 12, area->height() - 12)));
+    }
+
+    // Qt composes a window again whenever a widget comes into it (every window is composed
+    // from the start here); a part uncovered before the window is settled again is drawn with
+    // what the window shows now, not with what the composition last held.
+    void uncoveredWhileQtComposesAgain() {
+        QWidget top;
+        QWidget* first = nullptr;
+        QVERIFY(showFirstScreen(top, &first));
+        recolour(first, Qt::darkGreen);
+        QVERIFY(shows(first, Qt::darkGreen));
+
+        // A widget made while another window still covers this one.
+        const QRect over = top.geometry().adjusted(60, 60, -60, -60);
+        QVERIFY(test::layOver(over, [&] { new QWidget(first); }));
+        QVERIFY(shows(first, Qt::darkGreen, first->mapFromGlobal(over.center())));
+        QVERIFY(shows(first, Qt::darkGreen, QPoint(8, 8)));
+    }
+
 private:
+    // Shows top with a first screen all red, composed, then has the view made ahead for the
+    // first address wait hidden in it, after which top is copied plainly.
+    bool showFirstScreen(QWidget& top, QWidget** first) {
+        if (!kComposedFromTheStart) return false;
+        top.setGeometry(100, 100, 500, 360);
+        *first = solid(Qt::red, &top);
+        (*first)->setGeometry(top.rect());
+        top.show();
+        if (!shows(*first, Qt::red) || !WindowComposition::composes(&top)) return false;
+        factory_->prepareView(&top);
+        return test::waitUntil([&] { return factory_->hasPreparedView(); }, 20000) &&
+               test::waitUntil([&] { return !WindowComposition::composes(&top); });
+    }
+
     // Shows w with a page view in its page part, once the page is drawn.
     bool showPage(Window& w) {
         plugins::CreatedWebView view = factory_->createView(

@@ -68,8 +68,9 @@ inline bool minimiseAndRestore(QWidget* window) {
     return pollScreen([&] { return window->windowHandle()->isExposed(); });
 }
 
-// Lays a window of its own over place (global coordinates) until it shows, then takes it away.
-inline bool layOver(const QRect& place) {
+// Lays a window of its own over place (global coordinates) until it shows, then does
+// whileCovered and takes the window away.
+inline bool layOver(const QRect& place, const std::function<void()>& whileCovered = {}) {
     QWidget over;
     over.setAutoFillBackground(true);
     QPalette palette = over.palette();
@@ -77,7 +78,9 @@ inline bool layOver(const QRect& place) {
     over.setPalette(palette);
     over.setGeometry(place);
     over.show();
-    return shows(&over, Qt::magenta);
+    if (!shows(&over, Qt::magenta)) return false;
+    if (whileCovered) whileCovered();
+    return true;
 }
 
 }  // namespace zoda::test
