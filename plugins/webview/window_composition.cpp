@@ -145,7 +145,8 @@ void WindowComposition::settle(QWidget* window) {
     QWidgetPrivate* d = QWidgetPrivate::get(window);
     if (window->property(kWhole).toBool()) redrawWhole(window);
     const bool plain = window->property(kPlain).toBool();
-    // Qt composes the window again on its own when a view or a child window comes into it.
+    // Qt composes the window again on its own when a view or a child window comes into it, and
+    // where every window is composed from the start (QT_WIDGETS_RHI=1), when any widget does.
     if (!window->property(kReview).toBool() && !(d->usesRhiFlush && plain)) return;
     window->setProperty(kReview, false);
     if (!d->usesRhiFlush) return;
