@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUuid>
 #include <memory>
@@ -504,35 +505,35 @@ QCoro::Task<bool> BrowserProvider::addToWorkspaceModel(WorkspaceModel workspace)
 
 namespace {
 
-// Applies the fields update carries; says whether the tab changed.
-bool applyUpdate(TabModel& tab, const TabUpdate& update) {
-    bool changed = false;
-    auto apply = [&changed](auto& field, const auto& value) {
+// Applies the fields update carries; says which of them changed.
+TabChanges applyUpdate(TabModel& tab, const TabUpdate& update) {
+    TabChanges changes;
+    auto apply = [&changes](auto& field, const auto& value, TabChange change) {
         if (value && field != *value) {
             field = *value;
-            changed = true;
+            changes |= change;
         }
     };
-    apply(tab.url, update.url);
-    apply(tab.title, update.title);
-    apply(tab.isLoading, update.isLoading);
-    apply(tab.progress, update.progress);
-    apply(tab.canGoBack, update.canGoBack);
-    apply(tab.canGoForward, update.canGoForward);
-    apply(tab.openedByPage, update.openedByPage);
-    apply(tab.isSecure, update.isSecure);
+    apply(tab.url, update.url, TabChange::url);
+    apply(tab.title, update.title, TabChange::title);
+    apply(tab.isLoading, update.isLoading, TabChange::isLoading);
+    apply(tab.progress, update.progress, TabChange::progress);
+    apply(tab.canGoBack, update.canGoBack, TabChange::canGoBack);
+    apply(tab.canGoForward, update.canGoForward, TabChange::canGoForward);
+    apply(tab.openedByPage, update.openedByPage, TabChange::openedByPage);
+    apply(tab.isSecure, update.isSecure, TabChange::isSecure);
     if (update.controller && tab.controller.data() != update.controller) {
         tab.controller = update.controller;
-        changed = true;
+        changes |= TabChange::controller;
     }
     // A view that fell back to the blank page (a navigation it dropped) leaves its tab on the
     // home view, which never reports the end of that load.
     if (update.url && tab.isBlank() && tab.isLoading) {
         tab.isLoading = false;
-        changed = true;
+        changes |= TabChange::isLoading;
     }
-    if (changed) tab.lastAccessedAt = Clock::now();
-    return changed;
+    if (changes) tab.lastAccessedAt = Clock::now();
+    return changes;
 }
 
 }  // namespace
@@ -540,16 +541,18 @@ bool applyUpdate(TabModel& tab, const TabUpdate& update) {
 void BrowserProvider::updateTab(const QString& tabId, const TabUpdate& update) {
     // The split view's secondary tab is a copy (or, when temporary, in no list until it is
     // merged); its view reports into it too, so that a merge keeps what it shows.
-    bool changed =
-        secondaryTab_ && secondaryTab_->id == tabId && applyUpdate(*secondaryTab_, update);
+    TabChanges changes;
+    if (secondaryTab_ && secondaryTab_->id == tabId) changes = applyUpdate(*secondaryTab_, update);
     for (auto& [workspaceId, list] : tabsByWorkspace_) {
         const qsizetype at = indexOfTab(list, tabId);
         if (at < 0) continue;
-        changed = applyUpdate(list[at], update) || changed;
+        changes |= applyUpdate(list[at], update);
         break;
     }
-    if (changed) emit tabUpdated(tabId, update);
-    if (changed) notify();
+    if (!changes) return;
+    emit tabChanged(tabId, changes);
+    const QScopedValueRollback notifying(notifyingTabChange_, true);
+    notify();
 }
 
 void BrowserProvider::updateCurrentTab(const TabUpdate& update) {

@@ -14,6 +14,7 @@
 #include "app/models/workspace_model.h"
 #include "app/platform/change_notifier.h"
 #include "app/platform/sql_types.h"
+#include "app/providers/tab_change.h"
 #include "app/services/history_manager.h"
 #include "app/services/session_manager.h"
 #include "app/utils/insertion_ordered_map.h"
@@ -217,10 +218,15 @@ public:
     // Drops the secondary tab and ends the state holder: no notifications after it.
     void dispose();
 
+    // Set while the notification that follows a tabChanged runs: a listener that took the
+    // notice has nothing more to do for it.
+    bool notifiesTabChange() const { return notifyingTabChange_; }
+
 signals:
-    // Just before the notification of an updateTab that changed the tab: which tab, and what
-    // was reported for it. Listeners that draw only a tab's title or progress update alone.
-    void tabUpdated(const QString& tabId, const zoda::TabUpdate& update);
+    // Just before the notification of an updateTab that changed the tab: which tab, and which
+    // of its fields changed. A busy page changes its title and progress many times a second;
+    // what shows one tab's fields takes them from here without rebuilding what shows them all.
+    void tabChanged(const QString& tabId, zoda::TabChanges changes);
 
 private:
     static TabModel blankTab();
@@ -261,6 +267,7 @@ private:
     QDateTime lastTabCreatedAt_;
     InsertionOrderedMap<QString, QDateTime> recentTabUrls_;
     bool disposed_ = false;
+    bool notifyingTabChange_ = false;
     // Set once the user's session has been restored (or found absent): until then a save
     // would replace the stored tabs with the placeholder ones.
     bool sessionLoaded_ = false;

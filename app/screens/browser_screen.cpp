@@ -91,7 +91,7 @@ BrowserScreen::BrowserScreen(QWidget* parent)
       lastNavigationAt_(QDateTime::fromMSecsSinceEpoch(0)),
       column_(new QVBoxLayout(this)),
       tabBarPlace_(new QWidget(this)),
-      urlBar_(new UrlBar(UrlBar::Inputs{}, this)),
+      urlBar_(new UrlBar(barActions(), this)),
       tabArea_(new QWidget(this)),
       areaLayout_(new QStackedLayout(tabArea_)),
       singleView_(new QStackedWidget(tabArea_)),
@@ -204,15 +204,9 @@ BrowserScreen::BrowserScreen(QWidget* parent)
 
     connect(background_, &BackgroundLoadScheduler::changed, this, &BrowserScreen::scheduleBuild);
     if (browser_) {
-        // A new title or progress of one tab is the tab bar's and the page's own: the screen
-        // is not built again for it (a busy page reports either many times a second).
-        connect(browser_, &BrowserProvider::tabUpdated, this,
-                [this](const QString&, const TabUpdate& update) {
-                    skipNextBuild_ = !update.url && !update.isLoading && !update.canGoBack &&
-                                     !update.canGoForward && !update.controller;
-                });
+        connect(browser_, &BrowserProvider::tabChanged, this, &BrowserScreen::onTabChanged);
         connect(browser_, &ChangeNotifier::changed, this, [this] {
-            if (!std::exchange(skipNextBuild_, false)) scheduleBuild();
+            if (!browser_->notifiesTabChange()) scheduleBuild();
         });
     }
     connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
@@ -286,7 +280,8 @@ QCoro::Task<> BrowserScreen::_checkBookmark() {
     const bool bookmarked = co_await browser->isCurrentPageBookmarked();
     if (!self || question != starQuestion_) co_return;
     isBookmarked_ = bookmarked;
-    scheduleBuild();
+    // The star is the bar's: nothing else of the screen shows it.
+    showBar();
 }
 
 QCoro::Task<> BrowserScreen::_bookmarkCurrentPage() {
@@ -350,20 +345,27 @@ void BrowserScreen::build() {
         }
     }
 
-    const std::optional<TabModel> current = browser_->currentTab();
-    const bool blank = !current || current->isBlank();
     const bool examMode = browser_->isExamMode();
     // Another tab, workspace or address (a switch, Back, Forward): the star asks again.
     if (initialized_ && currentStarPage() != starPage_) startWithoutWaiting(_checkBookmark());
 
     tabBarPlace_->setVisible(!examMode);
     urlBar_->setVisible(!examMode);
+    showBar();
+
+    if (browser_->isSplitScreen()) {
+        _buildSplitScreen();
+    } else {
+        _buildSingleWebView();
+    }
+    _buildDraggableAiButton();
+    bottomBarPlace_->setVisible(!examMode);
+    if (focusPageNext_) focusCurrentPage();
+}
+
+UrlBar::Inputs BrowserScreen::barActions() {
     const QPointer<BrowserScreen> self(this);
     UrlBar::Inputs inputs;
-    inputs.url = blank ? QString() : current->url;
-    inputs.isLoading = browser_->isLoading();
-    inputs.isSecure = !blank && current->isSecure;
-    inputs.isBookmarked = isBookmarked_;
     inputs.onSubmitted = [self](const QString& text) {
         if (!self) return;
         self->_navigateToUrl(text);
@@ -380,16 +382,48 @@ void BrowserScreen::build() {
     inputs.onBookmark = [self] {
         if (self) startWithoutWaiting(self->_bookmarkCurrentPage());
     };
-    urlBar_->setInputs(std::move(inputs));
+    return inputs;
+}
 
-    if (browser_->isSplitScreen()) {
-        _buildSplitScreen();
-    } else {
-        _buildSingleWebView();
+void BrowserScreen::showBar() {
+    if (!browser_) return;
+    const std::optional<TabModel> current = browser_->currentTab();
+    const bool blank = !current || current->isBlank();
+    urlBar_->showPage(blank ? QString() : current->url, browser_->isLoading(),
+                      !blank && current->isSecure, isBookmarked_);
+}
+
+bool BrowserScreen::needsBuildFor(const QString& tabId, TabChanges changes) const {
+    // A new view reports its controller once: the build that follows hands it its place.
+    if (changes & TabChange::controller) return true;
+    // A load that ends frees a place for the pages of the tabs not shown yet.
+    if ((changes & TabChange::isLoading) && backgroundWaiting_) return true;
+    if (!(changes & TabChange::url)) return false;
+    // The split view shows the secondary tab's domain and builds its panes by their tabs.
+    if (browser_->isSplitScreen()) return true;
+    // A tab that went from blank to a page or back gets the other kind of view.
+    const QList<TabModel> tabs = browser_->allTabs();
+    const auto tab = std::find_if(tabs.cbegin(), tabs.cend(),
+                                  [&tabId](const TabModel& t) { return t.id == tabId; });
+    if (tab == tabs.cend()) return false;
+    const CachedView cached = webViewCache_.value(tabId);
+    return !cached.widget || cached.isHome != tab->isBlank();
+}
+
+void BrowserScreen::onTabChanged(const QString& tabId, TabChanges changes) {
+    if (needsBuildFor(tabId, changes)) {
+        scheduleBuild();
+        return;
     }
+    // A tab not shown changes nothing here but its chip, which takes that itself.
+    const std::optional<TabModel> current = browser_->currentTab();
+    if (!current || current->id != tabId) return;
+    if (!(changes & (TabChange::url | TabChange::isLoading | TabChange::isSecure))) return;
+    showBar();
+    if (!(changes & TabChange::url)) return;
+    // Another address: the star asks again, and the AI button may come or go (exam pages).
+    if (initialized_ && currentStarPage() != starPage_) startWithoutWaiting(_checkBookmark());
     _buildDraggableAiButton();
-    bottomBarPlace_->setVisible(!examMode);
-    if (focusPageNext_) focusCurrentPage();
 }
 
 void BrowserScreen::focusCurrentPage() {
@@ -466,6 +500,7 @@ void BrowserScreen::_buildSingleWebView() {
     if (primaryHome_) primaryHome_->deleteLater();
     if (secondaryHome_) secondaryHome_->deleteLater();
 
+    backgroundWaiting_ = false;
     const QList<TabModel> allTabs = browser_->allTabs();
     if (allTabs.isEmpty()) {
         areaLayout_->setCurrentWidget(loadingView_);
@@ -514,7 +549,10 @@ void BrowserScreen::_buildSingleWebView() {
         }
         // A page not shown waits for its turn; it is built at a later build.
         const bool background = !blank && tab.id != currentId;
-        if (background && !mayStartBackgroundView()) continue;
+        if (background && !mayStartBackgroundView()) {
+            backgroundWaiting_ = true;
+            continue;
+        }
         QWidget* view = blank ? buildHomeView([this](const QString& url) { _navigateToUrl(url); })
                               : static_cast<QWidget*>(buildTabStack(tab, true, singleView_));
         singleView_->addWidget(view);

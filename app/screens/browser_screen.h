@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "app/models/tab_model.h"
+#include "app/providers/tab_change.h"
+#include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 
 class QStackedLayout;
@@ -23,7 +25,6 @@ class QVBoxLayout;
 namespace zoda {
 
 class BrowserProvider;
-class UrlBar;
 class TabBarWidget;
 class BottomBar;
 class BackgroundLoadScheduler;
@@ -106,6 +107,14 @@ private:
     // Builds on the next turn of the event loop, once for any number of changes.
     void scheduleBuild();
     void build();
+    // One tab's change: the parts that show that tab take it alone, unless it changes what
+    // the screen is made of.
+    void onTabChanged(const QString& tabId, TabChanges changes);
+    bool needsBuildFor(const QString& tabId, TabChanges changes) const;
+    // What the URL bar does for the screen, given once.
+    UrlBar::Inputs barActions();
+    // The URL bar shows the current tab.
+    void showBar();
     void _buildSingleWebView();
     void _buildSplitScreen();
     void _buildDraggableAiButton();
@@ -143,9 +152,9 @@ private:
     // Set by a submit in the URL bar: the page takes the keyboard once it is built.
     bool focusPageNext_ = false;
     bool buildScheduled_ = false;
-    // Set by a tab's change that only its chip and its page show, until the notification
-    // that follows it.
-    bool skipNextBuild_ = false;
+    // Set by a build that left pages of tabs not shown for later: a load that ends may let
+    // them in.
+    bool backgroundWaiting_ = false;
     int builds_ = 0;
 
     QVBoxLayout* column_;

@@ -334,7 +334,7 @@ TabBarWidget::TabBarWidget(QWidget* parent)
             [this] { browser_->createNewTab(std::nullopt, true); });
     layout->addWidget(newTab_);
 
-    connect(browser_, &BrowserProvider::tabUpdated, this, &TabBarWidget::onTabUpdated);
+    connect(browser_, &BrowserProvider::tabChanged, this, &TabBarWidget::onTabChanged);
     connect(browser_, &ChangeNotifier::changed, this, &TabBarWidget::onChanged);
     rebuild();
 }
@@ -371,29 +371,28 @@ void TabBarWidget::close(const QString& tabId) {
     startWithoutWaiting(browser_->closeTab(index));
 }
 
-bool TabBarWidget::chipTakesAlone(const TabUpdate& update) {
-    return !update.url && !update.canGoBack && !update.canGoForward && !update.controller;
-}
-
-void TabBarWidget::onTabUpdated(const QString& tabId, const TabUpdate& update) {
+void TabBarWidget::onTabChanged(const QString& tabId, TabChanges changes) {
+    // A chip shows the title, the loading flag and the progress; a tab of another workspace
+    // has no chip.
+    if (!(changes & (TabChange::title | TabChange::isLoading | TabChange::progress))) return;
     TabChip* chip = chips_.value(tabId);
-    if (!chip || !chipTakesAlone(update)) return;
+    if (!chip) return;
     const QList<TabModel> tabs = browser_->tabs();
     const int current = browser_->currentTabIndex();
     for (int i = 0; i < tabs.size(); ++i) {
         if (tabs[i].id != tabId) continue;
         chip->setTab(tabs[i], i == current, true);
-        takenAlone_ = true;
         return;
     }
 }
 
 void TabBarWidget::onChanged() {
-    if (std::exchange(takenAlone_, false)) return;
+    if (browser_->notifiesTabChange()) return;
     rebuild();
 }
 
 void TabBarWidget::rebuild() {
+    ++rebuilds_;
     const QList<TabModel> tabs = browser_->tabs();
     const int current = browser_->currentTabIndex();
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/providers/tab_change.h"
+
 class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
@@ -14,7 +16,6 @@ namespace zoda {
 
 class BrowserProvider;
 class TabChip;
-struct TabUpdate;
 
 // The strip above the URL bar: the current workspace's tabs as chips (select, close), the way
 // to privacy mode and the new-tab button. It keeps nothing of its own: it reads the browser
@@ -41,18 +42,18 @@ public:
     // The title as a chip of that width shows it: whole where it fits, else cut with an
     // ellipsis.
     static QString shownTitle(const QString& title, int chipWidth, bool current);
-    // Whether a tab's update changes no more than its title, progress and loading flag: its
-    // chip takes it alone, without a rebuild of the bar.
-    static bool chipTakesAlone(const TabUpdate& update);
+    // How many times the chips have been laid out again from the tab list.
+    int rebuildCount() const { return rebuilds_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
-    // A notification that follows a change its chip took alone rebuilds nothing.
+    // A notification that follows a tab's change notice rebuilds nothing: the tab's chip took
+    // the change alone.
     void onChanged();
-    void onTabUpdated(const QString& tabId, const TabUpdate& update);
+    void onTabChanged(const QString& tabId, TabChanges changes);
     // Scrolls the row so that the current tab's chip is wholly in sight.
     void showCurrentChip();
     void select(const QString& tabId);
@@ -68,9 +69,8 @@ private:
     QToolButton* newTab_ = nullptr;
     QList<QPointer<TabChip>> order_;
     QHash<QString, QPointer<TabChip>> chips_;
-    // Set by a change a chip took alone, until the notification that follows it.
-    bool takenAlone_ = false;
     QString shownCurrentId_;
+    int rebuilds_ = 0;
 };
 
 }  // namespace zoda

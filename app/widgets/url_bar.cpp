@@ -258,9 +258,21 @@ bool UrlBar::hasUrl() const {
 }
 
 void UrlBar::setInputs(Inputs inputs) {
+    inputs_.onSubmitted = std::move(inputs.onSubmitted);
+    inputs_.onReload = std::move(inputs.onReload);
+    inputs_.onStop = std::move(inputs.onStop);
+    inputs_.onBookmark = std::move(inputs.onBookmark);
+    showPage(std::move(inputs.url), inputs.isLoading, inputs.isSecure, inputs.isBookmarked);
+}
+
+void UrlBar::showPage(QString url, bool isLoading, std::optional<bool> isSecure,
+                      bool isBookmarked) {
     const QString previous = inputs_.url;
     const bool wasLoading = inputs_.isLoading;
-    inputs_ = std::move(inputs);
+    inputs_.url = std::move(url);
+    inputs_.isLoading = isLoading;
+    inputs_.isSecure = isSecure;
+    inputs_.isBookmarked = isBookmarked;
     if (!editing_ && inputs_.url != previous) showAddress();
     refresh();
     if (wasLoading && !inputs_.isLoading) awaitingLoad_ = false;

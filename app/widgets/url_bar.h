@@ -44,6 +44,9 @@ public:
     // New inputs: a bar that is not being edited shows the display form of a changed URL;
     // while editing, the typed text stays.
     void setInputs(Inputs inputs);
+    // New values of the page shown, the actions as they were: what a change of the current tab
+    // brings, also while one of those actions runs.
+    void showPage(QString url, bool isLoading, std::optional<bool> isSecure, bool isBookmarked);
     const Inputs& inputs() const { return inputs_; }
 
     bool isEditing() const { return editing_; }

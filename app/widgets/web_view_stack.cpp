@@ -20,7 +20,6 @@
 #include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
 #include "engine/channel_registry.h"
-#include "plugins/software_renderer.h"
 
 namespace zoda {
 
@@ -127,8 +126,6 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
 
     progressBar_->setObjectName(QStringLiteral("webViewProgress"));
     progressBar_->setFixedHeight(3);
-    progressTimer_.setSingleShot(true);
-    connect(&progressTimer_, &QTimer::timeout, this, [this] { applyProgress(pendingProgress_); });
     homeTimer_.setSingleShot(true);
     connect(&homeTimer_, &QTimer::timeout, this, &WebViewStack::goHome);
     createView();
@@ -249,7 +246,6 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     homePending_ = false;
     downloadThisLoad_ = false;
     homeTimer_.stop();
-    progressTimer_.stop();
     updateProgressBar();
     // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
     // then only checks that they ran. Exam pages get none.
@@ -277,21 +273,10 @@ void WebViewStack::onUrlChanged(const QUrl& url) {
 
 void WebViewStack::onProgressChanged(int value) {
     if (!showsItsPage()) return;
-    // While the page keeps loading, its progress shows at most this often.
-    const qint64 interval = SoftwareRendererPolicy::busyRedrawMs();
-    const qint64 since = progressShown_.isValid() ? progressShown_.elapsed() : interval;
-    if (value >= 100 || since >= interval) {
-        applyProgress(value);
-        return;
-    }
-    pendingProgress_ = value;
-    if (!progressTimer_.isActive()) progressTimer_.start(int(interval - since));
-}
-
-void WebViewStack::applyProgress(int value) {
-    progressTimer_.stop();
-    progressShown_.start();
-    if (!showsItsPage()) return;
+    // At once: the line and the tab's chip take it without a build of the screen. Held to
+    // four a second, a page that trickles in over 6 s (40 reports) had 87 window updates
+    // instead of 110, for the same UI-thread CPU within the runs' spread (bench_busy_page,
+    // llvmpipe): not worth a late line.
     progress_ = value / 100.0;
     updateProgressBar();
     report(TabUpdate{.progress = progress_});
@@ -315,7 +300,6 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     if (controller_ && !showsItsPage()) co_return;
     const QString url = textOf(stoppedUrl);
     isLoading_ = false;
-    progressTimer_.stop();
     updateProgressBar();
 
     const QPointer<plugins::WebViewController> controller = controller_;

@@ -2,7 +2,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -85,7 +84,6 @@ private:
     void onLoadStart(const QUrl& url);
     void onUrlChanged(const QUrl& url);
     void onProgressChanged(int value);
-    void applyProgress(int value);
     void onTitleChanged(const QString& title);
     void onUpdateVisitedHistory();
     QCoro::Task<> onLoadStop(QUrl url);
@@ -119,11 +117,6 @@ private:
     QPointer<QWidget> viewWidget_;
     QPointer<plugins::WebViewController> controller_;
     LoadProgressLine* progressBar_;
-    // Progress reaches the bar and the tab at most four times a second: every change
-    // recomposes the whole window.
-    QElapsedTimer progressShown_;
-    QTimer progressTimer_;
-    int pendingProgress_ = 0;
     // A view that never showed a page, whose load ended in a download, goes home only after
     // the download reached the manager: going home drops the page the engine reports it for.
     // The load under way failed: the view shows the engine's error page, which is no visit.

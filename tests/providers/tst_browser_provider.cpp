@@ -554,6 +554,15 @@ void TstBrowserProvider::updateTab() {
     const TabModel general = *f.browser.currentTab();
     const TabModel study = tabsOf(f.browser, u"study"_qs).at(0);
     QSignalSpy changed(&f.browser, &ChangeNotifier::changed);
+    // Each change's notice, and whether the notification after it says it follows one.
+    QList<QPair<QString, TabChanges>> notices;
+    QList<bool> followsNotice;
+    connect(&f.browser, &BrowserProvider::tabChanged, &f.browser,
+            [&notices](const QString& id, TabChanges changes) {
+                notices.append({id, changes});
+            });
+    connect(&f.browser, &ChangeNotifier::changed, &f.browser,
+            [&] { followsNotice.append(f.browser.notifiesTabChange()); });
 
     // Nothing that differs: no change, no notification, lastAccessedAt stays.
     Clock::advance(5000);
@@ -566,6 +575,7 @@ void TstBrowserProvider::updateTab() {
     f.browser.updateTab(general.id, {});
     f.browser.updateTab(u"no-such-tab"_qs, {.title = u"X"_qs});
     QCOMPARE(changed.count(), 0);
+    QVERIFY(notices.isEmpty());
     QCOMPARE(f.browser.currentTab()->lastAccessedAt, kStart);
 
     // A tab of another workspace is found too.
@@ -575,6 +585,11 @@ void TstBrowserProvider::updateTab() {
     QCOMPARE(tabsOf(f.browser, u"study"_qs).at(0).progress, 0.25);
     QCOMPARE(tabsOf(f.browser, u"study"_qs).at(0).lastAccessedAt, kStart.addMSecs(5000));
     QCOMPARE(f.browser.currentTab()->title, general.title);
+    // The notice names the tab and the fields that changed, just before the notification.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.last().first, study.id);
+    QCOMPARE(notices.last().second, TabChange::title | TabChange::progress);
+    QCOMPARE(followsNotice, QList<bool>{true});
 
     // A new controller alone is a change; the same one again is not.
     test::ShownWebView view = test::makeWebView(*factory_, server_->url(u"/frame"_qs), {}, false);
@@ -589,6 +604,14 @@ void TstBrowserProvider::updateTab() {
     f.browser.updateCurrentTab({.isLoading = true});
     QVERIFY(f.browser.isLoading());
     QCOMPARE(changed.count(), 3);
+    QCOMPARE(notices.size(), 3);
+    QCOMPARE(notices.at(1), qMakePair(general.id, TabChanges(TabChange::controller)));
+    QCOMPARE(notices.at(2), qMakePair(general.id, TabChanges(TabChange::isLoading)));
+
+    // Another operation's notification follows no notice.
+    f.browser.createNewTab(std::nullopt, true);
+    QCOMPARE(notices.size(), 3);
+    QCOMPARE(followsNotice, (QList<bool>{true, true, true, false}));
 }
 
 void TstBrowserProvider::splitScreenToggle() {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/platform/alert_dialog.h"
+#include "app/platform/circular_progress_indicator.h"
 #include "app/platform/clock.h"
 #include "app/platform/navigator.h"
 #include "app/platform/overlay_host.h"
@@ -135,6 +136,13 @@ private slots:
                                                      " width='4' height='4'/>",
                                                      "image/svg+xml"));
         server_.route("/slow", HttpResponse::held());
+        server_.route("/busy",
+                      HttpResponse::text("<!doctype html><title>busy</title><script>var n = 0;"
+                                         " setInterval(function () {"
+                                         " document.title = 'busy ' + n++; }, 33);</script>"
+                                         "<img src='/busyImage?1'><img src='/busyImage?2'>",
+                                         "text/html; charset=utf-8"));
+        server_.route("/busyImage", HttpResponse::held());
     }
     void init() { scope_ = std::make_unique<test::ScopedBrowser>(); }
     void cleanup() {
@@ -786,36 +794,123 @@ private slots:
         }));
     }
 
-    // A background tab's new title or progress redraws its chip and does not build the screen;
-    // a new address still does.
-    void backgroundTitleRedrawsItsChipAlone_data() {
-        QTest::addColumn<bool>("address");
-        QTest::newRow("title and progress") << false;
-        QTest::newRow("address") << true;
+    // One tab's new title, address, progress or loading flag goes to the parts that show that
+    // tab alone: its chip, and the URL bar when it is the current tab. The screen is not built
+    // again, and a tab behind leaves the bar as it was.
+    void aTabsChangeUpdatesItsPartsAlone_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("current");
+        for (const char* field : {"title", "url", "progress", "loading"}) {
+            QTest::newRow(QByteArray(field).append(" of the current tab").constData())
+                << QString::fromLatin1(field) << true;
+            QTest::newRow(QByteArray(field).append(" of a tab behind").constData())
+                << QString::fromLatin1(field) << false;
+        }
     }
-    void backgroundTitleRedrawsItsChipAlone() {
-        QFETCH(bool, address);
+    void aTabsChangeUpdatesItsPartsAlone() {
+        QFETCH(QString, field);
+        QFETCH(bool, current);
         ShownScreen& s = show();
         BrowserProvider* browser = s.browser();
-        const QString background = browser->currentTab()->id;
+        // Two tabs with pages of their own.
+        s.screen->_navigateToUrl(server_.url("/one").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
         browser->createNewTab(std::nullopt, true);
+        QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(s.screen->visibleTabView()); }));
+        Clock::advance(BrowserScreen::navigationIntervalMs);
+        s.screen->_navigateToUrl(server_.url("/two").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("two")));
+        const QString changed = browser->tabs().at(current ? 1 : 0).id;
+        const QString other = browser->tabs().at(current ? 0 : 1).id;
         TabBarWidget* bar = s.screen->tabBar();
-        QVERIFY(waitUntil([&] { return bar->chips().size() == 2; }));
-        QWidget* chip = bar->chips().first();
-        // Settled: the new tab's build is done.
+        UrlBar* urlBar = s.screen->urlBar();
         QVERIFY(waitUntil([&] {
-            return qobject_cast<HomeScreen*>(s.screen->visibleTabView()) &&
-                   !s.screen->isBuildScheduled();
+            return !s.screen->isBuildScheduled() && urlBar->field()->text().endsWith("/two") &&
+                   !urlBar->stopButton()->isVisibleTo(urlBar);
         }));
+        QWidget* chip = bar->findChild<QWidget*>(QStringLiteral("tabChip_") + changed);
+        QWidget* otherChip = bar->findChild<QWidget*>(QStringLiteral("tabChip_") + other);
+        QVERIFY(chip && otherChip);
+        const QString otherTitle = otherChip->toolTip();
         const int builds = s.screen->buildCount();
+        const int barBuilds = bar->rebuildCount();
+        const QString address = server_.url("/two#moved").toString();
 
-        TabUpdate update{.title = QStringLiteral("Renamed"), .progress = 0.4};
-        if (address) update.url = QStringLiteral("about:blank#moved");
-        browser->updateTab(background, update);
-        // The change's own build, if any, is asked for at once.
-        QCOMPARE(s.screen->isBuildScheduled(), address);
-        QVERIFY(waitUntil([&] { return chip->toolTip() == QStringLiteral("Renamed"); }));
-        if (address) QVERIFY(waitUntil([&] { return s.screen->buildCount() > builds; }));
+        TabUpdate update;
+        if (field == u"title") update.title = QStringLiteral("Renamed");
+        if (field == u"url") update.url = current ? address : server_.url("/one#moved").toString();
+        if (field == u"loading") update.isLoading = true;
+        if (field == u"progress") {
+            // The ring shows progress while the tab loads.
+            browser->updateTab(changed, TabUpdate{.isLoading = true});
+            update.progress = 0.6;
+        }
+        browser->updateTab(changed, update);
+        QVERIFY(!s.screen->isBuildScheduled());
+
+        auto* spinner =
+            chip->findChild<CircularProgressIndicator*>(QStringLiteral("loadingSpinner"));
+        QVERIFY(spinner);
+        if (field == u"title")
+            QVERIFY(waitUntil([&] { return chip->toolTip() == QStringLiteral("Renamed"); }));
+        if (field == u"loading") QVERIFY(spinner->isVisibleTo(chip));
+        if (field == u"progress")
+            QVERIFY(waitUntil([&] { return qFuzzyCompare(spinner->value().value_or(0), 0.6); }));
+        // The bar follows the current tab only.
+        const bool barShowsIt =
+            current && (field == u"url" || field == u"loading" || field == u"progress");
+        if (field == u"url") {
+            QCOMPARE(urlBar->field()->text().endsWith(QStringLiteral("/two#moved")), current);
+            QCOMPARE(urlBar->inputs().url, current ? address : server_.url("/two").toString());
+        } else {
+            QVERIFY(urlBar->field()->text().endsWith(QStringLiteral("/two")));
+        }
+        QCOMPARE(urlBar->stopButton()->isVisibleTo(urlBar), barShowsIt && field != u"url");
+        QCOMPARE(urlBar->reloadButton()->isVisibleTo(urlBar), !(barShowsIt && field != u"url"));
+        // The star asks about a new address of the current tab; its answer is the bar's too.
+        QVERIFY(waitUntil([&] { return !s.screen->isBuildScheduled(); }));
+        QCOMPARE(otherChip->toolTip(), otherTitle);
+        QCOMPARE(s.screen->buildCount(), builds);
+        QCOMPARE(bar->rebuildCount(), barBuilds);
+    }
+
+    // A page that renames itself 30 times a second while its images come in: the screen is not
+    // built again for any of it, and the chip and the bar end with what the page shows.
+    void aBusyPageBuildsNothing() {
+        ShownScreen& s = show();
+        BrowserProvider* browser = s.browser();
+        s.screen->_navigateToUrl(server_.url("/one").toString());
+        QVERIFY(s.waitForCurrentTitle(QStringLiteral("one")));
+        const QString tabId = browser->currentTab()->id;
+        int titles = 0;
+        connect(browser, &BrowserProvider::tabChanged, this,
+                [&titles](const QString&, TabChanges changes) {
+                    titles += (changes & TabChange::title) ? 1 : 0;
+                });
+        Clock::advance(BrowserScreen::navigationIntervalMs);
+        // The request itself is the screen's to show, once.
+        s.screen->_navigateToUrl(server_.url("/busy").toString());
+        QVERIFY(waitUntil([&] { return !s.screen->isBuildScheduled(); }));
+        const int builds = s.screen->buildCount();
+        const int barBuilds = s.screen->tabBar()->rebuildCount();
+        QVERIFY(waitUntil([&] { return server_.requestCount("/busyImage") == 2; }, 30000));
+        server_.release(
+            HttpResponse::text("<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml"));
+        QVERIFY(waitUntil(
+            [&] {
+                const TabModel tab = *browser->currentTab();
+                return titles >= 20 && !tab.isLoading && tab.title.startsWith("busy ");
+            },
+            30000));
+        QCOMPARE(s.screen->buildCount(), builds);
+        QCOMPARE(s.screen->tabBar()->rebuildCount(), barBuilds);
+        QVERIFY(s.screen->urlBar()->field()->text().endsWith(QStringLiteral("/busy")));
+        QVERIFY(s.screen->urlBar()->reloadButton()->isVisibleTo(s.screen->urlBar()));
+        auto* chip = s.screen->tabBar()->findChild<QWidget*>(QStringLiteral("tabChip_") + tabId);
+        QVERIFY(chip);
+        // The chip takes each title as it comes; the page goes on renaming itself meanwhile.
+        QVERIFY(
+            waitUntil([&] { return chip->toolTip() == browser->currentTab()->displayTitle(); }));
     }
 
 private:
