@@ -46,6 +46,7 @@ namespace {
 using zoda::bench::near;
 using zoda::bench::pixel;
 using zoda::bench::stats;
+using zoda::bench::uiThreadCpuMs;
 using zoda::bench::waitUntil;
 using zoda::test::HttpRequest;
 using zoda::test::HttpResponse;
@@ -95,11 +96,6 @@ std::optional<Geometry> windowOf(const QString& title) {
         if (key == "Height") g.h = v;
     }
     return g;
-}
-
-// CPU time (ms) of the process's main thread so far.
-double uiThreadCpuMs(qint64 pid) {
-    return std::max(0.0, zoda::bench::cpuMsOf(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)));
 }
 
 // The times (on gClock) at which the server saw the page's request, its onload and its paint,

@@ -41,6 +41,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_builds.h"
 #include "bench/bench_fresh_home.h"
 #include "bench/bench_process_tree.h"
 #include "bench/bench_real_display.h"
@@ -49,8 +50,13 @@
 
 namespace {
 
+using zoda::bench::click;
+using zoda::bench::findWindow;
+using zoda::bench::processCpuMs;
 using zoda::bench::stats;
 using zoda::bench::waitUntil;
+using zoda::bench::Window;
+using zoda::bench::xdotool;
 using zoda::test::HttpRequest;
 using zoda::test::HttpResponse;
 
@@ -73,42 +79,6 @@ double now() {
     return gClock.nsecsElapsed() / 1e6;
 }
 
-QByteArray run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput();
-}
-
-// The client area of the window with this title: its X id and where it stands on the screen.
-struct Window {
-    QString id;
-    QRect area;
-};
-
-std::optional<Window> findWindow(const QString& title) {
-    const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
-    Window w;
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QByteArray& raw : info.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith("xwininfo: Window id:"))
-            w.id = QString::fromLatin1(line.mid(20).trimmed().split(' ').value(0));
-        const int colon = line.indexOf(':');
-        if (colon < 0) continue;
-        const QByteArray key = line.left(colon);
-        const int value = line.mid(colon + 1).trimmed().toInt();
-        if (key == "Absolute upper-left X") x = value;
-        if (key == "Absolute upper-left Y") y = value;
-        if (key == "Width") width = value;
-        if (key == "Height") height = value;
-        if (key == "Map State" && !line.contains("IsViewable")) return std::nullopt;
-    }
-    if (w.id.isEmpty() || width < 100) return std::nullopt;
-    w.area = QRect(x, y, width, height);
-    return w;
-}
-
 QRgb pixelAt(const QPoint& at) {
     return zoda::bench::pixel(at.x(), at.y());
 }
@@ -120,11 +90,6 @@ bool sameColour(QRgb a, QRgb b) {
 // Bright colours that nothing of the browser's own dark chrome has.
 QRgb colourOfTab(int tab) {
     return QColor::fromHsv((tab * 37) % 360, 200, 240).rgb() & 0xFFFFFF;
-}
-
-// CPU time (user and system, every thread) of the process so far, in ms.
-double processCpuMs(qint64 pid) {
-    return zoda::bench::cpuMsOf(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
 // Waits until the process has spent less than 5% of a core over a whole second (a home page's
@@ -158,15 +123,6 @@ double cpuOver(qint64 pid, int ms) {
     const double start = processCpuMs(pid);
     waitUntil([] { return false; }, ms, ms);
     return processCpuMs(pid) - start;
-}
-
-void xdotool(const QStringList& arguments) {
-    run(QStringLiteral("xdotool"), arguments);
-}
-
-void click(const QPoint& at) {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // When each tab's page was first asked for and when its onload reported, in ms.
@@ -298,36 +254,20 @@ Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttp
     timeline = Timeline();
     const std::map<int, double>& loaded = timeline.loaded;
 
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(buildDir);
     // Its log stays with the home folder; a failed run names the copy it keeps.
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(home.filePath(QStringLiteral("browser.log")));
-    auto stop = [&] {
-        if (child.state() == QProcess::NotRunning) return;
-        child.terminate();
-        if (!child.waitForFinished(5000)) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-    };
+    zoda::bench::BrowserProcess child(buildDir, env, home.filePath(QStringLiteral("browser.log")));
     auto fail = [&](const char* what) {
         const QString shot = QDir::tempPath() + QStringLiteral("/bench_many_tabs_failed.png");
-        const QString log = QDir::tempPath() + QStringLiteral("/bench_many_tabs_failed.log");
         QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-        stop();
-        QFile::remove(log);
-        QFile::copy(home.filePath(QStringLiteral("browser.log")), log);
+        const QString log = child.keepLog(QStringLiteral("bench_many_tabs_failed.log"));
         std::fprintf(stderr, "%d tabs: %s (screen in %s, log in %s)\n", tabs, what,
                      qPrintable(shot), qPrintable(log));
         return result;
     };
 
     const double t0 = now();
-    child.start(buildDir + QStringLiteral("/browser"), {});
-    if (!child.waitForStarted(10000)) return fail("did not start");
-    const qint64 pid = child.processId();
+    if (!child.start()) return fail("did not start");
+    const qint64 pid = child.process().processId();
 
     std::optional<Window> window;
     if (!waitUntil(
@@ -382,7 +322,7 @@ Run runOnce(const QString& buildDir, int tabs, int pluses, zoda::test::LocalHttp
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window->id});
     const double tClose = now();
     xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    if (!child.waitForFinished(30000)) return fail("did not exit after Alt+F4");
+    if (!child.process().waitForFinished(30000)) return fail("did not exit after Alt+F4");
     result.closeMs = now() - tClose;
     const std::optional<QStringList> saved = savedTabs(home.path());
     result.sessionSaved = saved && saved->size() == left &&
@@ -417,29 +357,12 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int reps = 5;
-    QStringList builds;
-    for (int i = 1; i < argc; ++i) {
-        bool isNumber = false;
-        const int n = QByteArray(argv[i]).toInt(&isNumber);
-        if (isNumber)
-            reps = std::max(1, n);
-        else
-            builds << QDir(QString::fromLocal8Bit(argv[i])).absolutePath();
-    }
-
+    auto [reps, builds] = zoda::bench::buildsToRun(argc, argv, 5);
     zoda::test::OpenboxDisplay display;
-    QString error;
-    if (!display.start(kOpenboxConfig, &error)) {
-        std::fprintf(stderr, "no display: %s\n", qPrintable(error));
-        return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!zoda::bench::startDisplay(display, kOpenboxConfig)) return 1;
     QApplication app(argc, argv);
     gClock.start();
-    if (builds.isEmpty())
-        builds
-            << QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+    zoda::bench::orOwnBuild(builds);
 
     zoda::test::LocalHttpServer server;
     Timeline timeline;

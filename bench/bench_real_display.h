@@ -13,12 +13,16 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zoda::bench {
@@ -57,6 +61,60 @@ inline double cpuMsOf(const QString& statPath) {
     const QByteArray text = stat.readAll();
     const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// CPU time (ms) of a process, all its threads, and of its main (UI) thread so far.
+inline double processCpuMs(qint64 pid) {
+    return cpuMsOf(QStringLiteral("/proc/%1/stat").arg(pid));
+}
+inline double uiThreadCpuMs(qint64 pid) {
+    return std::max(0.0, cpuMsOf(QStringLiteral("/proc/%1/task/%1/stat").arg(pid)));
+}
+
+// Runs a program to its end and gives what it printed.
+inline QByteArray run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+// The client area of the window with this title: its X id and where it stands on the screen.
+struct Window {
+    QString id;
+    QRect area;
+};
+
+inline std::optional<Window> findWindow(const QString& title) {
+    const QByteArray info = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+    Window w;
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QByteArray& raw : info.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("xwininfo: Window id:"))
+            w.id = QString::fromLatin1(line.mid(20).trimmed().split(' ').value(0));
+        const int colon = line.indexOf(':');
+        if (colon < 0) continue;
+        const QByteArray key = line.left(colon);
+        const int value = line.mid(colon + 1).trimmed().toInt();
+        if (key == "Absolute upper-left X") x = value;
+        if (key == "Absolute upper-left Y") y = value;
+        if (key == "Width") width = value;
+        if (key == "Height") height = value;
+        if (key == "Map State" && !line.contains("IsViewable")) return std::nullopt;
+    }
+    if (w.id.isEmpty() || width < 100) return std::nullopt;
+    w.area = QRect(x, y, width, height);
+    return w;
+}
+
+inline void xdotool(const QStringList& arguments) {
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+inline void click(const QPoint& at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Picture i of the served test pages: a 480 x 320 PNG, a gradient with some detail, so the

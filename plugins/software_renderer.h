@@ -48,6 +48,10 @@ public:
     // window is a composition in software: 12 frames a second. 0 (every frame) in a window
     // copied plainly, where a frame is a copy of what changed (about 1 ms), and when off.
     static constexpr int compositionBeatMs = 83;
+    // The beat of a motion without end (the home page's pulsing dots) in such a window: every
+    // other beat of a tab's opening, so a page at rest there composes the window 6 times a
+    // second rather than 12. 0 in a window copied plainly and when off, as above.
+    static constexpr int endlessMotionBeatMs = 2 * compositionBeatMs;
     static int beatFor(const QWidget* widget);
     // How the beat learns whether a window is composed now; without it, a window is composed
     // once it is made for OpenGL.

@@ -56,13 +56,10 @@ public:
     // The widget whose window decides whether the beat applies; by default the parent, when
     // that is a widget.
     void setStepWidget(const QWidget* widget) { stepWidget_ = widget; }
-    // On the beat in every window, however it is drawn (a motion that plays without end).
-    void setSteppedEverywhere(bool everywhere) { everywhere_ = everywhere; }
     int step() const { return stepMs_; }
     // The step in force now: 0 where the window is not composed in software.
     int stepNow() const {
         if (stepMs_ <= 0) return 0;
-        if (everywhere_) return stepMs_;
         const QWidget* widget =
             stepWidget_ ? stepWidget_.data() : qobject_cast<const QWidget*>(this->parent());
         return SoftwareRendererPolicy::beatFor(widget) > 0 ? stepMs_ : 0;
@@ -118,7 +115,6 @@ private:
     // How late after a beat the animation timer may tick.
     static constexpr int kLateTickMs = 20;
     int stepMs_ = 0;
-    bool everywhere_ = false;
     QPointer<const QWidget> stepWidget_;
     qint64 lastBeat_ = -1;
     int loop_ = -1;

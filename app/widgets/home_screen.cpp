@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <functional>
 #include <memory>
 
@@ -59,14 +60,11 @@ constexpr int kEntranceMs = 800;
 // The dots pulse without end.
 constexpr int kPulses = -1;
 // Where every frame of the page's motion is a composition of the whole window in software,
-// the entrances and pulses share their frames with the new tab's chip; in a window copied
-// plainly they move at the display's rate (SteppedAnimation).
+// the entrances share their frames with the new tab's chip, and the dots pulse on a slower
+// beat of their own (SoftwareRendererPolicy); in a window copied plainly both move at the
+// display's rate (SteppedAnimation).
 constexpr int kFrameStepMs = SteppedAnimation<QVariantAnimation>::tabOpeningStepMs;
-// The dots pulse on a beat of their own in every window: a dot grows by about half a pixel
-// between two of its steps, which looks the same as every frame, and the page at rest then
-// costs a small share of a core (every frame of the display's rate would cost a fifth of the UI
-// thread on a software renderer, bench_main_road). Every other beat of the tab's opening.
-constexpr int kPulseStepMs = 2 * kFrameStepMs;
+constexpr int kPulseStepMs = SoftwareRendererPolicy::endlessMotionBeatMs;
 
 QString colorRule(const QColor& color) {
     return QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb));
@@ -82,45 +80,114 @@ void paintPageBackground(QPainter& painter, const QRect& rect, int pageHeight) {
 
 // The logo: a circle that only glows, the white tile with the logo image, and two dots that
 // pulse out of step. The glows are blurred once into a cached frame; only the dots are drawn
-// again while they pulse.
+// again while they pulse, and only when one has grown or shrunk by a step.
 class LogoBlock : public QWidget {
 public:
-    explicit LogoBlock(QWidget* parent) : QWidget(parent) {
+    // backdrop: the page, whose background the block paints under itself.
+    LogoBlock(const QWidget* backdrop, QWidget* parent) : QWidget(parent), backdrop_(backdrop) {
         setFixedHeight(kLogoSpaceAbove + kLogoBlock + kLogoSpaceBelow);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        gold_ = pulse();
-        navy_ = pulse();
+        // Opaque in its place: a frame of the dots repaints this block alone, not the four
+        // widgets of the page under it, each through its style sheet (at the display's rate
+        // those were two thirds of what the pulse cost the UI thread, perf on llvmpipe).
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // One clock for both dots: one tick and at most one frame for the two.
+        pulse_ = new SteppedAnimation<QVariantAnimation>(this);
+        pulse_->setStep(kPulseStepMs);
+        pulse_->setStartValue(0);
+        pulse_->setEndValue(kPulseMs);
+        pulse_->setDuration(kPulseMs);
+        pulse_->setLoopCount(kPulses);
+        connect(pulse_, &QVariantAnimation::valueChanged, this, &LogoBlock::pulsed);
         start();
     }
 
     void rest() {
-        resting_ = true;
-        gold_->stop();
-        navy_->stop();
-        update();
+        pulse_->stop();
+        pulsed();
     }
 
-    void start() {
-        resting_ = false;
-        gold_->start();
-        // The navy dot joins half a second later, so the two never pulse together.
-        QTimer::singleShot(kNavyPulseDelayMs, navy_, [this] {
-            if (!resting_ && navy_->state() != QAbstractAnimation::Running) navy_->start();
-        });
-    }
+    void start() { pulse_->start(); }
 
-    bool isPulsing() const {
-        return gold_->state() == QAbstractAnimation::Running ||
-               navy_->state() == QAbstractAnimation::Running;
-    }
+    bool isPulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+
+    int pulseStepNow() const { return pulse_->stepNow(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        paintLogo(painter);
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        if (frame_.isNull() || frame_.size() != size() * ratio ||
+            frame_.devicePixelRatio() != ratio) {
+            frame_ = paintFrame(ratio);
+            // Placed anew: the dots too.
+            dots_.clear();
+        }
+        // While it comes in, its entrance's effect draws it moved and faded over the page (and
+        // Qt counts it as not opaque): then it paints only itself.
+        const bool opaque = !graphicsEffect();
+        if (opaque) keepUnderDots(ratio);
+        // Rect by rect: a frame's region is the reach of one dot or of both.
+        for (const QRect& rect : event->region()) {
+            if (opaque && paintUnderDot(painter, rect, ratio)) continue;
+            if (opaque) paintBackdrop(painter, rect);
+            // The frame only there (a pixel more each side, for a fractional device ratio).
+            const QRectF part =
+                QRectF(rect.adjusted(-1, -1, 1, 1)).intersected(QRectF(this->rect()));
+            painter.drawPixmap(part, frame_, QRectF(part.topLeft() * ratio, part.size() * ratio));
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        dot(painter, goldRect(), ZODATheme::gold, goldStep_);
+        dot(painter, navyRect(), ZODATheme::tertiaryBlue, navyStep_);
     }
 
 private:
+    // The page's background where the block stands, as the page paints it.
+    void paintBackdrop(QPainter& painter, const QRect& rect) const {
+        const QPoint at = backdrop_ ? mapTo(backdrop_, QPoint()) : QPoint();
+        painter.save();
+        painter.translate(-at);
+        paintPageBackground(painter, rect.translated(at),
+                            backdrop_ ? backdrop_->height() : height());
+        painter.restore();
+    }
+    // What lies under each dot's reach (the page's background and the frame) is kept as one
+    // opaque picture while the block stands where it is on the page: a frame of a dot is then
+    // two copies. Only where the device ratio is whole, so its pixels meet the window's.
+    void keepUnderDots(qreal ratio) {
+        const QPoint at = backdrop_ ? mapTo(backdrop_, QPoint()) : QPoint();
+        const int backdropHeight = backdrop_ ? backdrop_->height() : height();
+        if (ratio != qFloor(ratio)) {
+            underDots_.clear();
+            return;
+        }
+        if (!underDots_.isEmpty() && underAt_ == at && underHeight_ == backdropHeight &&
+            underFrame_ == frame_.cacheKey())
+            return;
+        underAt_ = at;
+        underHeight_ = backdropHeight;
+        underFrame_ = frame_.cacheKey();
+        underDots_.clear();
+        for (const QRect& reach : {reachOf(goldRect()), reachOf(navyRect())}) {
+            QPixmap under(reach.size() * ratio);
+            under.setDevicePixelRatio(ratio);
+            QPainter into(&under);
+            into.translate(-reach.topLeft());
+            paintBackdrop(into, reach);
+            into.drawPixmap(0, 0, frame_);
+            underDots_.append({reach, under});
+        }
+    }
+    bool paintUnderDot(QPainter& painter, const QRect& rect, qreal ratio) const {
+        for (const auto& [reach, under] : underDots_) {
+            if (!reach.contains(rect)) continue;
+            painter.drawPixmap(rect, under,
+                               QRectF(QPointF(rect.topLeft() - reach.topLeft()) * ratio,
+                                      QSizeF(rect.size()) * ratio));
+            return true;
+        }
+        return false;
+    }
     QRectF block() const {
         return QRectF((width() - kLogoBlock) / 2.0, kLogoSpaceAbove, kLogoBlock, kLogoBlock);
     }
@@ -137,18 +204,28 @@ private:
         const qreal reach = dot.width() * 0.25 + 14;
         return dot.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     }
-    void paintLogo(QPainter& painter) {
-        const qreal ratio = painter.device()->devicePixelRatioF();
-        if (frame_.isNull() || frame_.size() != size() * ratio ||
-            frame_.devicePixelRatio() != ratio) {
-            frame_ = paintFrame(ratio);
-            // Placed anew: the dots too.
-            dots_.clear();
+
+    // The gold dot's cycle starts with the pulse, the navy dot's half a second later, so the
+    // two never pulse together. Only a dot that has grown or shrunk by a step is drawn again:
+    // most frames of a pulse's eased end move it by less.
+    void pulsed() {
+        int gold = 0;
+        int navy = 0;
+        if (isPulsing()) {
+            const int loop = pulse_->currentLoop();
+            const int at = pulse_->currentValue().toInt();
+            gold = stepAt(at);
+            if (loop > 0 || at >= kNavyPulseDelayMs)
+                navy = stepAt((at + kPulseMs - kNavyPulseDelayMs) % kPulseMs);
         }
-        painter.drawPixmap(0, 0, frame_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        dot(painter, goldRect(), ZODATheme::gold, scaleOf(gold_));
-        dot(painter, navyRect(), ZODATheme::tertiaryBlue, scaleOf(navy_));
+        if (gold != goldStep_) update(reachOf(goldRect()));
+        if (navy != navyStep_) update(reachOf(navyRect()));
+        goldStep_ = gold;
+        navyStep_ = navy;
+    }
+
+    static int stepAt(int ms) {
+        return qRound((HomeScreen::pulseScale(qreal(ms) / kPulseMs) - 1) * kDotSteps);
     }
 
     QPixmap paintFrame(qreal ratio) const {
@@ -185,31 +262,10 @@ private:
         return frame;
     }
 
-    QVariantAnimation* pulse() {
-        auto* animation = new SteppedAnimation<QVariantAnimation>(this);
-        animation->setStep(kPulseStepMs);
-        animation->setSteppedEverywhere(true);
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setDuration(kPulseMs);
-        animation->setLoopCount(kPulses);
-        // Only the dots change.
-        connect(animation, &QVariantAnimation::valueChanged, this, [this, animation] {
-            update(reachOf(animation == gold_ ? goldRect() : navyRect()));
-        });
-        return animation;
-    }
-
-    static qreal scaleOf(const QVariantAnimation* animation) {
-        if (animation->state() != QAbstractAnimation::Running) return 1;
-        return HomeScreen::pulseScale(animation->currentValue().toReal());
-    }
-
     // A dot with its glow, drawn once for each step of its growth (a fiftieth of its size, a
     // quarter of a pixel at most) and then copied: blurring its glow at every frame of a
     // pulse without end would cost more than the rest of the resting page.
-    void dot(QPainter& painter, const QRectF& rect, const QColor& color, qreal scale) {
-        const int step = qRound((scale - 1) * kDotSteps);
+    void dot(QPainter& painter, const QRectF& rect, const QColor& color, int step) {
         const qreal ratio = painter.device()->devicePixelRatioF();
         const QRect reach = reachOf(rect);
         const quint64 key = (quint64(color.rgba()) << 16) | quint64(step & 0xffff);
@@ -239,9 +295,15 @@ private:
     // The dots as drawn at each step, by colour and step.
     QHash<quint64, QPixmap> dots_;
     QPixmap frame_;
-    QVariantAnimation* gold_ = nullptr;
-    QVariantAnimation* navy_ = nullptr;
-    bool resting_ = false;
+    const QWidget* backdrop_ = nullptr;
+    QList<std::pair<QRect, QPixmap>> underDots_;
+    QPoint underAt_;
+    int underHeight_ = 0;
+    qint64 underFrame_ = 0;
+    // The step each dot is drawn at.
+    int goldStep_ = 0;
+    int navyStep_ = 0;
+    SteppedAnimation<QVariantAnimation>* pulse_ = nullptr;
 };
 
 // "ZODA" in the brand's gold gradient.
@@ -579,7 +641,7 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
     column->setSpacing(0);
 
     // Logo (its widget holds the 40 pixels above it and the gap below, where its glows fall).
-    auto* logo = new LogoBlock(content);
+    auto* logo = new LogoBlock(this, content);
     logo->setObjectName(QStringLiteral("homeLogo"));
     logo_ = logo;
     column->addWidget(logo);
@@ -780,6 +842,10 @@ void HomeScreen::rest() {
 void HomeScreen::pulseAgain() {
     auto* logo = static_cast<LogoBlock*>(logo_);
     if (!logo->isPulsing()) logo->start();
+}
+
+int HomeScreen::pulseStepNow() const {
+    return static_cast<const LogoBlock*>(logo_)->pulseStepNow();
 }
 
 bool HomeScreen::isAnimating() const {

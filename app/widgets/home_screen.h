@@ -71,6 +71,9 @@ public:
     void pulseAgain();
     // Whether an entrance or a pulse still runs.
     bool isAnimating() const;
+    // The beat the dots' pulse shows its frames on now (SteppedAnimation::stepNow): 0, every
+    // frame of the display, in a window copied plainly.
+    int pulseStepNow() const;
 
 signals:
     // An answer of the speed dial has been shown (or has hidden an empty section).

@@ -291,19 +291,24 @@ private slots:
     }
 
     // The home page's dots pulse without end: 10 s after the page appeared, two pictures of the
-    // logo taken 1 s apart differ.
+    // logo taken 1 s apart differ. With no page in sight the window is copied plainly, and
+    // there they move at the display's rate, on no beat.
     void homeDotsPulseOn() {
         shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(800, 600));
         BrowserScreen* screen = shown_->screen;
         QVERIFY(waitUntil([&] { return qobject_cast<HomeScreen*>(screen->visibleTabView()); }));
         QElapsedTimer shown;
         shown.start();
-        auto* logo = screen->visibleTabView()->findChild<QWidget*>(QStringLiteral("homeLogo"));
+        auto* home = qobject_cast<HomeScreen*>(screen->visibleTabView());
+        auto* logo = home->findChild<QWidget*>(QStringLiteral("homeLogo"));
         QVERIFY(logo);
         QVERIFY(waitUntil([&] { return shown.elapsed() >= 10000; }, 15000));
         const QImage first = test::screenImage(logo);
         QVERIFY(waitUntil([&] { return shown.elapsed() >= 11000; }, 5000));
         QVERIFY(test::differing(test::screenImage(logo), first) > 0);
+        if (plugins::WindowComposition::watching())
+            QVERIFY(!plugins::WindowComposition::composes(logo->window()));
+        QCOMPARE(home->pulseStepNow(), 0);
     }
 
 private:

@@ -69,6 +69,18 @@ int tileWidth(QWidget* widget) {
     return widest;
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestHomeScreen : public QObject {
@@ -411,6 +423,79 @@ private slots:
         QVERIFY(home->isAnimating());
     }
 
+    // A frame of the pulsing dots repaints the logo alone: nothing of the page under it or
+    // around it is painted again (each of those widgets paints through a style sheet, which
+    // at the display's rate cost more than the dots).
+    void dotsRepaintTheLogoAlone() {
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QWidget* logo = restingLogo(home);
+        QVERIFY(logo);
+        PaintCounter logoPaints;
+        PaintCounter otherPaints;
+        logo->installEventFilter(&logoPaints);
+        QList<QWidget*> others = home->findChildren<QWidget*>();
+        others << home;
+        for (QWidget* widget : std::as_const(others))
+            if (widget != logo && !logo->isAncestorOf(widget))
+                widget->installEventFilter(&otherPaints);
+        // The rest's own repaint first.
+        QVERIFY(test::waitUntil([&] { return logoPaints.count > 0; }));
+        otherPaints.count = 0;
+        logoPaints.count = 0;
+        home->pulseAgain();
+        QVERIFY(test::waitUntil([&] { return logoPaints.count >= 10; }, 10000));
+        QCOMPARE(otherPaints.count, 0);
+    }
+
+    // The logo paints the page's background under itself as the page does: no seam where the
+    // two meet, at any height of the logo.
+    void logoContinuesThePageBackground() {
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QWidget* logo = restingLogo(home);
+        QVERIFY(logo);
+        const QImage page = home->grab().toImage();
+        const QPoint left = logo->mapTo(home, QPoint());
+        QVERIFY(left.x() > 2);
+        for (int y = 0; y < logo->height(); y += 7) {
+            // The background runs from top to bottom: along a row it is one colour.
+            const QRgb outside = page.pixel(left.x() - 1, left.y() + y);
+            const QRgb inside = page.pixel(left.x() + 1, left.y() + y);
+            QVERIFY2(outside == inside, qPrintable(QStringLiteral("row %1: %2 beside %3")
+                                                       .arg(y)
+                                                       .arg(outside, 0, 16)
+                                                       .arg(inside, 0, 16)));
+        }
+    }
+
+    // The dots pulse at the display's rate in a window copied plainly, and on a beat of their
+    // own only where each frame of the window is a composition in software.
+    void dotsPulseOnTheWindowsBeat_data() {
+        QTest::addColumn<bool>("policy");
+        QTest::addColumn<bool>("composed");
+        QTest::addColumn<int>("stepMs");
+        QTest::newRow("copied plainly") << true << false << 0;
+        QTest::newRow("composed in software")
+            << true << true << SoftwareRendererPolicy::endlessMotionBeatMs;
+        QTest::newRow("composed, the workarounds off") << false << true << 0;
+    }
+    void dotsPulseOnTheWindowsBeat() {
+        QFETCH(bool, policy);
+        QFETCH(bool, composed);
+        QFETCH(int, stepMs);
+        SoftwareRendererPolicy::setActiveForTesting(policy);
+        SoftwareRendererPolicy::setCompositionProbe(
+            [composed](const QWidget*) { return composed; });
+        const auto restore = qScopeGuard([] {
+            SoftwareRendererPolicy::setCompositionProbe({});
+            SoftwareRendererPolicy::setActiveForTesting(std::nullopt);
+        });
+        ChromeFixture f;
+        auto* home = f.place(new HomeScreen([](const QString&) {}));
+        QCOMPARE(home->pulseStepNow(), stepMs);
+    }
+
     // An entrance ends once what is left of it no longer shows: under half a pixel of its way
     // or growth, and under one step of 255 of its fade.
     void entranceSettles_data() {
@@ -449,6 +534,14 @@ private slots:
         entrance->start(QAbstractAnimation::DeleteWhenStopped);
         QVERIFY(finished.wait(30000));
         QVERIFY(!part->graphicsEffect());
+    }
+
+    // The page's logo once the page stands in its place, its dots at rest; null if it never
+    // does.
+    static QWidget* restingLogo(HomeScreen* home) {
+        home->rest();
+        if (!test::waitUntil([home] { return !hasEntranceLeft(home); })) return nullptr;
+        return home->findChild<QWidget*>(QStringLiteral("homeLogo"));
     }
 
     static bool hasEntranceLeft(HomeScreen* home) {
