@@ -20,6 +20,7 @@
 #include <QtMath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/config/theme_helpers.h"
 #include "app/config/zoda_icons.h"
@@ -718,7 +719,16 @@ HomeScreen::HomeScreen(NavigateCallback onNavigate, QWidget* parent)
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::updateGreeting);
     // Another account (or none) has another speed dial: the chips are read again for it.
     connect(auth_, &ChangeNotifier::changed, this, &HomeScreen::refreshSpeedDial);
-    connect(browser_, &ChangeNotifier::changed, this, &HomeScreen::refreshSpeedDial);
+    // A page's new title or progress changes nothing the store holds for the speed dial (a
+    // busy page behind this one reports either many times a second).
+    connect(
+        browser_, &BrowserProvider::tabChanged, this, [this](const QString&, TabChanges changes) {
+            speedDialUnchanged_ = !(changes & ~TabChanges(TabChange::title | TabChange::progress));
+        });
+    connect(browser_, &ChangeNotifier::changed, this, [this] {
+        if (browser_->notifiesTabChange() && std::exchange(speedDialUnchanged_, false)) return;
+        refreshSpeedDial();
+    });
     updateTexts();
     // What was last read is laid out with the rest; the read below brings it up to date.
     if (const std::optional<sql::Rows> known = browser_->knownSpeedDial()) showSpeedDial(*known);

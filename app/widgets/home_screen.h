@@ -64,6 +64,8 @@ public:
     // The chips of the speed dial now shown, in order (at most six).
     QList<QWidget*> speedDialChips() const;
     QWidget* speedDialSection() const { return speedDialSection_; }
+    // Whether a read of the speed dial is under way.
+    bool readsSpeedDial() const { return reading_; }
 
     // Ends the page's entrances and its logo's pulses at once: the page stands still.
     void rest();
@@ -113,6 +115,9 @@ private:
     bool entered_ = false;
     bool reading_ = false;
     bool readAgain_ = false;
+    // Set by a tab's change that only renamed it or moved its progress: the notification after
+    // it leaves the speed dial as it is.
+    bool speedDialUnchanged_ = false;
 };
 
 }  // namespace zoda

@@ -20,6 +20,7 @@
 using namespace zoda;
 
 Q_DECLARE_METATYPE(zoda::Entrance)
+Q_DECLARE_METATYPE(zoda::TabUpdate)
 using zoda::test::await;
 using zoda::test::ChromeFixture;
 
@@ -279,6 +280,42 @@ private slots:
         QVERIFY(test::waitUntil([home] { return home->speedDialChips().size() == 2; }));
         QVERIFY(home->speedDialSection()->isVisible());
         QCOMPARE(names(home->speedDialChips()), (QStringList{"site0.test", "site1.test"}));
+    }
+
+    // A tab's new title or progress leaves the store's speed dial as it was: the page does not
+    // read it again for them (a busy page behind reports either many times a second).
+    void speedDialReadOnlyForChangesThatMayMoveIt_data() {
+        QTest::addColumn<TabUpdate>("update");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("title") << TabUpdate{.title = QStringLiteral("Renamed")} << false;
+        QTest::newRow("progress") << TabUpdate{.progress = 0.5} << false;
+        QTest::newRow("title and progress")
+            << TabUpdate{.title = QStringLiteral("Renamed"), .progress = 0.5} << false;
+        QTest::newRow("url") << TabUpdate{.url = QStringLiteral("https://a.test/")} << true;
+        QTest::newRow("loading ends") << TabUpdate{.isLoading = false} << true;
+        QTest::newRow("title with url") << TabUpdate{.url = QStringLiteral("https://a.test/"),
+                                                     .title = QStringLiteral("Renamed")}
+                                        << true;
+    }
+    void speedDialReadOnlyForChangesThatMayMoveIt() {
+        QFETCH(TabUpdate, update);
+        QFETCH(bool, reads);
+        ChromeFixture f;
+        f.browser->createNewTab(std::nullopt, false);
+        const QString behind = f.browser->tabs().last().id;
+        f.browser->updateTab(
+            behind, TabUpdate{.url = QStringLiteral("https://b.test/"), .isLoading = true});
+        auto* home = new HomeScreen([](const QString&) {});
+        QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
+        f.place(home);
+        QVERIFY(refreshed(spy));
+        QVERIFY(!home->readsSpeedDial());
+
+        f.browser->updateTab(behind, update);
+        QCOMPARE(home->readsSpeedDial(), reads);
+        // A later change of another kind still reads.
+        f.browser->updateTab(behind, TabUpdate{.openedByPage = true});
+        QVERIFY(home->readsSpeedDial());
     }
 
     void domainRule_data() {
