@@ -874,6 +874,7 @@ void HomeScreen::navigate(const QString& url) {
 }
 
 void HomeScreen::refreshSpeedDial() {
+    ++readsAsked_;
     // One read at a time; notifications during it ask for one more read after it.
     if (reading_) {
         readAgain_ = true;

@@ -64,8 +64,8 @@ public:
     // The chips of the speed dial now shown, in order (at most six).
     QList<QWidget*> speedDialChips() const;
     QWidget* speedDialSection() const { return speedDialSection_; }
-    // Whether a read of the speed dial is under way.
-    bool readsSpeedDial() const { return reading_; }
+    // How many times the speed dial was asked to be read again (a read, or one more after it).
+    int speedDialReadsAsked() const { return readsAsked_; }
 
     // Ends the page's entrances and its logo's pulses at once: the page stands still.
     void rest();
@@ -115,6 +115,7 @@ private:
     bool entered_ = false;
     bool reading_ = false;
     bool readAgain_ = false;
+    int readsAsked_ = 0;
     // Set by a tab's change that only renamed it or moved its progress: the notification after
     // it leaves the speed dial as it is.
     bool speedDialUnchanged_ = false;

@@ -309,13 +309,13 @@ private slots:
         QSignalSpy spy(home, &HomeScreen::speedDialRefreshed);
         f.place(home);
         QVERIFY(refreshed(spy));
-        QVERIFY(!home->readsSpeedDial());
+        const int asked = home->speedDialReadsAsked();
 
         f.browser->updateTab(behind, update);
-        QCOMPARE(home->readsSpeedDial(), reads);
+        QCOMPARE(home->speedDialReadsAsked(), asked + (reads ? 1 : 0));
         // A later change of another kind still reads.
         f.browser->updateTab(behind, TabUpdate{.openedByPage = true});
-        QVERIFY(home->readsSpeedDial());
+        QCOMPARE(home->speedDialReadsAsked(), asked + (reads ? 2 : 1));
     }
 
     void domainRule_data() {
