@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <optional>
 
 #include "app/models/json_type_error.h"
 #include "app/platform/format_exception.h"
@@ -57,6 +58,17 @@ QJsonObject decodeObject(const QString& body) {
 
 bool isPresent(const QJsonObject& object, const QString& key) {
     return object.contains(key) && !object.value(key).isNull();
+}
+
+// What an answer holds under key: a status other than 200 is the server's error; nullopt when
+// the answer is not a success or does not hold key.
+std::optional<QJsonValue> successfulValue(int status, const QString& body, const QString& key) {
+    if (status != 200)
+        throw ApiException(QStringLiteral("Server error: ") + QString::number(status));
+    const QJsonObject data = decodeObject(body);
+    const QJsonValue success = data.value(QStringLiteral("success"));
+    if (!success.isBool() || !success.toBool() || !isPresent(data, key)) return std::nullopt;
+    return data.value(key);
 }
 
 // The order in which errors become the store's messages. The prefix is held by value: the
@@ -117,24 +129,17 @@ QCoro::Task<QList<ExtensionModel>> ApiService::getExtensions() {
                    [this]() -> QCoro::Task<QList<ExtensionModel>> {
                        const Reply reply =
                            co_await get(QStringLiteral("/api/get_extensions.php"), {});
-                       if (reply.status != 200)
-                           throw ApiException(QStringLiteral("Server error: ") +
-                                              QString::number(reply.status));
-                       const QJsonObject data = decodeObject(reply.body);
-                       const QJsonValue success = data.value(QStringLiteral("success"));
-                       if (success.isBool() && success.toBool() &&
-                           isPresent(data, QStringLiteral("extensions"))) {
-                           const QJsonValue list = data.value(QStringLiteral("extensions"));
-                           if (!list.isArray()) throw JsonTypeError("\"extensions\" is not a list");
-                           QList<ExtensionModel> models;
-                           for (const QJsonValue& element : list.toArray()) {
-                               if (!element.isObject())
-                                   throw JsonTypeError("an extension record is not an object");
-                               models << ExtensionModel::fromJson(element.toObject());
-                           }
-                           co_return models;
+                       const std::optional<QJsonValue> list =
+                           successfulValue(reply.status, reply.body, QStringLiteral("extensions"));
+                       if (!list) throw ApiException(QStringLiteral("Invalid response format"));
+                       if (!list->isArray()) throw JsonTypeError("\"extensions\" is not a list");
+                       QList<ExtensionModel> models;
+                       for (const QJsonValue& element : list->toArray()) {
+                           if (!element.isObject())
+                               throw JsonTypeError("an extension record is not an object");
+                           models << ExtensionModel::fromJson(element.toObject());
                        }
-                       throw ApiException(QStringLiteral("Invalid response format"));
+                       co_return models;
                    });
 }
 
@@ -145,18 +150,11 @@ QCoro::Task<ExtensionModel> ApiService::getScript(qint64 id) {
             query.addQueryItem(QStringLiteral("id"), QString::number(id));
             const Reply reply = co_await get(QStringLiteral("/api/get_script.php"), query);
             if (reply.status == 404) throw ApiException(QStringLiteral("Extension not found"));
-            if (reply.status != 200)
-                throw ApiException(QStringLiteral("Server error: ") +
-                                   QString::number(reply.status));
-            const QJsonObject data = decodeObject(reply.body);
-            const QJsonValue success = data.value(QStringLiteral("success"));
-            if (success.isBool() && success.toBool() &&
-                isPresent(data, QStringLiteral("extension"))) {
-                const QJsonValue record = data.value(QStringLiteral("extension"));
-                if (!record.isObject()) throw JsonTypeError("\"extension\" is not an object");
-                co_return ExtensionModel::fromJson(record.toObject());
-            }
-            throw ApiException(QStringLiteral("Extension not found"));
+            const std::optional<QJsonValue> record =
+                successfulValue(reply.status, reply.body, QStringLiteral("extension"));
+            if (!record) throw ApiException(QStringLiteral("Extension not found"));
+            if (!record->isObject()) throw JsonTypeError("\"extension\" is not an object");
+            co_return ExtensionModel::fromJson(record->toObject());
         });
 }
 
