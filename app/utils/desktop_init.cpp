@@ -15,6 +15,9 @@ plugins::WindowOptions mainWindowOptions() {
     options.windowButtonVisibility = true;
     options.size = QSizeF(1280, 800);
     options.center = true;
+    // Below this the screens fall apart: the bottom bar's seven buttons and the sign-in form
+    // no longer fit.
+    options.minimumSize = QSizeF(480, 520);
     options.backgroundColor = QColor::fromRgba(0xFF0D1117);
     options.skipTaskbar = false;
     return options;

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/platform_error.h"
@@ -19,6 +20,32 @@ namespace {
 
 QSize toLogicalSize(QSizeF size) {
     return QSize(qRound(size.width()), qRound(size.height()));
+}
+
+// The display a window is centred on: the one under the cursor, else the primary one.
+QScreen* centringScreen() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// A display's visible area (its work area), the whole display when it reports none.
+QRect visibleArea(const QScreen* screen) {
+    const QRect area = screen->availableGeometry();
+    return area.isEmpty() ? screen->geometry() : area;
+}
+
+// The frame as Qt knows it; none before the window manager has framed the window.
+QMargins knownFrame(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+// Device pixels of the window system in the window's logical pixels, rounded up.
+QMargins toLogicalMargins(const QMargins& device, qreal ratio) {
+    const auto up = [ratio](int v) { return int(std::ceil(v / ratio)); };
+    return QMargins(up(device.left()), up(device.top()), up(device.right()), up(device.bottom()));
 }
 
 // The callback runs on its own; an error it lets escape is reported here instead of vanishing
@@ -88,13 +115,22 @@ void WindowManagerPlugin::enforce() {
         }
     }
     x11_.holdFunctions(functions());
-    if (pendingNormal_ && !held_.fullScreen &&
-        !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const Qt::WindowStates special =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (pendingNormal_ && !held_.fullScreen && !(w->windowState() & special)) {
         const auto managed = x11_.managedState();
         // Put back once the window system no longer holds the window full screen.
         if (!managed || !managed->fullScreen) {
             if (w->geometry() != *pendingNormal_) w->setGeometry(*pendingNormal_);
             pendingNormal_.reset();
+        }
+    }
+    if (fitPending_ && !held_.fullScreen && !(w->windowState() & special)) {
+        if (!X11WindowGuard::available()) {
+            fitPending_ = false;
+        } else if (const std::optional<QMargins> extents = x11_.frameExtents()) {
+            fitPending_ = false;
+            fitToScreen(w, toLogicalMargins(*extents, w->devicePixelRatioF()), centrePending_);
         }
     }
     if (const auto managed = x11_.managedState()) {
@@ -127,9 +163,16 @@ QCoro::Task<> WindowManagerPlugin::waitUntilReadyToShow(WindowOptions options,
     applyFullScreen(w, false);
     applyUnmaximize(w);
     applyRestore(w);
-    if (options.size) applySize(w, *options.size);
+    // The first size and the least size fit the display's visible area with the frame: a
+    // larger window would put its title bar, and so its buttons, off the screen.
+    const QScreen* screen = centringScreen();
+    const QSize room = screen ? visibleArea(screen).size().shrunkBy(knownFrame(w))
+                              : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (options.size) w->resize(toLogicalSize(*options.size).boundedTo(room));
     if (options.center) applyCenter(w);
-    if (options.minimumSize) w->setMinimumSize(toLogicalSize(*options.minimumSize));
+    if (options.minimumSize) w->setMinimumSize(toLogicalSize(*options.minimumSize).boundedTo(room));
+    fitPending_ = options.size || options.center;
+    centrePending_ = options.center;
     if (options.maximumSize) w->setMaximumSize(toLogicalSize(*options.maximumSize));
     if (options.backgroundColor) applyBackgroundColor(w, *options.backgroundColor);
     if (options.skipTaskbar) skipTaskbar_ = *options.skipTaskbar;
@@ -321,19 +364,31 @@ void WindowManagerPlugin::applySize(QWidget* w, QSizeF size) {
 }
 
 void WindowManagerPlugin::applyCenter(QWidget* w) {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = centringScreen();
     if (!screen) {
         throw engine::PlatformError(QStringLiteral("no-display"),
                                     QStringLiteral("There is no display to centre the window on"));
     }
-    QRect area = screen->availableGeometry();
-    if (area.isEmpty()) area = screen->geometry();
+    const QRect area = visibleArea(screen);
     const QSize frame = w->frameGeometry().size();
     // A window larger than the area keeps its top-left corner, and so its title bar, on it.
     const int x = area.x() + std::max(0, (area.width() - frame.width()) / 2);
     const int y = area.y() + std::max(0, (area.height() - frame.height()) / 2);
     w->move(x, y);
+}
+
+void WindowManagerPlugin::fitToScreen(QWidget* w, const QMargins& frame, bool centre) {
+    const QScreen* screen = w->screen();
+    if (!screen) return;
+    const QRect area = visibleArea(screen);
+    if (!centre && area.contains(w->geometry().marginsAdded(frame))) return;
+    const QSize room = area.size().shrunkBy(frame);
+    w->setMinimumSize(w->minimumSize().boundedTo(room));
+    const QSize size = w->size().boundedTo(room);
+    const QSize outer = size.grownBy(frame);
+    const QPoint at(area.x() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
+                    area.y() + std::max(0, (area.height() - outer.height()) / 2) + frame.top());
+    w->setGeometry(QRect(at, size));
 }
 
 void WindowManagerPlugin::applyBackgroundColor(QWidget* w, const QColor& color) {

@@ -68,6 +68,9 @@ private:
     void applyTitleBarStyle(QWidget* window, TitleBarStyle style);
     void applySize(QWidget* window, QSizeF size);
     void applyCenter(QWidget* window);
+    // Shrinks a normal window with its frame to its display's visible area and, when it had
+    // to or centre is set, centres it there with that frame.
+    void fitToScreen(QWidget* window, const QMargins& frame, bool centre);
     void applyBackgroundColor(QWidget* window, const QColor& color);
     void applyFullScreen(QWidget* window, bool on);
     void applyUnmaximize(QWidget* window);
@@ -102,6 +105,10 @@ private:
     std::optional<QRect> normalBeforeFullScreen_;
     std::optional<QRect> pendingNormal_;
     bool enforcePending_ = false;
+    // The first size and place wait for the frame the window manager reports once it manages
+    // the window (Qt places an unmanaged window as if it had none).
+    bool fitPending_ = false;
+    bool centrePending_ = false;
     bool reactivate_ = false;
     X11WindowGuard x11_;
 };

@@ -213,6 +213,16 @@ std::optional<X11WindowGuard::ManagedState> X11WindowGuard::managedState() const
     return state;
 }
 
+std::optional<QMargins> X11WindowGuard::frameExtents() const {
+    xcb_connection_t* c = connection();
+    const xcb_window_t window = nativeWindow(window_);
+    if (!c || window == XCB_WINDOW_NONE) return std::nullopt;
+    // Left, right, top, bottom.
+    const std::vector<uint32_t> extents = readProperty(c, window, atoms(c).frameExtents);
+    if (extents.size() != 4) return std::nullopt;
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
 void X11WindowGuard::requestState(NetState state, bool on) {
     xcb_connection_t* c = connection();
     const xcb_window_t window = nativeWindow(window_);
@@ -269,6 +279,9 @@ void X11WindowGuard::watch(QWidget* window) {
 }
 void X11WindowGuard::holdFunctions(const WindowFunctions&) {}
 std::optional<X11WindowGuard::ManagedState> X11WindowGuard::managedState() const {
+    return std::nullopt;
+}
+std::optional<QMargins> X11WindowGuard::frameExtents() const {
     return std::nullopt;
 }
 void X11WindowGuard::requestState(NetState, bool) {}

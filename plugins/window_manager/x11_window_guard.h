@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -50,6 +51,9 @@ public:
         bool maximized = false;
     };
     std::optional<ManagedState> managedState() const;
+    // The frame the window manager puts around the window, in device pixels; nothing until it
+    // has said (or off X11).
+    std::optional<QMargins> frameExtents() const;
     enum class NetState { fullScreen, above, maximized };
     void requestState(NetState state, bool on);
     // Asks for an iconic window to be shown again.

@@ -1,3 +1,4 @@
+#include <QScreen>
 #include <QtTest>
 
 #include "engine/lifecycle.h"
@@ -25,7 +26,10 @@ private slots:
         QVERIFY(zoda::test::waitUntil([&] {
             return window.isVisible() && window.windowTitle() == QStringLiteral("ZODA Browser");
         }));
-        QCOMPARE(window.size(), QSize(1280, 800));
+        // 1280 by 800 where the display's visible area holds it with the frame.
+        const QSize frame = window.frameGeometry().size() - window.size();
+        QCOMPARE(window.size(),
+                 QSize(1280, 800).boundedTo(window.screen()->availableGeometry().size() - frame));
         QVERIFY(zoda::test::waitUntil(
             [&] { return log.contains(QStringLiteral("ExamLockdownService initialized")); }));
 

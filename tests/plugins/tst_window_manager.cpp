@@ -20,6 +20,7 @@
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_manager_host.h"
 
 using zoda::plugins::TitleBarStyle;
 using zoda::plugins::WindowManagerChannel;
@@ -77,6 +78,28 @@ QRect areaUnderCursor() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen->availableGeometry();
+}
+
+// The start-up size on the cursor's display: 1280 by 800 where it fits with the frame, else
+// cut to the visible area.
+QSize startupSize(const QWidget& w) {
+    const QSize frame = w.frameGeometry().size() - w.size();
+    return QSize(1280, 800).boundedTo(areaUnderCursor().size() - frame);
+}
+
+// The whole frame lies on the visible area, centred in it.
+void verifyCentredOnTheArea(const QWidget& w) {
+    const QRect area = areaUnderCursor();
+    const QRect frame = w.frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(area.width())
+                                                  .arg(area.height())));
+    QVERIFY(qAbs(2 * (frame.x() - area.x()) + frame.width() - area.width()) <= 1);
+    QVERIFY(qAbs(2 * (frame.y() - area.y()) + frame.height() - area.height()) <= 1);
 }
 
 bool flag(const QWidget& w, Qt::WindowType f) {
@@ -179,13 +202,7 @@ private slots:
     void init() {
         engine_ = std::make_unique<zoda::engine::Engine>(zoda::engine::EngineProject{});
         window_ = std::make_unique<CountingWindow>();
-        window_->setWindowTitle(QStringLiteral("browser"));
-        window_->resize(640, 480);
-        auto* view = new QWidget(window_.get());
-        engine_->setView(view);
-        WindowManagerPluginRegisterWithRegistrar(
-            engine_->registrarForPlugin(QStringLiteral("WindowManagerPlugin")));
-        wm_ = zoda::engine::channel<WindowManagerChannel>(zoda::plugins::kWindowManagerChannel);
+        wm_ = zoda::test::hostWindowManager(engine_.get(), window_.get());
         QVERIFY(wm_);
     }
 
@@ -210,8 +227,9 @@ private slots:
         QVERIFY(!visibleAtStart);
         QVERIFY(!window_->isVisible());
         QVERIFY(window_->windowHandle());
-        QCOMPARE(window_->size(), QSize(1280, 800));
-        QCOMPARE(await(wm_->getSize()), QSizeF(1280, 800));
+        QCOMPARE(window_->size(), startupSize(*window_));
+        QCOMPARE(await(wm_->getSize()), QSizeF(startupSize(*window_)));
+        QCOMPARE(window_->minimumSize(), QSize(480, 520));
         QCOMPARE(window_->palette().color(QPalette::Window).rgba(), 0xFF0D1117u);
         QVERIFY(window_->autoFillBackground());
         QVERIFY(!flag(*window_, Qt::FramelessWindowHint));
@@ -219,17 +237,7 @@ private slots:
         QVERIFY(!flag(*window_, Qt::WindowStaysOnTopHint));
         QVERIFY(!window_->isFullScreen());
 
-        // Centred on the cursor's display; larger than it, the top-left corner stays on it.
-        const QRect area = areaUnderCursor();
-        const QRect frame = window_->frameGeometry();
-        for (auto [start, length, areaStart, areaLength] :
-             {std::tuple(frame.x(), frame.width(), area.x(), area.width()),
-              std::tuple(frame.y(), frame.height(), area.y(), area.height())}) {
-            if (length <= areaLength)
-                QVERIFY(qAbs(2 * (start - areaStart) + length - areaLength) <= 1);
-            else
-                QCOMPARE(start, areaStart);
-        }
+        verifyCentredOnTheArea(*window_);
     }
 
     // The callback is started, not awaited: ready-to-show is done while the callback still
@@ -253,8 +261,9 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("refused")), qPrintable(log.text()));
     }
 
-    // Centring puts the whole window, frame included, in the middle of the visible area; a
-    // side longer than the area starts at the area's edge so the title bar stays reachable.
+    // The first size and place put the whole window, frame included, in the middle of the
+    // visible area; a side longer than the area is cut to it, so the title bar stays
+    // reachable.
     void centresWithinTheVisibleArea_data() {
         QTest::addColumn<QSizeF>("fraction");
         QTest::addColumn<bool>("shown");
@@ -275,19 +284,9 @@ private slots:
         options.center = true;
         await(wm_->waitUntilReadyToShow(options, {}));
         QCOMPARE(window_->isVisible(), shown);
-        QCOMPARE(window_->size(), size.toSize());
-
-        const QRect frame = window_->frameGeometry();
-        if (frame.width() <= area.width())
-            QVERIFY2(
-                qAbs(2 * (frame.x() - area.x()) + frame.width() - area.width()) <= 1,
-                qPrintable(QStringLiteral("frame x %1 in %2").arg(frame.x()).arg(area.width())));
-        else
-            QCOMPARE(frame.x(), area.x());
-        if (frame.height() <= area.height())
-            QVERIFY(qAbs(2 * (frame.y() - area.y()) + frame.height() - area.height()) <= 1);
-        else
-            QCOMPARE(frame.y(), area.y());
+        const QSize frame = window_->frameGeometry().size() - window_->size();
+        QCOMPARE(window_->size(), size.toSize().boundedTo(area.size() - frame));
+        verifyCentredOnTheArea(*window_);
     }
 
     // Whatever state the window was in, ready-to-show brings it back to a normal window of the
@@ -307,7 +306,7 @@ private slots:
         QVERIFY(!await(wm_->isFullScreen()));
         QVERIFY(!await(wm_->isMaximized()));
         QVERIFY(!await(wm_->isMinimized()));
-        QCOMPARE(window_->size(), QSize(1280, 800));
+        QCOMPARE(window_->size(), startupSize(*window_));
     }
 
     // The start-up's show sequence, started by ready-to-show, leaves a normal, unlocked,
@@ -333,7 +332,7 @@ private slots:
         QVERIFY(await(wm_->isVisible()));
         QCOMPARE(window_->windowTitle(), QStringLiteral("ZODA Browser"));
         QCOMPARE(await(wm_->getTitle()), QStringLiteral("ZODA Browser"));
-        QCOMPARE(window_->size(), QSize(1280, 800));
+        QCOMPARE(window_->size(), startupSize(*window_));
         QVERIFY(!flag(*window_, Qt::FramelessWindowHint));
         QVERIFY(!flag(*window_, Qt::WindowStaysOnTopHint));
         QVERIFY(flag(*window_, Qt::WindowCloseButtonHint));
@@ -350,6 +349,7 @@ private slots:
         await(wm_->waitUntilReadyToShow(zoda::mainWindowOptions(),
                                         [wm]() { return zoda::runShowSequence(wm); }));
         QVERIFY(waitActive());
+        const QSize normal = window_->size();
 
         await(lockWindow(wm_));
         QVERIFY(window_->isVisible());
@@ -385,7 +385,7 @@ private slots:
         QVERIFY(!await(wm_->isAlwaysOnTop()));
         QVERIFY(!await(wm_->isFullScreen()));
         QCOMPARE(window_->windowTitle(), QStringLiteral("ZODA Browser"));
-        QVERIFY(zoda::test::waitUntil([&] { return window_->size() == QSize(1280, 800); }));
+        QVERIFY(zoda::test::waitUntil([&] { return window_->size() == normal; }));
         QVERIFY(window_->close());
         QVERIFY(!window_->isVisible());
         QCOMPARE(window_->closeEvents, 1);

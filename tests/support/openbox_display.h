@@ -35,7 +35,11 @@ public:
         if (::pipe(pipe) != 0) return fail(error, "no pipe for Xvfb");
         ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC);
         const QByteArray fd = QByteArray::number(pipe[1]);
-        xvfb_ = spawn({"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1600x1000x24",
+        // A test registered for another screen names it (WIDTHxHEIGHTxDEPTH).
+        const QByteArray screen = qEnvironmentVariableIsEmpty("ZODA_TEST_XVFB_SCREEN")
+                                      ? QByteArray("1600x1000x24")
+                                      : qgetenv("ZODA_TEST_XVFB_SCREEN");
+        xvfb_ = spawn({"Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
                        "-nolisten", "tcp"});
         ::close(pipe[1]);
         if (xvfb_ <= 0) {
