@@ -1,5 +1,6 @@
 #include "snack_bar_controller.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -41,11 +42,17 @@ private:
     qreal radius_;
 };
 
+const char* const kFloorProperty = "zodaSnackBarFloor";
+
 QString colorRule(const QColor& c) {
     return QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
 }
 
 }  // namespace
+
+void keepSnackBarsAbove(QWidget* bar) {
+    bar->setProperty(kFloorProperty, true);
+}
 
 SnackBarController::SnackBarController(SnackBar bar, QWidget* host)
     : QObject(nullptr), bar_(std::move(bar)), host_(host) {
@@ -105,6 +112,10 @@ void SnackBarController::present() {
     fade_ = new QGraphicsOpacityEffect(frame);
     fade_->setOpacity(0);
     frame->setGraphicsEffect(fade_);
+    for (QWidget* floor : watchFloors()) {
+        floor->installEventFilter(this);
+        floors_ << floor;
+    }
     relayout();
     frame->show();
     frame->raise();
@@ -129,9 +140,37 @@ void SnackBarController::present() {
     animation_->start();
 }
 
+QList<QWidget*> SnackBarController::watchFloors() {
+    QList<QWidget*> floors;
+    for (QWidget* w : host_->findChildren<QWidget*>()) {
+        if (w->property(kFloorProperty).toBool()) floors << w;
+    }
+    return floors;
+}
+
+bool SnackBarController::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched != view_) relayout();
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void SnackBarController::relayout() {
     if (!view_ || !host_) return;
-    const QRect area = host_->rect().marginsRemoved(kMargin);
+    QRect area = host_->rect().marginsRemoved(kMargin);
+    // Above the bottom navigation bar that is shown, as far from it as from the window's edge.
+    for (const QPointer<QWidget>& floor : std::as_const(floors_)) {
+        if (!floor || !floor->isVisible()) continue;
+        const QRect bar(floor->mapTo(host_, QPoint(0, 0)), floor->size());
+        area.setBottom(qMin(area.bottom(), bar.top() - 1 - kMargin.bottom()));
+    }
     const int width = qMax(0, area.width());
     int height = view_->hasHeightForWidth() ? view_->heightForWidth(width) : -1;
     if (height < 0) height = view_->sizeHint().height();

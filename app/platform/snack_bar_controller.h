@@ -29,6 +29,10 @@ struct SnackBar {
     int durationMs = 4000;
 };
 
+// Marks bar as a screen's bottom navigation bar: a floating message stands above it while it
+// is shown, instead of covering its buttons.
+void keepSnackBarsAbove(QWidget* bar);
+
 enum class SnackBarClosedReason {
     action,   // its action was pressed
     hide,     // closed by the program, with the exit animation
@@ -66,10 +70,14 @@ private:
     void present();
     void relayout();
     void conclude(SnackBarClosedReason reason);
+    // The host's bars that messages stand above, shown or not; each is watched for moves.
+    QList<QWidget*> watchFloors();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     SnackBar bar_;
     QPointer<QWidget> host_;
     QPointer<QFrame> view_;
+    QList<QPointer<QWidget>> floors_;
     QGraphicsOpacityEffect* fade_ = nullptr;
     QVariantAnimation* animation_ = nullptr;
     QTimer timer_;

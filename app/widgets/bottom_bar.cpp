@@ -63,6 +63,7 @@ BottomBar::BottomBar(BrowserProvider* browser, QWidget* parent)
     setObjectName(QStringLiteral("bottomBar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    keepSnackBarsAbove(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);

@@ -421,6 +421,39 @@ private slots:
         controller->close(zoda::SnackBarClosedReason::remove);
     }
 
+    // Over a screen with a bottom navigation bar the message floats above the bar, as far
+    // from it as from the window's edge, and follows the bar when it goes or comes back.
+    void snackBarStandsAboveTheBottomBar() {
+        auto* bar = new QWidget(window.get());
+        bar->setFixedHeight(64);
+        static_cast<QVBoxLayout*>(window->layout())->addStretch(1);
+        window->layout()->addWidget(bar);
+        zoda::keepSnackBarsAbove(bar);
+        QVERIFY(zoda::test::waitUntil([&] {
+            return bar->geometry().bottom() ==
+                   window->height() - 1 - window->layout()->contentsMargins().bottom();
+        }));
+        auto* controller = zoda::showSnackBar(field, QStringLiteral("Fossil Mode"));
+        QSignalSpy shown(controller, &zoda::SnackBarController::shown);
+        QVERIFY(shown.wait(3000));
+        QFrame* view = controller->view();
+        QCOMPARE(view->geometry().bottom(), bar->geometry().top() - 11);
+        QCOMPARE(view->geometry().left(), 15);
+        QCOMPARE(view->geometry().right(), window->width() - 16);
+
+        bar->hide();
+        QCOMPARE(view->geometry().bottom(), window->height() - 11);
+        bar->show();
+        QCOMPARE(view->geometry().bottom(), bar->geometry().top() - 11);
+        // A larger window moves the bar down, and the message with it.
+        window->resize(1000, 800);
+        QVERIFY(zoda::test::waitUntil([&] {
+            return view->geometry().bottom() == bar->geometry().top() - 11 &&
+                   bar->geometry().top() > 700;
+        }));
+        controller->close(zoda::SnackBarClosedReason::remove);
+    }
+
     // Messages are shown one at a time, in order; each closes when its time runs out.
     void snackBarsQueueAndTimeOut() {
         auto* first = zoda::showSnackBar(field, QStringLiteral("🦴 Fossil removed"), 50);

@@ -534,6 +534,11 @@ private slots:
         QVERIFY(message);
         QCOMPARE(message->snackBar().text, QStringLiteral("Failed to save page"));
         QCOMPARE(message->snackBar().backgroundColor, ZODATheme::errorRed);
+        // It floats above the bar: the seven entries stay in reach while it shows.
+        QFrame* view = message->view();
+        QVERIFY(view);
+        QCOMPARE(view->geometry().bottom(),
+                 s.bar->mapTo(view->parentWidget(), QPoint(0, 0)).y() - 11);
         OverlayHost::of(s.bar)->clearSnackBars();
     }
 
