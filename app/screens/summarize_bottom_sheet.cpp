@@ -72,8 +72,10 @@ SummarizeBottomSheet::SummarizeBottomSheet(QPointer<BrowserProvider> browser, QW
     connect(close_, &QToolButton::clicked, this, [this] { closeOverlay(this); });
     header->addWidget(close_);
     column->addLayout(header);
+    header_ = header;
 
-    column->addWidget(hairlineDivider(this));
+    divider_ = hairlineDivider(this);
+    column->addWidget(divider_);
 
     body_ = new QStackedWidget(this);
     loading_ = new QWidget(body_);
@@ -123,6 +125,9 @@ SummarizeBottomSheet::SummarizeBottomSheet(QPointer<BrowserProvider> browser, QW
     summaryView_->setObjectName(QStringLiteral("summaryText"));
     summaryLayout_->addWidget(summaryView_);
     summaryLayout_->addStretch(1);
+    // The text lays itself out in pieces over a few turns; the sheet grows with it.
+    summaryView_->installEventFilter(this);
+    connect(summaryView_, &MarkdownView::rendered, this, [this] { updateGeometry(); });
     scroll->setWidget(summaryPage_);
     body_->addWidget(scroll);
     column->addWidget(body_, 1);
@@ -142,11 +147,42 @@ SummarizeBottomSheet::SummarizeBottomSheet(QPointer<BrowserProvider> browser, QW
     actions_->hide();
     column->addWidget(actions_);
 
-    if (QWidget* top = parent ? parent->window() : nullptr)
-        setMaximumHeight(int(top->height() * maxHeightShare));
-    setMinimumHeight(260);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     showLoading();
     startWithoutWaiting(_summarizePage());
+}
+
+int SummarizeBottomSheet::heightForWidth(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    // As its layout would give them: a hint no smaller than the minimum.
+    const auto rowHeight = [](const QWidget* w) {
+        return w->sizeHint().expandedTo(w->minimumSize()).height();
+    };
+    int height = margins.top() + header_->sizeHint().height() + spacing + rowHeight(divider_) +
+                 spacing + margins.bottom();
+    if (!actions_->isHidden()) height += spacing + rowHeight(actions_);
+    // A summary as long as its text at this width; the progress and the error take what they
+    // need within the least height.
+    if (body_->currentIndex() == kSummaryPage && summaryPage_->hasHeightForWidth())
+        height += summaryPage_->heightForWidth(width - margins.left() - margins.right());
+    height = qMax(height, leastHeight);
+    // Never more than its share of the window, however long the summary: the rest scrolls.
+    if (const QWidget* top = window(); top && top != this)
+        height = qMin(height, int(top->height() * maxHeightShare));
+    return height;
+}
+
+QSize SummarizeBottomSheet::sizeHint() const {
+    const int width = QWidget::sizeHint().width();
+    return QSize(width, heightForWidth(width));
+}
+
+bool SummarizeBottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == summaryView_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SummarizeBottomSheet::showLoading() {
@@ -161,8 +197,9 @@ void SummarizeBottomSheet::showSummary(const QString& summary) {
     summary_ = summary;
     error_.reset();
     summaryView_->setText(summary);
-    body_->setCurrentIndex(2);
+    body_->setCurrentIndex(kSummaryPage);
     actions_->setVisible(!summary.isEmpty());
+    updateGeometry();
     emit settled();
 }
 
@@ -172,6 +209,7 @@ void SummarizeBottomSheet::showError(const QString& error) {
     errorText_->setText(error);
     body_->setCurrentWidget(errorPage_);
     actions_->hide();
+    updateGeometry();
     emit settled();
 }
 

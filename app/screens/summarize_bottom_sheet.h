@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -24,6 +25,8 @@ class SummarizeBottomSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr double maxHeightShare = 0.7;
+    // Room for the progress or an error, and the least a summary opens at.
+    static constexpr int leastHeight = 260;
 
     explicit SummarizeBottomSheet(QPointer<BrowserProvider> browser, QWidget* parent = nullptr);
 
@@ -38,11 +41,21 @@ public:
     MarkdownView* summaryView() const { return summaryView_; }
     QWidget* actionRow() const { return actions_; }
 
+    // As high as the summary needs at width, up to maxHeightShare of the window's height.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 signals:
     // A run of _summarizePage ended, with a summary or an error.
     void settled();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    static constexpr int kSummaryPage = 2;
+
     QCoro::Task<> _summarizePage();
     void showSummary(const QString& summary);
     void showError(const QString& error);
@@ -55,6 +68,8 @@ private:
     std::optional<QString> summary_;
     std::optional<QString> error_;
 
+    QHBoxLayout* header_ = nullptr;
+    QWidget* divider_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* loading_ = nullptr;
     QWidget* errorPage_ = nullptr;

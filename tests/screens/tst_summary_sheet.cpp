@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -164,6 +166,51 @@ private slots:
         QTest::mouseClick(sheet->openChatButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return topRoute() == nullptr; }));
         QCOMPARE(shown_->navigator->currentRouteName(), u"/ai"_qs);
+    }
+
+    // The sheet grows with its summary: a short one whole, a long one up to 70 % of the
+    // window's height with the rest scrolling.
+    void sheetGrowsWithTheSummary_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("capped");
+        QTest::newRow("three lines") << 3 << false;
+        QTest::newRow("eight lines") << 8 << false;
+        QTest::newRow("longer than the window") << 80 << true;
+    }
+    void sheetGrowsWithTheSummary() {
+        QFETCH(int, points);
+        QFETCH(bool, capped);
+        QByteArray markdown = "## Summary\\nFoxes.\\n\\n## Key Points";
+        for (int i = 1; i <= points; ++i)
+            markdown += "\\n- Point " + QByteArray::number(i) + " about foxes and their dens";
+        groq_->route(kChatPath, summaryReply(markdown));
+        showPage("/article", u"Fox facts"_qs);
+        SummarizeBottomSheet* sheet = openSheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->summary());
+        MarkdownView* text = sheet->summaryView();
+        if (!text->isRendered()) QVERIFY(QSignalSpy(text, &MarkdownView::rendered).wait(10000));
+        OverlayRoute* route = topRoute();
+        QVERIFY(route);
+        QWidget* panel = sheet->parentWidget();
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const int cap = int(shown_->root.height() * SummarizeBottomSheet::maxHeightShare);
+        // Laid out once the text is: the sheet stands on the window's bottom edge, and only a
+        // summary longer than its share of the window scrolls.
+        QVERIFY2(waitUntil([&] {
+                     const bool scrolls = scroll->verticalScrollBar()->maximum() > 0;
+                     return route->isOpen() && panel->geometry().bottom() == route->height() - 1 &&
+                            (capped ? panel->height() == cap && scrolls
+                                    : panel->height() < cap && !scrolls);
+                 }),
+                 qPrintable(QStringLiteral("%1 of %2, scrolls %3")
+                                .arg(panel->height())
+                                .arg(cap)
+                                .arg(scroll->verticalScrollBar()->maximum())));
+        QVERIFY(panel->height() >= SummarizeBottomSheet::leastHeight);
+        QVERIFY(sheet->actionRow()->isVisible());
+        QVERIFY(sheet->actionRow()->geometry().bottom() < sheet->height());
     }
 
     // A summary with tags that have no closing pair is shown to its last word.
