@@ -115,7 +115,12 @@ AuthScreen::AuthScreen(QWidget* parent) : QWidget(parent) {
     suffix->setContentsMargins(0, 0, 6, 0);
     suffix->addStretch(1);
     suffix->addWidget(eye_);
-    password_->setTextMargins(0, 0, 36 + 6, 0);
+    // The margins are not mirrored by Qt: the space for the eye goes to the side it stands on.
+    followDirection(password_, [field = password_] {
+        const int eyeSpace = 36 + 6;
+        const bool rtl = field->layoutDirection() == Qt::RightToLeft;
+        field->setTextMargins(rtl ? eyeSpace : 0, 0, rtl ? 0 : eyeSpace, 0);
+    });
     passwordErrorLabel_ = errorLabel(form);
     layout->addWidget(password_);
     layout->addWidget(passwordErrorLabel_);

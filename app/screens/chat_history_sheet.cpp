@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +61,15 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics = fontMetrics();
+        // Each line in the text's own direction, standing at the reading side: a Latin
+        // message keeps its leading "#" or emoji in front under an Arabic interface.
+        const int flags =
+            int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)) |
+            (text_.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        QTextOption option;
+        option.setTextDirection(text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         QTextLayout layout(text_, font());
+        layout.setTextOption(option);
         layout.beginLayout();
         QTextLine first = layout.createLine();
         if (!first.isValid()) {
@@ -70,13 +80,11 @@ protected:
         QTextLine second = layout.createLine();
         if (second.isValid()) second.setLineWidth(width());
         layout.endLayout();
-        painter.drawText(QRect(0, 0, width(), metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(0, 0, width(), metrics.lineSpacing()), flags,
                          text_.mid(first.textStart(), first.textLength()).trimmed());
         if (!second.isValid()) return;
         const QString rest = text_.mid(second.textStart()).trimmed();
-        painter.drawText(QRect(0, metrics.lineSpacing(), width(), metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(0, metrics.lineSpacing(), width(), metrics.lineSpacing()), flags,
                          metrics.elidedText(rest, Qt::ElideRight, width()));
     }
 

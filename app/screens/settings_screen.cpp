@@ -233,6 +233,8 @@ QWidget* SettingsScreen::_buildHeading(const QString& text) {
         coloredLabel(text, themeTextFont(12, QFont::DemiBold, 1.2), ZODATheme::mutedText, this);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setContentsMargins(16, 20, 16, 8);
+    // "BROWSER" is Latin whatever the language: it starts where the reading direction starts.
+    alignToReadingSide(heading);
     headings_ << heading;
     return heading;
 }

@@ -21,9 +21,14 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = contentsRect();
+    // The text runs in its own direction, so the ellipsis ends it (a Latin title under an
+    // Arabic interface is cut at its right); the label stands where the reading direction puts
+    // it.
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
+    const int flags =
+        int(QStyle::visualAlignment(layoutDirection(), alignment())) |
+        (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown, foregroundRole());
 }
 
 }  // namespace zoda

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -364,8 +365,16 @@ protected:
         QWidget::resizeEvent(event);
         arrange(width(), true);
     }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) arrange(width(), true);
+    }
     // Places the children (when place) for width; gives the height they take.
     virtual int arrange(int width, bool place) const = 0;
+    // A child's place given from the left, as it stands in the reading direction.
+    QRect inReadingDirection(const QRect& r, int width) const {
+        return QStyle::visualRect(layoutDirection(), QRect(0, 0, width, r.bottom() + 1), r);
+    }
     void relayout() {
         updateGeometry();
         arrange(width(), true);
@@ -388,7 +397,8 @@ protected:
         const int height = qRound(cell * kCellAspect);
         if (place) {
             for (int i = 0; i < cards_.size(); ++i)
-                cards_[i]->setGeometry(qRound(i * (cell + kGridSpacing)), 0, qRound(cell), height);
+                cards_[i]->setGeometry(inReadingDirection(
+                    QRect(qRound(i * (cell + kGridSpacing)), 0, qRound(cell), height), width));
         }
         return height;
     }
@@ -418,7 +428,7 @@ protected:
                 y += lineHeight + kChipSpacing;
                 lineHeight = 0;
             }
-            if (place) chip->setGeometry(QRect(QPoint(x, y), size));
+            if (place) chip->setGeometry(inReadingDirection(QRect(QPoint(x, y), size), width));
             x += size.width() + kChipSpacing;
             lineHeight = qMax(lineHeight, size.height());
         }

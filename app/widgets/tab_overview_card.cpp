@@ -10,6 +10,7 @@
 #include "app/config/zoda_icons.h"
 #include "app/config/zoda_theme.h"
 #include "app/models/tab_model.h"
+#include "screen_parts.h"
 
 namespace zoda {
 
@@ -49,6 +50,8 @@ TabOverviewCard::TabOverviewCard(const TabModel& tab, bool isCurrent, QWidget* p
     titleLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setStyleSheet(colorRule(ZODATheme::primaryText));
     titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A Latin title under an Arabic interface starts at the right, next to the globe.
+    alignToReadingSide(titleLabel_);
     top->addWidget(titleLabel_, 1, Qt::AlignVCenter);
 
     close_ = new QToolButton(this);
@@ -76,6 +79,7 @@ TabOverviewCard::TabOverviewCard(const TabModel& tab, bool isCurrent, QWidget* p
     domain_->setFont(theme.textTheme.bodySmall.font());
     domain_->setStyleSheet(colorRule(ZODATheme::mutedText));
     domain_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    alignToReadingSide(domain_);
     column->addWidget(domain_);
     column->addStretch(1);
     setTab(tab, isCurrent);

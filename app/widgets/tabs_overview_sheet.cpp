@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "app/platform/async.h"
 #include "app/platform/overlays.h"
 #include "app/providers/browser_provider.h"
+#include "screen_parts.h"
 #include "tab_overview_card.h"
 
 namespace zoda {
@@ -53,6 +55,10 @@ protected:
         QWidget::resizeEvent(event);
         place();
     }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) place();
+    }
 
 private:
     static int cardWidth(int width) {
@@ -69,8 +75,10 @@ private:
         for (qsizetype i = 0; i < cards_.size(); ++i) {
             const int row = int(i / TabsOverviewSheet::columns);
             const int col = int(i % TabsOverviewSheet::columns);
-            cards_[i]->setGeometry(col * (w + TabsOverviewSheet::gridSpacing),
-                                   row * (h + TabsOverviewSheet::gridSpacing), w, h);
+            // The first tab stands where the reading direction starts.
+            const QRect cell(col * (w + TabsOverviewSheet::gridSpacing),
+                             row * (h + TabsOverviewSheet::gridSpacing), w, h);
+            cards_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), cell));
         }
     }
 
@@ -113,6 +121,7 @@ TabsOverviewSheet::TabsOverviewSheet(BrowserProvider* browser, bool signedIn,
     count_->setFont(theme.textTheme.titleLarge.font());
     count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                               .arg(theme.textTheme.titleLarge.color.name(QColor::HexArgb)));
+    alignToReadingSide(count_);
     header->addWidget(count_, 1);
 
     addToWorkspace_ = headerButton(u"library_add", QStringLiteral("Add to Workspace"),
