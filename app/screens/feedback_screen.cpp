@@ -18,6 +18,7 @@
 #include "app/platform/overlays.h"
 #include "app/providers/auth_provider.h"
 #include "app/services/feedback_service.h"
+#include "app/widgets/screen_app_bar.h"
 #include "app/widgets/screen_parts.h"
 
 namespace zoda {
@@ -28,24 +29,11 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    auto* bar = new QWidget(this);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: #141D35;"));
-    auto* barRow = new QHBoxLayout(bar);
-    auto* back = new QToolButton(bar);
-    back->setIcon(icons::icon(icons::codePoint(u"arrow_back"), ZODATheme::primaryText, 24));
-    back->setIconSize(QSize(24, 24));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setStyleSheet(
-        QStringLiteral("QToolButton { color: #F0F0F0; border: none; background: transparent; }"));
-    back_ = back;
-    auto* barTitle = new QLabel(t.sendFeedback(), bar);
+    auto* bar = new ScreenAppBar(QString(), ZODATheme::primaryText, t.sendFeedback(), this);
+    QLabel* barTitle = bar->titleLabel();
     texters_.push_back(
         [barTitle](const AppLocalizations& l) { barTitle->setText(l.sendFeedback()); });
-    barTitle->setStyleSheet(QStringLiteral("color: #F0F0F0; font-size: 18px; font-weight: 600;"));
-    barRow->addWidget(back_);
-    barRow->addWidget(barTitle, 1);
+    back_ = bar->backButton();
     column->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -113,9 +101,6 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
     column->addWidget(body, 1);
 
-    connect(back_, &QAbstractButton::clicked, this, [this] {
-        if (Navigator* navigator = Navigator::of(this)) navigator->maybePop();
-    });
     connect(submit_, &QAbstractButton::clicked, this,
             [this] { startWithoutWaiting(_submitFeedback()); });
     setRating(0);

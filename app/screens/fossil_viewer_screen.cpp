@@ -89,6 +89,10 @@ FossilViewerScreen::FossilViewerScreen(QString title, std::optional<QString> htm
         urlLine->setObjectName(QStringLiteral("viewerUrl"));
         urlLine->setStyleSheet(
             QStringLiteral("color: %1; font-size: 11px;").arg(ZODATheme::mutedText.name()));
+        // Under the title: aligned as the theme aligns it, known once it is shown.
+        titleLine_ = titleLine;
+        urlLine_ = urlLine;
+        titleLine->installEventFilter(this);
         lines->addWidget(urlLine);
     }
     static_cast<QHBoxLayout*>(bar->layout())
@@ -145,6 +149,12 @@ QCoro::Task<> FossilViewerScreen::_loadHtmlContent() {
         showPage(read.bytes);
     }
     emit contentReady();
+}
+
+bool FossilViewerScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == titleLine_ && urlLine_ && event->type() == QEvent::Show)
+        urlLine_->setAlignment(titleLine_->alignment());
+    return QWidget::eventFilter(watched, event);
 }
 
 void FossilViewerScreen::showPage(const QByteArray& html) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QStackedWidget;
 class QTemporaryDir;
 
@@ -45,6 +46,9 @@ signals:
     // The file was read (or found missing) and the body shows its outcome.
     void contentReady();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> _loadHtmlContent();
     void showPage(const QByteArray& html);
@@ -62,6 +66,8 @@ private:
     std::optional<QString> url_;
     bool loading_ = true;
     bool error_ = false;
+    QLabel* titleLine_ = nullptr;
+    QLabel* urlLine_ = nullptr;
     QStackedWidget* body_ = nullptr;
     EmptyStateView* errorView_ = nullptr;
     QWidget* noContent_ = nullptr;

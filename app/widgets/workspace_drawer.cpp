@@ -594,6 +594,9 @@ void WorkspaceDrawer::rebuildHeader(bool textsChanged) {
         menuButton->setToolTip(t.signOut());
         menuButton->setAutoRaise(true);
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        // The "⋮" says there is a menu; the style's own arrow beside it would say it twice.
+        menuButton->setStyleSheet(
+            QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         menuButton->setIcon(
             icons::icon(icons::codePoint(u"more_vert"), ZODATheme::secondaryText, 20));
         auto* menu = new QMenu(menuButton);

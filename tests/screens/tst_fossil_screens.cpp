@@ -233,6 +233,13 @@ void TstFossilScreens::theViewerShowsTheCopyWithTheServerStopped() {
     QCOMPARE(textOf(viewer, "viewerTitle"), QStringLiteral("Fossil"));
     QCOMPARE(textOf(viewer, "viewerUrl"), pageUrl);
     QCOMPARE(textOf(viewer, "fossilBadge"), QStringLiteral("🦴 FOSSIL"));
+    // The address stands under the title: the same column, aligned alike.
+    auto* title = viewer->findChild<QLabel*>(QStringLiteral("viewerTitle"));
+    auto* address = viewer->findChild<QLabel*>(QStringLiteral("viewerUrl"));
+    QCOMPARE(address->geometry().left(), title->geometry().left());
+    QCOMPARE(address->width(), title->width());
+    QCOMPARE(address->alignment() & Qt::AlignHorizontal_Mask,
+             title->alignment() & Qt::AlignHorizontal_Mask);
 }
 
 void TstFossilScreens::theViewerRunsNoScriptAndFetchesNothing() {
