@@ -101,6 +101,8 @@ private slots:
         const qint64 pid = pageOf(stack)->renderProcessPid();
         QVERIFY(pid > 0);
         QVERIFY(pid != pageOf(otherStack)->renderProcessPid());
+        // Both visits are in; none comes for the dead view.
+        QVERIFY(waitUntil([&] { return historyCount() == 2; }, 20000));
         const int visits = historyCount();
         const qsizetype tabs = browser->allTabs().size();
 
@@ -197,10 +199,10 @@ private:
             test::await(stack->controller()->evaluateJavascript(QStringLiteral("document.title")));
         return title.toString();
     }
-    static int historyCount() {
-        return int(test::await(DatabaseService::instance().getAllHistory(
-                                   1000, AuthService::kAnonymousUserId))
-                       .size());
+    int historyCount() {
+        return int(
+            test::await(scope_->database.getAllHistory(1000, shown_->browser()->_currentUserId()))
+                .size());
     }
     void type(const QUrl& url) {
         QLineEdit* field = shown_->screen->urlBar()->field();
