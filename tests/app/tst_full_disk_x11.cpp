@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -12,9 +11,6 @@
 #include "app/platform/shared_preferences.h"
 #include "app/platform/storage_notice.h"
 #include "app/screens/browser_screen.h"
-#include "app/services/auth_service.h"
-#include "app/services/database_service.h"
-#include "app/widgets/url_bar.h"
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_plugin.h"
 #include "plugins/webview/qt_webview_factory.h"
@@ -23,6 +19,7 @@
 #include "tests/support/scoped_browser.h"
 #include "tests/support/shown_browser_screen.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/typed_address.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_test_main.h"
 
@@ -175,20 +172,8 @@ private:
         Clock::setNow(QDateTime::currentDateTime().addSecs(++clockSteps_));
         QVERIFY(submit(path));
     }
-    // Types the server's path into the URL bar, presses Return and waits for its page.
     bool submit(const QString& path) {
-        QLineEdit* field = shown_->screen->urlBar()->field();
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, server_.url(path.toUtf8()).toString());
-        QTest::keyClick(field, Qt::Key_Return);
-        const QString title = path.mid(1);
-        return waitUntil(
-            [&] {
-                const std::optional<TabModel> tab = shown_->browser()->currentTab();
-                return tab && tab->title == title && !tab->isLoading;
-            },
-            30000);
+        return test::submitAddress(*shown_, server_.url(path.toUtf8()));
     }
 
     QTemporaryDir mountDir_;

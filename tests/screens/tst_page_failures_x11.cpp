@@ -1,7 +1,6 @@
 #include <signal.h>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -9,10 +8,7 @@
 
 #include "app/platform/clock.h"
 #include "app/screens/browser_screen.h"
-#include "app/services/auth_service.h"
-#include "app/services/database_service.h"
 #include "app/widgets/page_trouble_view.h"
-#include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
 #include "engine/channel_registry.h"
 #include "plugins/permissions/permissions_plugin.h"
@@ -23,6 +19,7 @@
 #include "tests/support/scoped_browser.h"
 #include "tests/support/shown_browser_screen.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/typed_address.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_test_main.h"
 
@@ -158,7 +155,7 @@ private slots:
         Clock::setNow(QDateTime::currentDateTime().addSecs(1));
         // The page's script is held from its request on: the renderer no longer answers.
         QVERIFY(waitUntil([&] { return server_.requestCount("/spinning") > 0; }, 20000));
-        type(server_.url(QStringLiteral("/one")));
+        test::typeAddress(*shown_, server_.url(QStringLiteral("/one")));
         QVERIFY(waitUntil(
             [&] {
                 return stack->troubleView() && stack->troubleView()->isVisible() &&
@@ -204,24 +201,7 @@ private:
             test::await(scope_->database.getAllHistory(1000, shown_->browser()->_currentUserId()))
                 .size());
     }
-    void type(const QUrl& url) {
-        QLineEdit* field = shown_->screen->urlBar()->field();
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, url.toString());
-        QTest::keyClick(field, Qt::Key_Return);
-    }
-    // Types url into the URL bar, presses Return and waits for its page.
-    bool submit(const QUrl& url) {
-        type(url);
-        const QString title = url.path().mid(1);
-        return waitUntil(
-            [&] {
-                const std::optional<TabModel> tab = shown_->browser()->currentTab();
-                return tab && tab->title == title && !tab->isLoading;
-            },
-            30000);
-    }
+    bool submit(const QUrl& url) { return test::submitAddress(*shown_, url); }
 
     test::LocalHttpServer server_;
     plugins::QtWebViewFactory* factory_ = nullptr;
