@@ -194,6 +194,11 @@ void WebViewStack::createView() {
             [this] { showSnackBar(this, downloadRefusedMessage()); });
     connect(controller, &plugins::WebViewController::rendererEnded, this,
             &WebViewStack::onRendererEnded);
+    connect(controller, &plugins::WebViewController::loadRequested, this, [this](const QUrl& url) {
+        if (!showsItsPage()) return;
+        askedUrl_ = url;
+        startWithoutWaiting(probePage());
+    });
 
     const QPointer<WebViewStack> self(this);
     controller->setNavigationDecider([self](const plugins::WebViewNavigationAction& action) {
@@ -569,8 +574,6 @@ plugins::WebViewNavigationPolicy WebViewStack::onNavigation(
             // What the user typed or chose shows at once, also over a load still under way
             // (which then announces no new start).
             if (action.origin == plugins::WebViewNavigationOrigin::application && showsItsPage()) {
-                askedUrl_ = action.url;
-                startWithoutWaiting(probePage());
                 const QString text = textOf(action.url);
                 if (!text.isEmpty() && text != QStringLiteral("about:blank"))
                     report(TabUpdate{.url = PageRequestRules::withoutExamToken(text),

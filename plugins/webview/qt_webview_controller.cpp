@@ -603,6 +603,7 @@ bool QtWebViewController::canGoForward() const {
 void QtWebViewController::goBack() {
     if (!canGoBack()) return;
     appHistoryPending_ = true;
+    emit loadRequested(page_->history()->backItem().url());
     page_->triggerAction(QWebEnginePage::Back);
 }
 
@@ -617,6 +618,7 @@ void QtWebViewController::startAfterBlankPage() {
 void QtWebViewController::goForward() {
     if (!page_) return;
     appHistoryPending_ = page_->history()->canGoForward();
+    if (appHistoryPending_) emit loadRequested(page_->history()->forwardItem().url());
     page_->triggerAction(QWebEnginePage::Forward);
 }
 
@@ -628,12 +630,14 @@ void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>&
     QWebEngineHttpRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());
+    emit loadRequested(url);
     page_->load(request);
 }
 
 void QtWebViewController::reload() {
     if (!page_) return;
     appHistoryPending_ = true;
+    emit loadRequested(page_->url());
     page_->triggerAction(QWebEnginePage::Reload);
 }
 

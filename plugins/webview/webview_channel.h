@@ -318,6 +318,10 @@ signals:
     void consoleMessage(const QString& message);
     // A main-frame load that failed, with the engine's error code and description.
     void loadFailed(int errorCode, const QString& description, const QUrl& url);
+    // The application asked for url: loadUrl, or reload, back or forward (their page's
+    // address). Emitted before the engine is asked, which may not get to it while the
+    // page's renderer does not answer.
+    void loadRequested(const QUrl& url);
     // The page's renderer process ended (rendererEnd() says how).
     void rendererEnded();
 };

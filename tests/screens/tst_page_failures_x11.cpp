@@ -143,19 +143,36 @@ private slots:
         QCOMPARE(browser->allTabs().size(), tabs);
     }
 
-    // A page that spins keeps an address of its own site from loading; after a few seconds
-    // the tab says so, and "Stop page" ends it and loads what the user typed.
-    void stoppedPageLetsTheTypedAddressLoad() {
+    void stoppedPageLetsTheAskedPageLoad_data() {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("typed address") << false;
+        QTest::newRow("back") << true;
+    }
+    // A page that spins keeps a page of its own site from loading; after a few seconds the
+    // tab says so, and "Stop page" ends it and loads what the user asked for: an address
+    // typed, or the page before it.
+    void stoppedPageLetsTheAskedPageLoad() {
+        QFETCH(bool, back);
         QVERIFY(show());
         BrowserScreen* screen = shown_->screen;
         BrowserProvider* browser = shown_->browser();
+        if (back) {
+            QVERIFY(submit(server_.url(QStringLiteral("/one"))));
+            Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        }
         QVERIFY(submit(server_.url(QStringLiteral("/spin"))));
         auto* stack = qobject_cast<WebViewStack*>(screen->visibleTabView());
         QVERIFY(stack);
-        Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        Clock::setNow(QDateTime::currentDateTime().addSecs(2));
         // The page's script is held from its request on: the renderer no longer answers.
-        QVERIFY(waitUntil([&] { return server_.requestCount("/spinning") > 0; }, 20000));
-        test::typeAddress(*shown_, server_.url(QStringLiteral("/one")));
+        const int spinning = server_.requestCount("/spinning");
+        QVERIFY(waitUntil([&] { return server_.requestCount("/spinning") > spinning; }, 20000));
+        if (back) {
+            QVERIFY(browser->currentTab()->canGoBack);
+            test::await(browser->goBack());
+        } else {
+            test::typeAddress(*shown_, server_.url(QStringLiteral("/one")));
+        }
         QVERIFY(waitUntil(
             [&] {
                 return stack->troubleView() && stack->troubleView()->isVisible() &&
@@ -164,7 +181,8 @@ private slots:
             20000));
         QVERIFY(stack->troubleView()->stopButton()->isVisible());
         QVERIFY(stack->troubleView()->waitButton()->isVisible());
-        QCOMPARE(browser->currentTab()->url, server_.url(QStringLiteral("/one")).toString());
+        if (!back)
+            QCOMPARE(browser->currentTab()->url, server_.url(QStringLiteral("/one")).toString());
 
         QTest::mouseClick(stack->troubleView()->stopButton(), Qt::LeftButton);
         QVERIFY(waitUntil(
