@@ -24,6 +24,10 @@ QPushButton* makeButton(const QString& text, const QString& name, bool primary, 
     if (primary) {
         button->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
                                   .arg(ZODATheme::gold.name(), ZODATheme::deepNavy.name()));
+    } else {
+        button->setStyleSheet(
+            QStringLiteral("background-color: transparent; color: %1; border: 1px solid %2;")
+                .arg(ZODATheme::primaryText.name(), ZODATheme::hairline.name(QColor::HexArgb)));
     }
     return button;
 }
