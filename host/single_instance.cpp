@@ -103,6 +103,15 @@ SingleInstance::Start SingleInstance::start(const QStringList& arguments) {
                     << "[Host] Later starts cannot reach this one:" << server_->errorString();
             return Start::primary;
         }
+        if (lock_->error() != QLockFile::LockFailedError) {
+            // No lock can be made there (a read-only or full disk): a copy that runs may still
+            // listen; else this one runs on its own, as it did before there was a lock.
+            if (handOver(urls)) return Start::handedOver;
+            qWarning().noquote() << "[Host] Cannot lock the profile folder" << folder_
+                                 << "; later starts will not find this one";
+            lock_.reset();
+            return Start::primary;
+        }
         if (handOver(urls)) return Start::handedOver;
         if (waited.elapsed() > kReachMs) {
             error_ = QStringLiteral("another copy holds the profile %1 and does not answer")

@@ -154,18 +154,25 @@ void Connection::fail(int rc, const QString& sql) const {
 }
 
 StatementResult Connection::run(const Statement& statement) {
-    const QString table = writtenTable(statement.sql);
-    if (table.isEmpty()) return runStatements(statement);
+    const QString written = writtenTable(statement.sql);
+    if (written.isEmpty()) return runStatements(statement);
+    // A commit stands for the writes of its transaction.
+    const bool commit = written == QStringLiteral("*");
+    const QString store = storeName(commit ? mTransactionTable : written);
     try {
         StatementResult result = runStatements(statement);
-        // Only a write outside a transaction is on the disk now.
-        if (mDb && sqlite3_get_autocommit(mDb) && StorageNotice::anyFailing())
-            StorageNotice::writeSucceeded(storeName(table));
+        if (mDb && sqlite3_get_autocommit(mDb)) {
+            // Only a write outside a transaction, or a commit, is on the disk now.
+            if (StorageNotice::anyFailing()) StorageNotice::writeSucceeded(store);
+            mTransactionTable.clear();
+        } else if (!commit) {
+            mTransactionTable = written;
+        }
         return result;
     } catch (const SqlException& error) {
         const int code = error.code() & 0xff;
         if (code == SQLITE_FULL || code == SQLITE_IOERR)
-            StorageNotice::writeFailed(storeName(table), error.message());
+            StorageNotice::writeFailed(store, error.message());
         throw;
     }
 }

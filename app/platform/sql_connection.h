@@ -44,6 +44,8 @@ private:
     QString mPath;
     int mLane = 0;
     sqlite3* mDb = nullptr;
+    // The table the open transaction wrote last: what its commit saves.
+    QString mTransactionTable;
 };
 
 }  // namespace zoda::sql

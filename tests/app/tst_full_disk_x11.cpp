@@ -33,7 +33,7 @@ class TstFullDiskX11 : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(mountDir_.isValid());
+        QVERIFY(mountDir_.isValid() && profileDir_.isValid());
         const QByteArray where = QFile::encodeName(mountDir_.path());
         QVERIFY2(::mount("tmpfs", where.constData(), "tmpfs", 0, "size=24m,mode=0700") == 0,
                  "cannot mount a tmpfs (the tests run as root)");
@@ -53,6 +53,9 @@ private slots:
                               QByteArray("<!doctype html><title>") + name + "</title><p>" + name,
                               "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
+        // The engine's own files stay off the small disk: their writes and clean-ups would
+        // take or give back its last bytes at their own moments.
+        factory_->setProfileDirectory(profileDir_.path());
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
                                                     new plugins::PermissionsPlugin(this));
@@ -177,6 +180,7 @@ private:
     }
 
     QTemporaryDir mountDir_;
+    QTemporaryDir profileDir_;
     bool mounted_ = false;
     QByteArray outsideTmp_;
     int clockSteps_ = 0;
