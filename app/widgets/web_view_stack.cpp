@@ -169,6 +169,7 @@ void WebViewStack::createView() {
     layout()->addWidget(viewWidget_);
     setFocusProxy(viewWidget_);
     progressBar_->raise();
+    if (trouble_) trouble_->raise();
     if (created.reused) {
         // A running page that came back: it is not loading because this stack is new.
         isLoading_ = false;

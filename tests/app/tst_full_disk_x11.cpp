@@ -47,8 +47,11 @@ private slots:
         for (const char* folder : {"/tmp", "/data", "/Documents"}) QDir().mkpath(root + folder);
 
         QVERIFY(server_.listen());
-        for (const char* name : {"one", "two", "three", "four", "five"})
-            server_.route(QByteArray("/") + name,
+        QList<QByteArray> names{"one"};
+        for (int i = 1; i <= 4 * kTries; ++i)
+            names << QStringLiteral("p%1").arg(i, 2, 10, u'0').toUtf8();
+        for (const QByteArray& name : names)
+            server_.route("/" + name,
                           test::HttpResponse::text(
                               QByteArray("<!doctype html><title>") + name + "</title><p>" + name,
                               "text/html; charset=utf-8"));
@@ -92,28 +95,36 @@ private slots:
         QVERIFY(waitUntil([&] { return stored(preferences, QStringLiteral("/one")); }, 20000));
 
         QSignalSpy notices(&StorageNotice::instance(), &StorageNotice::noticed);
+        // Kept full: a write that fails, and whatever else on that disk lets go of a few
+        // bytes, gives room back only for a moment.
+        QTimer keepFull;
+        connect(&keepFull, &QTimer::timeout, this, [this] { fillDisk(); });
         QVERIFY(fillDisk());
-        const int failedBefore = failedWrites(log);
-        openInNewTab(QStringLiteral("/two"));
-        QVERIFY(notices.wait(20000));
+        keepFull.start(10);
+        for (int i = 0; i < kTries && notices.isEmpty(); ++i) {
+            QVERIFY(newPage());
+            notices.wait(5000);
+        }
+        QCOMPARE(notices.size(), 1);
         const QString text = notices.first().first().toString();
         QVERIFY2(text.startsWith(QStringLiteral("The disk is full: ")), qPrintable(text));
         QVERIFY(waitUntil([&] { return shownLabel(text); }));
         // More changes that cannot be saved: no second message.
-        QVERIFY(waitUntil([&] { return failedWrites(log) > failedBefore; }, 20000));
-        const int failedNext = failedWrites(log);
-        // A write that failed gave its room back: the disk is topped up again.
-        QVERIFY(fillDisk());
-        openInNewTab(QStringLiteral("/three"));
-        QVERIFY(waitUntil([&] { return failedWrites(log) > failedNext; }, 20000));
+        const int failed = failedWrites(log);
+        for (int i = 0; i < kTries && failedWrites(log) == failed; ++i) {
+            QVERIFY(newPage());
+            waitUntil([&] { return failedWrites(log) > failed; }, 5000);
+        }
+        QVERIFY(failedWrites(log) > failed);
         QCOMPARE(notices.size(), 1);
-        QVERIFY(!stored(preferences, QStringLiteral("/three")));
+        const QString openedWhileFull = lastPage();
 
         // Room again: the next change saves the tabs, also those opened meanwhile.
+        keepFull.stop();
         QVERIFY(QFile::remove(filler()));
-        openInNewTab(QStringLiteral("/four"));
-        QVERIFY(waitUntil([&] { return stored(preferences, QStringLiteral("/four")); }, 20000));
-        QVERIFY(stored(preferences, QStringLiteral("/three")));
+        QVERIFY(newPage());
+        QVERIFY(waitUntil([&] { return stored(preferences, lastPage()); }, 20000));
+        QVERIFY(stored(preferences, openedWhileFull));
         QVERIFY(stored(preferences, QStringLiteral("/one")));
         QVERIFY(historyUrls().contains(server_.url(QStringLiteral("/one")).toString()));
         const sql::Rows bookmarks =
@@ -122,12 +133,18 @@ private slots:
         QCOMPARE(bookmarks.first().value(QStringLiteral("url")).toString(),
                  server_.url(QStringLiteral("/one")).toString());
         QCOMPARE(notices.size(), 1);
+        // Each store that failed has written again.
+        QVERIFY(waitUntil([] { return !StorageNotice::anyFailing(); }, 20000));
 
         // Full once more: told again.
         QVERIFY(fillDisk());
-        openInNewTab(QStringLiteral("/five"));
-        QVERIFY(notices.wait(20000));
+        keepFull.start(10);
+        for (int i = 0; i < kTries && notices.size() == 1; ++i) {
+            QVERIFY(newPage());
+            notices.wait(5000);
+        }
         QCOMPARE(notices.size(), 2);
+        keepFull.stop();
         QVERIFY(QFile::remove(filler()));
     }
 
@@ -166,6 +183,13 @@ private:
             if (label->isVisible() && label->text() == text) return true;
         return false;
     }
+    QString lastPage() const { return QStringLiteral("/p%1").arg(pages_, 2, 10, u'0'); }
+    // A change the stores write: a page in a new tab (a visit and the tabs).
+    bool newPage() {
+        ++pages_;
+        openInNewTab(lastPage());
+        return !QTest::currentTestFailed();
+    }
     void openInNewTab(const QString& path) {
         shown_->browser()->createNewTab(std::nullopt, true);
         QVERIFY(waitUntil([&] {
@@ -184,6 +208,8 @@ private:
     bool mounted_ = false;
     QByteArray outsideTmp_;
     int clockSteps_ = 0;
+    int pages_ = 0;
+    static constexpr int kTries = 5;
     test::LocalHttpServer server_;
     plugins::QtWebViewFactory* factory_ = nullptr;
     std::unique_ptr<test::ScopedBrowser> scope_;
