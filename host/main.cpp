@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/channel_registry.h"
 #include "engine/engine_project.h"
 #include "host/common/host_description.h"
 #include "host_application.h"
+#include "plugins/instance/instance_channel.h"
+#include "single_instance.h"
 #include "zedud_window.h"
 
 namespace {
@@ -64,6 +67,21 @@ int main(int argc, char** argv) {
         QCoreApplication::arguments(), [](const QString& argument) { return argument; });
     project.entrypointArguments = QStringList(arguments.begin(), arguments.end());
 
+    // A second start on the profile hands its addresses to the running browser and ends.
+    SingleInstance instance(SingleInstance::defaultProfileFolder());
+    switch (instance.start(project.entrypointArguments)) {
+        case SingleInstance::Start::handedOver:
+            return 0;
+        case SingleInstance::Start::failed:
+            std::fprintf(stderr, "browser: cannot start: %s\n", qPrintable(instance.errorString()));
+            return 1;
+        case SingleInstance::Start::primary:
+            break;
+    }
+    zoda::plugins::InstanceChannel instanceChannel;
+    zoda::engine::ChannelRegistry::instance().publish(zoda::plugins::kInstanceChannel,
+                                                      &instanceChannel);
+
     auto window = std::make_unique<ZedudWindow>(project);
     if (!window->open(QLatin1String(host::kWindowTitle), QPoint(host::kWindowX, host::kWindowY),
                       QSize(host::kWindowWidth, host::kWindowHeight))) {
@@ -71,6 +89,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     window->setExitOnClose(true);
+    ZedudWindow* shown = window.get();
+    QObject::connect(&instance, &SingleInstance::activationRequested, shown,
+                     [shown, &instanceChannel](const QList<QUrl>& urls) {
+                         shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+                         shown->show();
+                         shown->raise();
+                         shown->activateWindow();
+                         emit instanceChannel.openRequested(urls);
+                     });
     application.setQuitOnLastWindowClosed(true);
     const int code = application.exec();
     window.reset();

@@ -17,6 +17,7 @@
 #include "clock.h"
 #include "debug_log.h"
 #include "paths.h"
+#include "storage_notice.h"
 
 namespace zoda {
 
@@ -192,10 +193,13 @@ void SharedPreferences::moveAside(const QString& reason) {
 
 bool SharedPreferences::store(const QString& key, const QJsonValue& value) {
     values_.insert(key, value);
-    return save();
+    // The sessions' tabs live here with the preferences.
+    return save(key.startsWith(QStringLiteral("browser_session_")) ? QStringLiteral("the open tabs")
+                                                                   : QString());
 }
 
-bool SharedPreferences::save() {
+bool SharedPreferences::save(const QString& what) {
+    const QString failed = what.isEmpty() ? QStringLiteral("the preferences") : what;
     if (isReadOnly()) {
         if (!refusalLogged_)
             debugPrint(QStringLiteral("[SharedPreferences] Not writing ") + path_ +
@@ -209,10 +213,11 @@ bool SharedPreferences::save() {
     // QSaveFile writes a temporary file beside the target and renames it over the target on
     // commit, so a crash leaves the old file or the new one, never a mix.
     QSaveFile file(path_);
-    auto fail = [&](const QString& what) {
+    auto fail = [&](const QString& error) {
         debugPrint(QStringLiteral("[SharedPreferences] Could not write ") + path_ +
-                   QStringLiteral(": ") + what);
+                   QStringLiteral(": ") + error);
         file.cancelWriting();
+        StorageNotice::writeFailed(failed, error);
         return false;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
@@ -226,6 +231,11 @@ bool SharedPreferences::save() {
 #endif
     if (!file.commit()) return fail(file.errorString());
     syncDirectory(dir);
+    // The whole file went in: the tabs and the preferences alike.
+    if (StorageNotice::anyFailing()) {
+        StorageNotice::writeSucceeded(QStringLiteral("the open tabs"));
+        StorageNotice::writeSucceeded(QStringLiteral("the preferences"));
+    }
     return true;
 }
 

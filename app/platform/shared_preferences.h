@@ -67,7 +67,8 @@ private:
     void load();
     void moveAside(const QString& reason);
     bool store(const QString& key, const QJsonValue& value);
-    bool save();
+    // Writes the whole file; what names the change for the storage notice.
+    bool save(const QString& what = QString());
 
     QString path_;
     QJsonObject values_;

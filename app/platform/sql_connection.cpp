@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <limits>
 #include <set>
 
 #include "private_files.h"
 #include "sql_exception.h"
 #include "sql_worker.h"
+#include "storage_notice.h"
 
 namespace zoda::sql {
 
@@ -31,6 +33,34 @@ struct StatementGuard {
     sqlite3_stmt* stmt = nullptr;
     ~StatementGuard() { sqlite3_finalize(stmt); }
 };
+
+// The table a writing statement changes; empty for a statement that writes none.
+QString writtenTable(const QString& sql) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|"
+                       "UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)\\s+[\"`]?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression commit(QStringLiteral("^\\s*(?:COMMIT|END)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(sql);
+    if (match.hasMatch()) return match.captured(1).toLower();
+    return commit.match(sql).hasMatch() ? QStringLiteral("*") : QString();
+}
+
+// The data a table holds, as the user knows it.
+QString storeName(const QString& table) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("history"), QStringLiteral("the history")},
+        {QStringLiteral("bookmarks"), QStringLiteral("the bookmarks")},
+        {QStringLiteral("speed_dial"), QStringLiteral("the speed dial")},
+        {QStringLiteral("workspaces"), QStringLiteral("the workspaces")},
+        {QStringLiteral("workspace_pages"), QStringLiteral("the workspaces")},
+        {QStringLiteral("saved_pages"), QStringLiteral("the saved pages")},
+        {QStringLiteral("ai_chat_messages"), QStringLiteral("the AI chat")},
+        {QStringLiteral("downloads"), QStringLiteral("the downloads list")},
+    };
+    return names.value(table, QStringLiteral("the browser's data"));
+}
 
 bool isBlank(const char* from, const char* to) {
     for (const char* p = from; p < to; ++p) {
@@ -124,6 +154,30 @@ void Connection::fail(int rc, const QString& sql) const {
 }
 
 StatementResult Connection::run(const Statement& statement) {
+    const QString written = writtenTable(statement.sql);
+    if (written.isEmpty()) return runStatements(statement);
+    // A commit stands for the writes of its transaction.
+    const bool commit = written == QStringLiteral("*");
+    const QString store = storeName(commit ? mTransactionTable : written);
+    try {
+        StatementResult result = runStatements(statement);
+        if (mDb && sqlite3_get_autocommit(mDb)) {
+            // Only a write outside a transaction, or a commit, is on the disk now.
+            if (StorageNotice::anyFailing()) StorageNotice::writeSucceeded(store);
+            mTransactionTable.clear();
+        } else if (!commit) {
+            mTransactionTable = written;
+        }
+        return result;
+    } catch (const SqlException& error) {
+        const int code = error.code() & 0xff;
+        if (code == SQLITE_FULL || code == SQLITE_IOERR)
+            StorageNotice::writeFailed(store, error.message());
+        throw;
+    }
+}
+
+StatementResult Connection::runStatements(const Statement& statement) {
     if (!mDb) {
         throw SqlException(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("database_closed"),
                            statement.sql);

@@ -24,6 +24,8 @@ public:
     // Opens (creating the file when missing) and reads the header; throws SqlException with the
     // path when the file cannot be opened or is not a database.
     void open();
+    // Runs the statement; a write that fails for want of space, or the first that goes
+    // through after one did, is told to the storage notice.
     StatementResult run(const Statement& statement);
     bool isOpen() const { return mDb != nullptr; }
     // True while a transaction is open on the connection.
@@ -34,6 +36,7 @@ public:
     static void closeAll(int lane);
 
 private:
+    StatementResult runStatements(const Statement& statement);
     [[noreturn]] void fail(int rc, const QString& sql) const;
     void bind(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql) const;
     static QVariant columnValue(sqlite3_stmt* stmt, int column);
@@ -41,6 +44,8 @@ private:
     QString mPath;
     int mLane = 0;
     sqlite3* mDb = nullptr;
+    // The table the open transaction wrote last: what its commit saves.
+    QString mTransactionTable;
 };
 
 }  // namespace zoda::sql

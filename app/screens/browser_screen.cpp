@@ -37,6 +37,7 @@
 #include "app/widgets/workspace_drawer.h"
 #include "engine/channel_registry.h"
 #include "engine/engine.h"
+#include "plugins/instance/instance_channel.h"
 #include "plugins/software_renderer.h"
 #include "settings/build_settings.h"
 
@@ -208,6 +209,13 @@ BrowserScreen::BrowserScreen(QWidget* parent)
         connect(browser_, &ChangeNotifier::changed, this, [this] {
             if (!browser_->notifiesTabChange()) scheduleBuild();
         });
+        // A later start of the browser hands its addresses over: each opens in a new tab.
+        if (auto* instance = engine::channel<plugins::InstanceChannel>(plugins::kInstanceChannel))
+            connect(instance, &plugins::InstanceChannel::openRequested, this,
+                    [this](const QList<QUrl>& urls) {
+                        for (const QUrl& url : urls)
+                            if (browser_) browser_->createNewTab(url.toString(), true);
+                    });
     }
     connect(AppScope::read<AuthProvider>(), &ChangeNotifier::changed, this,
             &BrowserScreen::scheduleBuild);

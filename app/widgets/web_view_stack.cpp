@@ -19,6 +19,7 @@
 #include "app/services/download_manager.h"
 #include "app/services/extension_manager.h"
 #include "app/services/script_injector.h"
+#include "app/widgets/page_trouble_view.h"
 #include "engine/channel_registry.h"
 
 namespace zoda {
@@ -57,6 +58,10 @@ constexpr int kDownloadWaitMs = 2000;
 // A load the page starts without a user's action within this time of the last finished one
 // counts as the same visit.
 constexpr qint64 kRepeatedLoadMs = 5000;
+// A page that has not answered a request of the user's for this long is said to hang; after
+// Wait it gets this much longer before it is said again.
+constexpr int kNoAnswerMs = 3000;
+constexpr int kWaitMoreMs = 10000;
 
 QString textOf(const QUrl& url) {
     return url.isEmpty() ? QString() : url.toString();
@@ -128,6 +133,8 @@ WebViewStack::WebViewStack(Options options, QWidget* parent)
     progressBar_->setFixedHeight(3);
     homeTimer_.setSingleShot(true);
     connect(&homeTimer_, &QTimer::timeout, this, &WebViewStack::goHome);
+    noAnswerTimer_.setSingleShot(true);
+    connect(&noAnswerTimer_, &QTimer::timeout, this, &WebViewStack::onNoAnswer);
     createView();
     updateProgressBar();
 }
@@ -162,6 +169,7 @@ void WebViewStack::createView() {
     layout()->addWidget(viewWidget_);
     setFocusProxy(viewWidget_);
     progressBar_->raise();
+    if (trouble_) trouble_->raise();
     if (created.reused) {
         // A running page that came back: it is not loading because this stack is new.
         isLoading_ = false;
@@ -185,6 +193,13 @@ void WebViewStack::createView() {
             &WebViewStack::onDownloadStart);
     connect(controller, &plugins::WebViewController::downloadRefused, this,
             [this] { showSnackBar(this, downloadRefusedMessage()); });
+    connect(controller, &plugins::WebViewController::rendererEnded, this,
+            &WebViewStack::onRendererEnded);
+    connect(controller, &plugins::WebViewController::loadRequested, this, [this](const QUrl& url) {
+        if (!showsItsPage()) return;
+        askedUrl_ = url;
+        startWithoutWaiting(probePage());
+    });
 
     const QPointer<WebViewStack> self(this);
     controller->setNavigationDecider([self](const plugins::WebViewNavigationAction& action) {
@@ -194,6 +209,11 @@ void WebViewStack::createView() {
         return self ? self->rules_.onCreateWindow(request) : false;
     });
     onViewCreated();
+    // A kept-alive page whose renderer ended while another widget showed it.
+    if (const std::optional<plugins::WebViewRendererEnd> end = controller->rendererEnd()) {
+        isLoading_ = false;
+        showRendererEnd(*end);
+    }
 }
 
 bool WebViewStack::showsItsPage() const {
@@ -246,6 +266,8 @@ void WebViewStack::onLoadStart(const QUrl& url) {
     homePending_ = false;
     downloadThisLoad_ = false;
     homeTimer_.stop();
+    // A new load brings a new renderer.
+    if (trouble_ && trouble_->kind() == PageTroubleView::Kind::ended) trouble_->clear();
     updateProgressBar();
     // The engine runs the extensions' scripts in the page as its DOM is ready; the load stop
     // then only checks that they ran. Exam pages get none.
@@ -267,6 +289,9 @@ void WebViewStack::onUrlChanged(const QUrl& url) {
     // The blank page of a view that never showed one is the load stop's to handle.
     const QString text = textOf(url);
     if (text.isEmpty() || text == QStringLiteral("about:blank")) return;
+    // A page went in: its renderer answers.
+    noAnswerTimer_.stop();
+    if (trouble_ && trouble_->kind() == PageTroubleView::Kind::notResponding) trouble_->clear();
     report(TabUpdate{.url = PageRequestRules::withoutExamToken(text),
                      .isSecure = controller_->showsSecurePage()});
 }
@@ -306,6 +331,11 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     if (!controller) {
         debugPrint(QStringLiteral("[WebView] Controller access failed (disposed?): ") +
                    QStringLiteral("the web view is gone"));
+        co_return;
+    }
+    // The view shows nothing of a page whose renderer ended: no visit, no screenshot.
+    if (controller->rendererEnd()) {
+        report(TabUpdate{.isLoading = false});
         co_return;
     }
     const QString pageTitle = controller->getTitle();
@@ -400,6 +430,77 @@ void WebViewStack::goHome() {
     } else {
         report(TabUpdate{.url = QString(), .title = QStringLiteral("New Tab"), .isLoading = false});
     }
+}
+
+PageTroubleView* WebViewStack::ensureTroubleView() {
+    if (trouble_) return trouble_;
+    trouble_ = new PageTroubleView(this);
+    trouble_->setGeometry(rect());
+    connect(trouble_, &PageTroubleView::reloadPressed, this, [this] {
+        if (!controller_) return;
+        trouble_->clear();
+        controller_->reload();
+    });
+    connect(trouble_, &PageTroubleView::waitPressed, this, [this] {
+        trouble_->clear();
+        noAnswerTimer_.start(kWaitMoreMs);
+    });
+    connect(trouble_, &PageTroubleView::stopPressed, this, [this] {
+        if (!controller_) return;
+        endingRenderer_ = true;
+        controller_->endRenderer();
+    });
+    return trouble_;
+}
+
+QCoro::Task<> WebViewStack::probePage() {
+    const QPointer<WebViewStack> self(this);
+    const QPointer<plugins::WebViewController> controller = controller_;
+    if (!controller || controller->rendererEnd()) co_return;
+    const quint64 probe = ++probe_;
+    noAnswerTimer_.start(kNoAnswerMs);
+    // Any answer will do: the renderer runs scripts again.
+    const QString ping = QStringLiteral("1");
+    co_await controller->evaluateJavascript(ping);
+    if (!self || probe != self->probe_) co_return;
+    noAnswerTimer_.stop();
+    if (trouble_ && trouble_->kind() == PageTroubleView::Kind::notResponding) trouble_->clear();
+}
+
+void WebViewStack::onNoAnswer() {
+    if (!controller_ || controller_->rendererEnd() || !showsItsPage()) return;
+    debugPrint(QStringLiteral("[WebView] The page of tab ") + options_.tabId.value_or(QString()) +
+               QStringLiteral(" is not responding: ") + textOf(controller_->getUrl()));
+    ensureTroubleView()->showNotResponding();
+}
+
+void WebViewStack::onRendererEnded() {
+    if (!controller_ || !showsItsPage()) return;
+    ++probe_;
+    noAnswerTimer_.stop();
+    isLoading_ = false;
+    updateProgressBar();
+    report(TabUpdate{.isLoading = false});
+    if (endingRenderer_) {
+        // The user stopped the page: on to what was asked.
+        endingRenderer_ = false;
+        if (trouble_) trouble_->clear();
+        debugPrint(QStringLiteral("[WebView] Stopped the page of tab ") +
+                   options_.tabId.value_or(QString()) + QStringLiteral(" that did not respond"));
+        if (askedUrl_.isValid()) controller_->loadUrl(askedUrl_);
+        return;
+    }
+    const std::optional<plugins::WebViewRendererEnd> end = controller_->rendererEnd();
+    if (!end) return;
+    showRendererEnd(*end);
+    debugPrint(QStringLiteral("[WebView] The renderer of tab ") +
+               options_.tabId.value_or(QString()) + QStringLiteral(" (\"") + title_ +
+               QStringLiteral("\", ") + textOf(controller_->getUrl()) +
+               QStringLiteral(") ended: ") + PageTroubleView::reasonOf(*end));
+}
+
+void WebViewStack::showRendererEnd(const plugins::WebViewRendererEnd& end) {
+    ensureTroubleView()->showEnded(PageTroubleView::titleOf(end), PageTroubleView::reasonOf(end));
 }
 
 void WebViewStack::onDownloadStart(plugins::WebViewDownload* download) {
@@ -553,6 +654,7 @@ void WebViewStack::updateProgressBar() {
 void WebViewStack::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     progressBar_->setGeometry(0, 0, width(), 3);
+    if (trouble_) trouble_->setGeometry(rect());
 }
 
 }  // namespace zoda

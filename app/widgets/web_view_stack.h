@@ -19,6 +19,7 @@ namespace zoda {
 
 class BrowserProvider;
 class LoadProgressLine;
+class PageTroubleView;
 struct TabUpdate;
 
 // Shows the page of one tab: one web view with a thin progress bar over its top edge. It
@@ -71,6 +72,9 @@ public:
     // See WebViewFactory::fitPreparedView.
     static void fitPreparedView(bool full);
 
+    // What stands over the view when its page ended or does not answer; nullptr until needed.
+    PageTroubleView* troubleView() const { return trouble_; }
+
     // Shows the kept-alive page here again when another widget took it meanwhile (the split
     // view's secondary pane shows the same tab's page while it is open).
     void reattach();
@@ -106,6 +110,15 @@ private:
     void updateProgressBar();
     // Sends a view that never showed a page back to the tab's home view.
     void goHome();
+    // The page's renderer ended: explained over the view, or, when the user stopped a page
+    // that did not answer, the address asked for loads.
+    void onRendererEnded();
+    void showRendererEnd(const plugins::WebViewRendererEnd& end);
+    PageTroubleView* ensureTroubleView();
+    // Asks the page for a sign of life when the user asks for an address: without an answer
+    // in a few seconds the tab offers to stop it.
+    QCoro::Task<> probePage();
+    void onNoAnswer();
 
     Options options_;
     double progress_ = 0;
@@ -136,6 +149,13 @@ private:
     bool downloadThisLoad_ = false;
     int handingOver_ = 0;
     QTimer homeTimer_;
+    PageTroubleView* trouble_ = nullptr;
+    // The address of the user's latest request, loaded once a page that did not answer is
+    // stopped; the latest probe (older answers are stale); the renderer is being ended here.
+    QUrl askedUrl_;
+    quint64 probe_ = 0;
+    bool endingRenderer_ = false;
+    QTimer noAnswerTimer_;
 };
 
 }  // namespace zoda

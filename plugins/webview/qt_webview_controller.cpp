@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 #include "callback_awaiter.h"
@@ -135,6 +136,28 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     connect(page_, &WebViewPage::consoleMessageWritten, this, &WebViewController::consoleMessage);
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                using Reason = WebViewRendererEnd::Reason;
+                Reason reason = Reason::exited;
+                switch (status) {
+                    case QWebEnginePage::CrashedTerminationStatus:
+                        reason = Reason::crashed;
+                        break;
+                    case QWebEnginePage::KilledTerminationStatus:
+                        // The engine names SIGINT and SIGTERM killed too.
+                        reason = exitCode == SIGKILL ? Reason::killed : Reason::crashed;
+                        break;
+                    case QWebEnginePage::AbnormalTerminationStatus:
+                        reason = Reason::failed;
+                        break;
+                    case QWebEnginePage::NormalTerminationStatus:
+                        break;
+                }
+                rendererEnd_ = WebViewRendererEnd{reason, exitCode};
+                loadInProgress_ = false;
+                emit rendererEnded();
+            });
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         loadCommitted_ = true;
         emit urlChanged(url);
@@ -393,6 +416,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             return;
         }
         cancelledLoads_.clear();
+        // A new load brings a new renderer.
+        rendererEnd_.reset();
         loadCommitted_ = false;
         loadInProgress_ = true;
         if (settings_.blankColor.isValid() && page_->backgroundColor() == settings_.blankColor)
@@ -496,7 +521,8 @@ QCoro::Task<> QtWebViewController::waitForPresentedFrame() {
 
 QCoro::Task<QByteArray> QtWebViewController::takeScreenshot(int quality) {
     QPointer<QtWebViewController> self(this);
-    if (!view_ || !shownOnce_) co_return QByteArray();
+    // A view whose renderer ended draws nothing of its page.
+    if (!view_ || !shownOnce_ || rendererEnd_) co_return QByteArray();
     if (view_->isVisible()) {
         co_await waitForPresentedFrame();
         if (!self || !view_) co_return QByteArray();
@@ -577,6 +603,7 @@ bool QtWebViewController::canGoForward() const {
 void QtWebViewController::goBack() {
     if (!canGoBack()) return;
     appHistoryPending_ = true;
+    emit loadRequested(page_->history()->backItem().url());
     page_->triggerAction(QWebEnginePage::Back);
 }
 
@@ -591,6 +618,7 @@ void QtWebViewController::startAfterBlankPage() {
 void QtWebViewController::goForward() {
     if (!page_) return;
     appHistoryPending_ = page_->history()->canGoForward();
+    if (appHistoryPending_) emit loadRequested(page_->history()->forwardItem().url());
     page_->triggerAction(QWebEnginePage::Forward);
 }
 
@@ -602,17 +630,26 @@ void QtWebViewController::loadUrl(const QUrl& url, const QMap<QString, QString>&
     QWebEngineHttpRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setHeader(it.key().toUtf8(), it.value().toUtf8());
+    emit loadRequested(url);
     page_->load(request);
 }
 
 void QtWebViewController::reload() {
     if (!page_) return;
     appHistoryPending_ = true;
+    emit loadRequested(page_->url());
     page_->triggerAction(QWebEnginePage::Reload);
 }
 
 void QtWebViewController::stopLoading() {
     if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void QtWebViewController::endRenderer() {
+    // Qt WebEngine 6.4 has no call that ends a renderer which does not answer: the engine's
+    // own process id is the one to signal.
+    const qint64 pid = page_ ? page_->renderProcessPid() : 0;
+    if (pid > 0) ::kill(pid_t(pid), SIGKILL);
 }
 
 void QtWebViewController::addJavaScriptHandler(const QString& name, JavaScriptHandler handler) {

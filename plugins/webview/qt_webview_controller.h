@@ -62,6 +62,9 @@ public:
     bool showsSecurePage() const override;
     void setDocumentReadyScripts(const QUrl& url, const QList<WebViewPageScript>& scripts) override;
 
+    std::optional<WebViewRendererEnd> rendererEnd() const override { return rendererEnd_; }
+    void endRenderer() override;
+
     void closeDialogs() override;
     void goBack() override;
     void goForward() override;
@@ -136,6 +139,8 @@ private:
     // Since the last click or key that reached the page; invalid before the first.
     QElapsedTimer sinceUserInput_;
     DownloadGate downloadGate_;
+    // How the page's renderer ended; none while one runs.
+    std::optional<WebViewRendererEnd> rendererEnd_;
 };
 
 }  // namespace zoda::plugins

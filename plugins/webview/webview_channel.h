@@ -147,6 +147,23 @@ struct WebViewNavigationAction {
 
 enum class WebViewNavigationPolicy { allow, cancel };
 
+// How the process that drew a page ended while the page was shown.
+struct WebViewRendererEnd {
+    enum class Reason {
+        // It crashed (a fault in the engine or a signal such as SIGSEGV).
+        crashed,
+        // It was ended from outside with SIGKILL, as the system does when memory runs out.
+        killed,
+        // It exited by itself with a failure code.
+        failed,
+        // It exited without a failure.
+        exited,
+    };
+    Reason reason = Reason::crashed;
+    // The exit code, or the signal's number for a process that a signal ended.
+    int exitCode = 0;
+};
+
 // Answers a new-window request: true when the application took it over. Either way the
 // engine opens no window of its own.
 using NewWindowHandler = std::function<bool(const WebViewNewWindowRequest& request)>;
@@ -240,6 +257,13 @@ public:
     // shows its error page).
     virtual bool showsSecurePage() const { return false; }
 
+    // Set once the page's renderer process ended, until a load (a reload, another address)
+    // starts a new one; the view then shows nothing of the page.
+    virtual std::optional<WebViewRendererEnd> rendererEnd() const { return std::nullopt; }
+    // Ends the page's renderer process (a page that does not answer); rendererEnded follows.
+    // Other views drawn by the same process end with it.
+    virtual void endRenderer() {}
+
     // The page's tab is closing: a JavaScript dialog the page has open is dismissed (the engine
     // waits inside it, so the page could not go before) and no other opens.
     virtual void closeDialogs() {}
@@ -294,6 +318,12 @@ signals:
     void consoleMessage(const QString& message);
     // A main-frame load that failed, with the engine's error code and description.
     void loadFailed(int errorCode, const QString& description, const QUrl& url);
+    // The application asked for url: loadUrl, or reload, back or forward (their page's
+    // address). Emitted before the engine is asked, which may not get to it while the
+    // page's renderer does not answer.
+    void loadRequested(const QUrl& url);
+    // The page's renderer process ended (rendererEnd() says how).
+    void rendererEnded();
 };
 
 // What createView gives: the widget to place (owned by the given parent) and its controller.

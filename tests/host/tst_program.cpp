@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "settings/build_settings.h"
+#include "tests/support/guest_profile.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -110,28 +111,9 @@ private slots:
                                 zoda::settings::value("ZODA_PRODUCT_NAME");
         QVERIFY(QDir().mkpath(support));
         // A later start of a guest whose one tab shows the page.
-        const QString device = QStringLiteral("device_profile_test");
-        const QJsonObject session{
-            {QStringLiteral("currentWorkspace"), QStringLiteral("default")},
-            {QStringLiteral("workspaces"),
-             QJsonObject{{QStringLiteral("default"),
-                          QJsonObject{{QStringLiteral("currentIndex"), 0},
-                                      {QStringLiteral("tabs"),
-                                       QJsonArray{QJsonObject{
-                                           {QStringLiteral("id"), QStringLiteral("tab-1")},
-                                           {QStringLiteral("title"), QStringLiteral("Stored")},
-                                           {QStringLiteral("url"),
-                                            site.url(QStringLiteral("/page")).toString()}}}}}}}}};
-        const QJsonObject preferences{
-            {QStringLiteral("first_launch_completed"), true},
-            {QStringLiteral("zoda_device_id"), device},
-            {QStringLiteral("browser_session_") + device,
-             QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact))}};
-        {
-            QFile file(support + QStringLiteral("/shared_preferences.json"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(preferences).toJson());
-        }
+        QVERIFY(test::writeGuestProfile(support, QStringLiteral("device_profile_test"),
+                                        QStringLiteral("Stored"),
+                                        site.url(QStringLiteral("/page"))));
 
         QProcess browser;
         QProcessEnvironment env = environment();
