@@ -29,6 +29,8 @@ namespace {
 
 const QString kTable = QStringLiteral("downloads");
 const QString kDatabaseFile = QStringLiteral("downloads.db");
+const QString kById = QStringLiteral("id = ?");
+const QString kWentAway = QStringLiteral("The download went away");
 constexpr int kDatabaseVersion = 2;
 // What the HTTP client may hold of a body before it is written out.
 constexpr qint64 kReadBufferSize = 256 * 1024;
@@ -36,17 +38,19 @@ constexpr qint64 kReadBufferSize = 256 * 1024;
 constexpr std::chrono::milliseconds kNoTimeout{-1};
 
 QCoro::Task<> createTables(sql::DatabaseExecutor& db, int) {
-    co_await db.execute(QStringLiteral(
+    const QString create = QStringLiteral(
         "CREATE TABLE downloads (id TEXT PRIMARY KEY, url TEXT, filename TEXT, savePath TEXT, "
         "userId TEXT, progress REAL, totalBytes INTEGER, downloadedBytes INTEGER, "
-        "status INTEGER, startTime TEXT, completeTime TEXT)"));
+        "status INTEGER, startTime TEXT, completeTime TEXT)");
+    co_await db.execute(create);
 }
 
 QCoro::Task<> upgradeTables(sql::DatabaseExecutor& db, int oldVersion, int) {
     // Records from before there were accounts belong to the guest.
     if (oldVersion < 2) {
-        co_await db.execute(
-            QStringLiteral("ALTER TABLE downloads ADD COLUMN userId TEXT DEFAULT 'anonymous'"));
+        const QString addUser =
+            QStringLiteral("ALTER TABLE downloads ADD COLUMN userId TEXT DEFAULT 'anonymous'");
+        co_await db.execute(addUser);
     }
 }
 
@@ -62,8 +66,6 @@ QVariantList idArgument(const QString& id) {
     return QVariantList{id};
 }
 
-// What a file name may take of the file system: 255 bytes on the common ones.
-constexpr qsizetype kMaxNameBytes = 255;
 // A longer "extension" is rather part of the name.
 constexpr qsizetype kMaxExtensionBytes = 32;
 
@@ -78,9 +80,9 @@ std::pair<QString, QString> splitExtension(const QString& name) {
     return {name.left(dot), name.mid(dot)};
 }
 
-// stem, cut at a character boundary so that stem + tail fits in a file name.
-QString fitted(const QString& stem, const QString& tail) {
-    const qsizetype room = kMaxNameBytes - utf8Length(tail);
+// stem, cut at a character boundary so that stem + tail fits in maxBytes.
+QString fitted(const QString& stem, const QString& tail, qsizetype maxBytes) {
+    const qsizetype room = maxBytes - utf8Length(tail);
     qsizetype bytes = 0;
     qsizetype end = 0;
     while (end < stem.size()) {
@@ -104,7 +106,7 @@ bool isBlank(QChar c) {
 // marks) make "invoice\u202Efdp.sh" read "invoicehs.pdf"; a run of blanks pushes the real
 // extension out of sight; a leading dot hides the file and may name a shell's start-up file;
 // trailing dots and blanks vanish on some file systems.
-QString DownloadManager::safeFileName(const QString& suggested, qint64 ms) {
+QString DownloadManager::safeFileName(const QString& suggested, qint64 ms, qsizetype maxBytes) {
     const qsizetype cut = std::max(suggested.lastIndexOf(u'/'), suggested.lastIndexOf(u'\\'));
     QString name;
     const QString last = suggested.mid(cut + 1);
@@ -133,9 +135,9 @@ QString DownloadManager::safeFileName(const QString& suggested, qint64 ms) {
     while (end > begin && edge(name.at(end - 1))) --end;
     name = name.mid(begin, end - begin);
     if (name.isEmpty()) name = QStringLiteral("download_") + QString::number(ms);
-    if (utf8Length(name) > kMaxNameBytes) {
+    if (utf8Length(name) > maxBytes) {
         const auto [stem, extension] = splitExtension(name);
-        name = fitted(stem, extension);
+        name = fitted(stem, extension, maxBytes);
     }
     return name;
 }
@@ -243,8 +245,9 @@ QCoro::Task<> DownloadManager::_initDatabase() {
     QPointer<DownloadManager> self(this);
     std::shared_ptr<sql::Database> db;
     try {
-        db = co_await sql::openDatabase(QDir(sql::getDatabasesPath()).filePath(kDatabaseFile),
-                                        openOptions());
+        const QString path = QDir(sql::getDatabasesPath()).filePath(kDatabaseFile);
+        const sql::OpenOptions options = openOptions();
+        db = co_await sql::openDatabase(path, options);
     } catch (...) {
         // In memory only from here on; the error reaches the top-level guard.
         if (self) _markReady();
@@ -276,7 +279,7 @@ QCoro::Task<> DownloadManager::_loadDownloads() {
             item->status = DownloadStatus::failed;
             const QVariantMap values = item->toMap();
             const QVariantList where = idArgument(item->id);
-            co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+            co_await db->update(kTable, values, kById, where);
             if (!self) co_return;
         }
         stored.append(item);
@@ -307,7 +310,7 @@ QCoro::Task<> DownloadManager::_updateDownload(ItemPtr item) {
     const std::shared_ptr<sql::Database> db = _database;
     const QVariantMap values = item->toMap();
     const QVariantList where = idArgument(item->id);
-    co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+    co_await db->update(kTable, values, kById, where);
 }
 
 QCoro::Task<bool> DownloadManager::_publishStatus(ItemPtr item, DownloadStatus status) {
@@ -324,7 +327,7 @@ QCoro::Task<bool> DownloadManager::_publishStatus(ItemPtr item, DownloadStatus s
         const std::shared_ptr<sql::Database> db = _database;
         const QVariantMap values = next.toMap();
         const QVariantList where = idArgument(next.id);
-        co_await db->update(kTable, values, QStringLiteral("id = ?"), where);
+        co_await db->update(kTable, values, kById, where);
         if (!self) co_return false;
     }
     // A cancel that came during the write stands: its own row write follows this one.
@@ -341,7 +344,7 @@ QCoro::Task<> DownloadManager::_deleteRow(QString id) {
     if (!_database) co_return;
     const std::shared_ptr<sql::Database> db = _database;
     const QVariantList where = idArgument(id);
-    co_await db->remove(kTable, QStringLiteral("id = ?"), where);
+    co_await db->remove(kTable, kById, where);
 }
 
 QString DownloadManager::_uniqueId(qint64 ms) const {
@@ -355,7 +358,8 @@ QString DownloadManager::_uniqueId(qint64 ms) const {
     return QString::number(ms);
 }
 
-QString DownloadManager::_freeFileName(const QString& folder, const QString& name) const {
+QString DownloadManager::_freeFileName(const QString& folder, const QString& name,
+                                       qsizetype maxBytes) const {
     auto taken = [&](const QString& candidate) {
         const QString path = folder + u'/' + candidate;
         return _reservedPaths.contains(path) || pathTaken(path);
@@ -364,7 +368,8 @@ QString DownloadManager::_freeFileName(const QString& folder, const QString& nam
     // "report.pdf" -> "report (1).pdf", shortened where the number would not fit.
     const auto [stem, extension] = splitExtension(name);
     for (int n = 1;; ++n) {
-        const QString candidate = fitted(stem, QStringLiteral(" (%1)").arg(n) + extension);
+        const QString candidate =
+            fitted(stem, QStringLiteral(" (%1)").arg(n) + extension, maxBytes);
         if (!taken(candidate)) return candidate;
     }
 }
@@ -401,9 +406,11 @@ QString downloadsFolder() {
 
 DownloadManager::ItemPtr DownloadManager::_newDownload(const QString& folder, const QString& url,
                                                        const QString& fileName,
-                                                       const QString& userId) {
+                                                       const QString& userId,
+                                                       qsizetype maxNameBytes) {
     const qint64 ms = Clock::nowMs();
-    const QString name = _freeFileName(folder, safeFileName(fileName, ms));
+    const QString name =
+        _freeFileName(folder, safeFileName(fileName, ms, maxNameBytes), maxNameBytes);
     ItemPtr item = newItem(_uniqueId(ms), url, name, folder + u'/' + name, userId);
     _reservedPaths.insert(item->savePath);
     return item;
@@ -438,7 +445,8 @@ QCoro::Task<std::optional<QString>> DownloadManager::startDownload(QString url, 
     if (!self) co_return std::nullopt;
     startWithoutWaiting(_performDownload(item));
     // A copy: the task's promise moves from what it is given.
-    co_return QString(item->filename);
+    const std::optional<QString> savedAs = item->filename;
+    co_return savedAs;
 }
 
 std::optional<QString> DownloadManager::adoptDownload(plugins::WebViewDownload* download,
@@ -446,7 +454,10 @@ std::optional<QString> DownloadManager::adoptDownload(plugins::WebViewDownload* 
     if (!download) return std::nullopt;
     const QString folder = downloadsFolder();
     if (folder.isEmpty()) return std::nullopt;
-    const ItemPtr item = _newDownload(folder, download->url().toString(), fileName, userId);
+    // The engine's working file beside it must fit in the file system too.
+    const qsizetype maxNameBytes = kMaxNameBytes - download->workingNameExtraBytes();
+    const ItemPtr item =
+        _newDownload(folder, download->url().toString(), fileName, userId, maxNameBytes);
     // The engine asks only now; the permission's answer comes later and may still end it.
     download->accept(item->savePath);
     startWithoutWaiting(_followDownload(item, download));
@@ -463,24 +474,28 @@ QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
         if (download) download->cancel();
         co_return;
     }
+    // Before the row is listed: a cancel from the moment it shows ends the engine's transfer.
+    _engineDownloads.insert(item.get(), download);
     try {
         co_await _record(item);
     } catch (...) {
+        if (self) _engineDownloads.remove(item.get());
         if (download) download->cancel();
         throw;
     }
     if (!self) co_return;
+    // Cancelled while its row was written: the cancel ended the transfer and wrote the row.
+    if (item->status == DownloadStatus::cancelled) co_return;
     if (!download) {
-        co_await _markFailed(item, QStringLiteral("The download went away"));
+        _engineDownloads.remove(item.get());
+        co_await _markFailed(item, kWentAway);
         co_return;
     }
-    // From here a cancel ends the engine's transfer too.
-    _engineDownloads.insert(item.get(), download);
     const bool started = co_await _publishStatus(item, DownloadStatus::downloading);
     if (!self || !started) co_return;
     if (!download) {
         _engineDownloads.remove(item.get());
-        co_await _markFailed(item, QStringLiteral("The download went away"));
+        co_await _markFailed(item, kWentAway);
         co_return;
     }
     connect(download, &plugins::WebViewDownload::changed, this,
@@ -523,7 +538,10 @@ QCoro::Task<> DownloadManager::_finishEngineDownload(ItemPtr item,
         co_return;
     }
     if (state == plugins::WebViewDownload::State::cancelled) error = QStringLiteral("Cancelled");
-    co_await _markFailed(item, error.isEmpty() ? QStringLiteral("Download interrupted") : error);
+    if (error.isEmpty()) error = QStringLiteral("Download interrupted");
+    // A named argument: GCC 12 frees a conditional's string in a co_await operand while the
+    // callee still holds it.
+    co_await _markFailed(item, error);
 }
 
 QCoro::Task<> DownloadManager::_markFailed(ItemPtr item, QString error) {
@@ -556,7 +574,8 @@ QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
     _reservedPaths.remove(item->savePath);
     if (client) client->deleteLater();
     if (!error || item->status == DownloadStatus::cancelled) co_return;
-    co_await _markFailed(item, describeException(error));
+    const QString reason = describeException(error);
+    co_await _markFailed(item, reason);
 }
 
 QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* client) {

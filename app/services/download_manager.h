@@ -65,7 +65,11 @@ public:
     // The name a suggested file name is saved under: its last path component, without
     // control, format (bidi) characters and runs of blanks, without leading or trailing
     // blanks and dots, cut to what the file system takes; "download_" + ms when nothing is left.
-    static QString safeFileName(const QString& suggested, qint64 ms);
+    // maxBytes is what the name may take of the file system.
+    static QString safeFileName(const QString& suggested, qint64 ms,
+                                qsizetype maxBytes = kMaxNameBytes);
+    // What a file name may take of the file system: 255 bytes on the common ones.
+    static constexpr qsizetype kMaxNameBytes = 255;
     // The download becomes cancelled, whatever its status, and its transfer ends at once.
     // Throws std::out_of_range for an id that no download has.
     QCoro::Task<> cancelDownload(QString id);
@@ -106,9 +110,9 @@ private:
     void _onEngineProgress(const ItemPtr& item, plugins::WebViewDownload* download);
     QCoro::Task<> _finishEngineDownload(ItemPtr item, plugins::WebViewDownload::State state,
                                         QString error);
-    // The item's name and path in folder, reserved for it.
+    // The item's name (of at most maxNameBytes) and path in folder, reserved for it.
     ItemPtr _newDownload(const QString& folder, const QString& url, const QString& fileName,
-                         const QString& userId);
+                         const QString& userId, qsizetype maxNameBytes = kMaxNameBytes);
     // Logs the error and shows the item failed (its row written when it can be).
     QCoro::Task<> _markFailed(ItemPtr item, QString error);
     // Lists a new item and writes its row; on a failed write it is failed and the error thrown.
@@ -116,7 +120,7 @@ private:
 
     void _markReady();
     QString _uniqueId(qint64 ms) const;
-    QString _freeFileName(const QString& folder, const QString& name) const;
+    QString _freeFileName(const QString& folder, const QString& name, qsizetype maxBytes) const;
     bool _isListed(const ItemPtr& item) const;
 
     QList<ItemPtr> _downloads;

@@ -34,7 +34,21 @@ void QtWebViewDownload::cancel() {
     if (request_) request_->cancel();
 }
 
+void QtWebViewDownload::endRetry(QWebEngineDownloadRequest* retry) {
+    const bool cancelled =
+        request_ && request_->state() == QWebEngineDownloadRequest::DownloadCancelled;
+    if (brokenOff_.isEmpty() && !cancelled) {
+        brokenOff_ = retry->interruptReason() == QWebEngineDownloadRequest::NoReason
+                         ? QStringLiteral("The connection broke off")
+                         : retry->interruptReasonString();
+    }
+    // Not accepted: the engine ends the transfer and removes what it had written.
+    retry->cancel();
+    if (!cancelled) emit changed();
+}
+
 WebViewDownload::State QtWebViewDownload::state() const {
+    if (!brokenOff_.isEmpty()) return State::failed;
     if (!request_) return State::failed;
     switch (request_->state()) {
         case QWebEngineDownloadRequest::DownloadRequested:
@@ -60,6 +74,7 @@ qint64 QtWebViewDownload::totalBytes() const {
 }
 
 QString QtWebViewDownload::errorString() const {
+    if (!brokenOff_.isEmpty()) return brokenOff_;
     if (!request_) return QStringLiteral("The download went away");
     return request_->interruptReasonString();
 }

@@ -18,6 +18,7 @@ class QWebEngineProfile;
 namespace zoda::plugins {
 
 class QtWebViewController;
+class QtWebViewDownload;
 class WebViewHost;
 
 // Makes the views, keeps the kept-alive ones and owns the two profiles: the persistent one
@@ -73,6 +74,8 @@ private:
     RequestHeaderInterceptor* headers_;
     bool persistent_ = false;
     QHash<QString, QPointer<QtWebViewController>> kept_;
+    // The downloads handed to the application, by profile and the engine's id.
+    QHash<QPair<const QWebEngineProfile*, quint32>, QPointer<QtWebViewDownload>> handedOut_;
     // Tokens whose release is already watched.
     QSet<QString> watched_;
     // The prepared view, the widget that holds it meanwhile, and whether about:blank is in.

@@ -208,6 +208,9 @@ public:
     virtual qint64 totalBytes() const = 0;
     // Why a failed download failed.
     virtual QString errorString() const = 0;
+    // Bytes the transfer adds to the file's name while it runs (a working file beside the
+    // final one), which the name must leave room for.
+    virtual qsizetype workingNameExtraBytes() const { return 0; }
 
 signals:
     // Its bytes or its state moved.

@@ -30,6 +30,7 @@
 #include "plugins/firebase_auth/firebase_auth_plugin.h"
 #include "tests/support/firebase_emulators.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/openbox_display.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
@@ -116,42 +117,11 @@ bool isTeal(QRgb c) {
 // A private X display with a window manager, and the tools that act on it.
 class XDisplay {
 public:
-    ~XDisplay() {
-        stopProcess(windowManager_);
-        stopProcess(xvfb_);
-    }
-
     QString start() {
-        dieWithParent(xvfb_);
-        xvfb_.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb_.waitForStarted(10000))
-            return QStringLiteral("Xvfb did not start: install xvfb.");
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!xvfb_.canReadLine() && xvfb_.state() == QProcess::Running &&
-               elapsed.elapsed() < kStepTimeoutMs)
-            xvfb_.waitForReadyRead(1000);
-        const QByteArray number = xvfb_.readLine().trimmed();
-        if (number.isEmpty()) return QStringLiteral("Xvfb gave no display number.");
-        name_ = QStringLiteral(":") + QString::fromLatin1(number);
-
-        dieWithParent(windowManager_);
-        windowManager_.setProcessEnvironment(environment());
-        windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!windowManager_.waitForStarted(10000))
-            return QStringLiteral("openbox did not start: install openbox.");
-        // The window manager has taken the screen once it names itself on the root window.
-        const bool managed = zoda::test::waitUntil(
-            [this] {
-                return run(QStringLiteral("xprop"),
-                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains("window id");
-            },
-            kStepTimeoutMs);
-        return managed ? QString() : QStringLiteral("openbox never took the screen.");
+        QString error;
+        if (!display_.start({}, &error)) return QStringLiteral("No display: ") + error;
+        name_ = QString::fromLatin1(display_.display());
+        return {};
     }
 
     QProcessEnvironment environment() const {
@@ -195,8 +165,7 @@ public:
     }
 
 private:
-    QProcess xvfb_;
-    QProcess windowManager_;
+    zoda::test::OpenboxDisplay display_;
     QString name_;
 };
 

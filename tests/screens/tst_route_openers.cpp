@@ -39,6 +39,9 @@ using test::waitUntil;
 
 namespace {
 
+// What one step may take on a loaded machine; a step ends as soon as what it waits for holds.
+constexpr int kStepMs = 60000;
+
 // Routes that nothing in the interface opens by name: the splash shows the language screen
 // itself at the first launch, and the exam screen stands unreached on purpose.
 const QStringList kWithoutOpener{QStringLiteral("/language"), QStringLiteral("/exam")};
@@ -53,9 +56,14 @@ QString classOf(const QWidget* page) {
     return page ? QString::fromLatin1(page->metaObject()->className()) : QStringLiteral("<none>");
 }
 
+// A control takes a click once it is shown and enabled; a click before that is lost.
 bool clickWhenShown(QWidget* target) {
-    if (!target ||
-        !waitUntil([target] { return target->isVisible() && !target->size().isEmpty(); }))
+    if (!target || !waitUntil(
+                       [target] {
+                           return target->isVisible() && target->isEnabled() &&
+                                  !target->size().isEmpty();
+                       },
+                       kStepMs))
         return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     return true;
@@ -134,13 +142,15 @@ private:
     WorkspaceDrawer* openDrawer() {
         QTest::mouseClick(screen()->bottomBar()->drawerButton(), Qt::LeftButton);
         WorkspaceDrawer* drawer = nullptr;
-        const bool settled = waitUntil([&] {
-            drawer = screen()->drawer();
-            if (!drawer || !drawer->isVisible() || drawer->actionRows().isEmpty()) return false;
-            for (QWidget* row : drawer->actionRows())
-                if (row->graphicsEffect()) return false;
-            return true;
-        });
+        const bool settled = waitUntil(
+            [&] {
+                drawer = screen()->drawer();
+                if (!drawer || !drawer->isVisible() || drawer->actionRows().isEmpty()) return false;
+                for (QWidget* row : drawer->actionRows())
+                    if (row->graphicsEffect()) return false;
+                return true;
+            },
+            kStepMs);
         return settled ? drawer : nullptr;
     }
     bool drawerRow(int index) {
@@ -149,7 +159,7 @@ private:
     }
     bool settingsTile(const QString& tile) {
         if (!drawerRow(4) ||
-            !waitUntil([&] { return navigator()->currentRouteName() == u"/settings"; }))
+            !waitUntil([&] { return navigator()->currentRouteName() == u"/settings"; }, kStepMs))
             return false;
         auto* settings = qobject_cast<SettingsScreen*>(top());
         return settings && clickWhenShown(settings->tile(tile));
@@ -157,11 +167,13 @@ private:
     bool lockedRowCreateAccount(int index) {
         if (!drawerRow(index)) return false;
         AlertDialog* dialog = nullptr;
-        if (!waitUntil([&] {
-                dialog =
-                    shown_->root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
-                return dialog != nullptr;
-            }))
+        if (!waitUntil(
+                [&] {
+                    dialog =
+                        shown_->root.findChild<AlertDialog*>(QStringLiteral("lockedFeatureDialog"));
+                    return dialog != nullptr;
+                },
+                kStepMs))
             return false;
         for (QPushButton* button : dialog->actions())
             if (button->text() == u"Create Account") return clickWhenShown(button);
@@ -169,7 +181,7 @@ private:
     }
     bool aiSignIn() {
         if (!clickWhenShown(screen()->bottomBar()->aiButton()) ||
-            !waitUntil([&] { return qobject_cast<AiAgentScreen*>(top()) != nullptr; }))
+            !waitUntil([&] { return qobject_cast<AiAgentScreen*>(top()) != nullptr; }, kStepMs))
             return false;
         return clickWhenShown(qobject_cast<AiAgentScreen*>(top())->signInButton());
     }
@@ -181,7 +193,8 @@ private:
         WorkspaceDrawer* drawer = openDrawer();
         if (!drawer || !clickWhenShown(drawer->signInPrompt())) return false;
         AuthScreen* auth = nullptr;
-        if (!waitUntil([&] { return (auth = qobject_cast<AuthScreen*>(top())) != nullptr; }))
+        if (!waitUntil([&] { return (auth = qobject_cast<AuthScreen*>(top())) != nullptr; },
+                       kStepMs))
             return false;
         auth->emailField()->setText(email);
         auth->passwordField()->setText(QStringLiteral("secret-123"));
@@ -189,7 +202,7 @@ private:
         SetupProfileScreen* setup = nullptr;
         if (!waitUntil(
                 [&] { return (setup = qobject_cast<SetupProfileScreen*>(top())) != nullptr; },
-                60000))
+                kStepMs))
             return false;
         // Its start-up load ends before the test does.
         QSignalSpy loaded(setup, &SetupProfileScreen::loaded);
@@ -271,18 +284,18 @@ void TstRouteOpeners::openerLeadsToTheScreenAndBackReturns() {
     const QString route = QString::fromLatin1(row.route);
     const QString backTo = QString::fromLatin1(row.backTo);
     showBrowser(row.signedIn);
-    QVERIFY(waitUntil([&] { return screen() && screen()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return screen() && screen()->isVisible(); }, kStepMs));
     QWidget* opener = top();
 
     QVERIFY2(row.open(*this), "the opener was not there to tap");
     const QString expected = screenClassOf(route);
-    QVERIFY2(waitUntil([&] { return top() != opener && classOf(top()) == expected; }, 20000),
+    QVERIFY2(waitUntil([&] { return top() != opener && classOf(top()) == expected; }, kStepMs),
              qPrintable("on top: " + classOf(top()) + ", expected " + expected));
     QWidget* landed = top();
     QVERIFY(!qobject_cast<PlaceholderScreen*>(landed));
     // The downloads tile opens its screen as a page of its own, the others by the route's name.
     if (route != u"/downloads") QCOMPARE(navigator()->currentRouteName(), route);
-    QVERIFY(waitUntil([&] { return landed->isVisible(); }));
+    QVERIFY(waitUntil([&] { return landed->isVisible(); }, kStepMs));
 
     if (backTo.isEmpty()) {
         if (route == u"/browser") {
@@ -300,12 +313,12 @@ void TstRouteOpeners::openerLeadsToTheScreenAndBackReturns() {
     QAbstractButton* back = backControl(landed);
     QVERIFY2(back, qPrintable("no back control on " + classOf(landed)));
     QVERIFY(clickWhenShown(back));
-    QVERIFY2(waitUntil([&] { return navigator()->stackDepth() == depth - 1; }),
+    QVERIFY2(waitUntil([&] { return navigator()->stackDepth() == depth - 1; }, kStepMs),
              qPrintable(navigator()->routeNames().join(" > ")));
     QCOMPARE(classOf(top()), screenClassOf(backTo));
-    QVERIFY(waitUntil([&] { return !gone; }));
+    QVERIFY(waitUntil([&] { return !gone; }, kStepMs));
     if (top() != opener) QCOMPARE(navigator()->stackDepth(), 2);
-    QVERIFY(waitUntil([&] { return top()->isVisible(); }));
+    QVERIFY(waitUntil([&] { return top()->isVisible(); }, kStepMs));
 }
 
 void TstRouteOpeners::routesWithoutAnOpenerBuildTheirScreens() {

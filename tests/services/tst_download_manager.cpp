@@ -23,6 +23,7 @@
 #include "plugins/permissions/permissions_channel.h"
 #include "plugins/permissions/permissions_plugin.h"
 #include "tests/support/download_wait.h"
+#include "tests/support/fake_web_view_download.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/streaming_http_server.h"
 #include "tests/support/test_environment.h"
@@ -99,6 +100,32 @@ const QString kVersion2Table = QStringLiteral(
     "CREATE TABLE downloads (id TEXT PRIMARY KEY, url TEXT, filename TEXT, savePath TEXT, "
     "userId TEXT, progress REAL, totalBytes INTEGER, downloadedBytes INTEGER, status INTEGER, "
     "startTime TEXT, completeTime TEXT)");
+
+// downloads.db held by a transaction of another connection until release(): the manager's
+// statements wait behind it.
+class HeldStore {
+public:
+    HeldStore() {
+        auto open = sql::openDatabase(databasePath());
+        db_ = QCoro::waitFor(std::move(open));
+        held_.emplace(db_->transaction(
+            [gate = &gate_, opened = &opened_](sql::DatabaseExecutor&) -> QCoro::Task<> {
+                if (!*opened) co_await qCoro(gate, &ChangeNotifier::changed);
+            }));
+    }
+    // Ends the transaction; completes once it has.
+    QCoro::Task<> release() {
+        opened_ = true;
+        gate_.notifyListeners();
+        return std::move(*held_);
+    }
+
+private:
+    std::shared_ptr<sql::Database> db_;
+    ChangeNotifier gate_;
+    bool opened_ = false;
+    std::optional<QCoro::Task<>> held_;
+};
 
 // Answers every permission with a fixed status: the platform's refusal cannot be produced here.
 class FixedPermissions : public plugins::PermissionsChannel {
@@ -413,6 +440,33 @@ private slots:
         QCOMPARE(changes.count(), 0);
         QCOMPARE(manager.download(started.id)->status, DownloadStatus::cancelled);
         QCOMPARE(manager.download(started.id)->downloadedBytes, 0);
+    }
+
+    // A download the engine fetches, cancelled while its first row waits behind another
+    // connection's transaction: the row already shows, so the cancel must end the engine's
+    // transfer, free the name, and stay the last word in the table.
+    void cancelWhileTheFirstRowIsHeldEndsTheEngineTransfer() {
+        DownloadManager& manager = readyManager();
+        HeldStore store;
+        test::FakeWebViewDownload engine(server_.url("/held"), QStringLiteral("held.bin"));
+        QCOMPARE(manager.adoptDownload(&engine, QStringLiteral("held.bin"), "anonymous"),
+                 std::optional<QString>(QStringLiteral("held.bin")));
+        QVERIFY(zoda::test::waitUntil([&] { return manager.downloads().size() == 1; }));
+        const QString id = manager.downloads().value(0).id;
+
+        QCoro::Task<> cancel = manager.cancelDownload(id);
+        QCOMPARE(engine.state(), plugins::WebViewDownload::State::cancelled);
+        RUN(store.release());
+        RUN(std::move(cancel));
+        // Issued after anything the download's own task wrote: once it is done, so are they.
+        RUN(manager.removeDownload(QStringLiteral("none")));
+
+        QCOMPARE(manager.download(id)->status, DownloadStatus::cancelled);
+        QCOMPARE(tableRow(id).value("status").toInt(), int(DownloadStatus::cancelled));
+        test::FakeWebViewDownload next(server_.url("/held"), QStringLiteral("held.bin"));
+        QCOMPARE(manager.adoptDownload(&next, QStringLiteral("held.bin"), "anonymous"),
+                 std::optional<QString>(QStringLiteral("held.bin")));
+        QVERIFY(waitFor(manager, [&] { return manager.downloads().size() == 2; }));
     }
 
     void cancelUnknownIdIsAnError() {
@@ -804,15 +858,8 @@ private slots:
         // The row of a download started while loading waits for the loading to end; a remove
         // that comes right then is issued before that row and must still win.
         prepareDatabase(2, {kVersion2Table});
-        // The loading waits behind a transaction of the same file until the gate opens.
-        auto open = sql::openDatabase(databasePath());
-        const std::shared_ptr<sql::Database> db = QCoro::waitFor(std::move(open));
-        ChangeNotifier gate;
-        bool opened = false;
-        QCoro::Task<> held = db->transaction(
-            [gate = &gate, opened = &opened](sql::DatabaseExecutor&) -> QCoro::Task<> {
-                if (!*opened) co_await qCoro(gate, &ChangeNotifier::changed);
-            });
+        // The loading waits behind a transaction of the same file until it is released.
+        HeldStore store;
         DownloadManager& manager = newManager();
         QVERIFY(!manager.isReady());
         QString removedId;
@@ -826,9 +873,7 @@ private slots:
         QCoro::Task<std::optional<QString>> started =
             manager.startDownload(server_.url("/gone").toString(), "gone.bin", "anonymous");
         QCOMPARE(manager.downloads().size(), 1);
-        opened = true;
-        gate.notifyListeners();
-        RUN(std::move(held));
+        RUN(store.release());
         RUN(std::move(started));
         disconnect(onReady);
         QVERIFY(removal);

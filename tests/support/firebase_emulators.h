@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
+#include <array>
 #include <memory>
 
 #include "app/services/auth_service.h"
@@ -131,10 +132,9 @@ public:
 private:
     FirebaseEmulators() = default;
 
-    static quint16 freePort() {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        return server.serverPort();
+    static QString cliPath() {
+        return QStringLiteral(ZODA_SOURCE_DIR) +
+               QStringLiteral("/tests/emulators/node_modules/firebase-tools/lib/bin/firebase.js");
     }
 
     static void dieWithParent(QProcess& process) {
@@ -142,10 +142,7 @@ private:
     }
 
     void start() {
-        const QString root = QStringLiteral(ZODA_SOURCE_DIR);
-        const QString cli =
-            root +
-            QStringLiteral("/tests/emulators/node_modules/firebase-tools/lib/bin/firebase.js");
+        const QString cli = cliPath();
         if (!QFile::exists(kFirestoreJar)) {
             error_ =
                 QStringLiteral(
@@ -162,10 +159,37 @@ private:
                     .arg(cli);
             return;
         }
-        authPort_ = freePort();
-        firestorePort_ = freePort();
-        const quint16 hubPort = freePort();
-        const quint16 loggingPort = freePort();
+        // A port found free may be taken by another program before the emulator binds it; the
+        // emulator then ends at once, and the next attempt takes other ports.
+        for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+            if (launch() || !error_.isEmpty()) return;
+            stop();
+        }
+        error_ = lastFailure_;
+    }
+
+    static constexpr int kAttempts = 3;
+
+    // Four ports free together (held open until all are chosen, so none comes twice).
+    static std::array<quint16, 4> freePorts() {
+        std::array<QTcpServer, 4> servers;
+        std::array<quint16, 4> ports{};
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            servers[i].listen(QHostAddress::LocalHost, 0);
+            ports[i] = servers[i].serverPort();
+        }
+        return ports;
+    }
+
+    // Starts both on fresh ports. True when both answer; false with error_ set for a failure
+    // that another attempt would not mend; false with lastFailure_ set when an emulator ended
+    // before it answered.
+    bool launch() {
+        const QString root = QStringLiteral(ZODA_SOURCE_DIR);
+        const QString cli = cliPath();
+        const auto [authPort, firestorePort, hubPort, loggingPort] = freePorts();
+        authPort_ = authPort;
+        firestorePort_ = firestorePort;
 
         // The CLI writes its hub locator and logs into its own folders, so parallel test
         // programs never see each other's emulators.
@@ -223,22 +247,23 @@ private:
             error_ = QStringLiteral(
                 "Java could not start the Cloud Firestore emulator: install "
                 "openjdk-17-jre-headless.");
-            return;
+            return false;
         }
         if (!auth_->waitForStarted(10000)) {
             error_ = QStringLiteral("Node could not start the Firebase CLI: install nodejs.");
-            return;
+            return false;
         }
         // Generous: a loaded 2-core machine takes far longer than the usual few seconds.
         if (!waitForAnswer(firestoreOrigin() + u'/', *firestore_, 180000)) {
-            error_ = QStringLiteral("The Cloud Firestore emulator did not answer: ") +
-                     tail("firestore.log");
-            return;
+            notAnswered(*firestore_,
+                        QStringLiteral("The Cloud Firestore emulator did not answer: ") +
+                            tail("firestore.log"));
+            return false;
         }
         if (!waitForAnswer(authOrigin() + u'/', *auth_, 180000)) {
-            error_ =
-                QStringLiteral("The Firebase Auth emulator did not answer: ") + tail("auth.log");
-            return;
+            notAnswered(*auth_, QStringLiteral("The Firebase Auth emulator did not answer: ") +
+                                    tail("auth.log"));
+            return false;
         }
         qputenv("ZODA_FIREBASE_PROJECT_ID", kEmulatorProject.toUtf8());
         qputenv("ZODA_FIREBASE_AUTH_URL",
@@ -246,6 +271,16 @@ private:
         qputenv("ZODA_FIREBASE_TOKEN_URL",
                 (authOrigin() + QStringLiteral("/securetoken.googleapis.com")).toUtf8());
         qputenv("ZODA_FIRESTORE_URL", firestoreOrigin().toUtf8());
+        return true;
+    }
+
+    // One that ended may try again on other ports; one still running had its full time.
+    void notAnswered(const QProcess& process, const QString& message) {
+        if (process.state() == QProcess::NotRunning) {
+            lastFailure_ = message;
+        } else {
+            error_ = message;
+        }
     }
 
     QString tail(const char* log) const {
@@ -295,6 +330,8 @@ private:
     quint16 authPort_ = 0;
     quint16 firestorePort_ = 0;
     QString error_;
+    // Why the last attempt to start them ended early.
+    QString lastFailure_;
 };
 
 // The three cloud plugins as the program publishes them, over the emulators: the core with

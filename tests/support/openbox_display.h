@@ -39,12 +39,15 @@ public:
         const QByteArray screen = qEnvironmentVariableIsEmpty("ZODA_TEST_XVFB_SCREEN")
                                       ? QByteArray("1600x1000x24")
                                       : qgetenv("ZODA_TEST_XVFB_SCREEN");
-        xvfb_ = spawn({"Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
-                       "-nolisten", "tcp"});
+        // Without -noreset the server starts over whenever its last client leaves: a probe that
+        // connects and leaves just before openbox connects makes openbox fail to open the
+        // display, and it ends.
+        xvfb_ = spawn({"Xvfb", "-displayfd", fd.constData(), "-noreset", "-screen", "0",
+                       screen.constData(), "-nolisten", "tcp"});
         ::close(pipe[1]);
         if (xvfb_ <= 0) {
             ::close(pipe[0]);
-            return fail(error, "Xvfb is not installed");
+            return fail(error, "cannot start Xvfb");
         }
         // Xvfb writes its display number once it accepts connections.
         QByteArray number;
@@ -56,16 +59,25 @@ public:
             number.append(buffer, n);
         }
         ::close(pipe[0]);
-        if (!number.contains('\n')) return fail(error, "Xvfb did not report its display");
+        if (!number.contains('\n'))
+            return fail(error, "Xvfb did not report its display (is it installed?)");
         display_ = ':' + number.trimmed();
 
-        config_ = QByteArray("/tmp/zoda-openbox-") + QByteArray::number(::getpid()) + ".xml";
-        if (!writeFile(config_, openboxConfig)) return fail(error, "cannot write openbox's rc");
+        const QByteArray base = QByteArray("/tmp/zoda-openbox-") + QByteArray::number(::getpid());
+        log_ = base + ".log";
+        QList<const char*> openbox{"openbox", "--sm-disable"};
+        if (!openboxConfig.isEmpty()) {
+            config_ = base + ".xml";
+            if (!writeFile(config_, openboxConfig)) return fail(error, "cannot write openbox's rc");
+            openbox << "--config-file" << config_.constData();
+        }
         setenv("DISPLAY", display_.constData(), 1);
-        openbox_ = spawn({"openbox", "--config-file", config_.constData()});
-        if (openbox_ <= 0) return fail(error, "openbox is not installed");
-        if (!waitForWindowManager(error)) return false;
-        return true;
+        openbox_ = spawn(openbox, log_.constData());
+        if (openbox_ <= 0) return fail(error, "cannot start openbox");
+        const Outcome outcome = waitForWindowManager();
+        if (outcome == Outcome::ready) return true;
+        if (error) *error = describe(outcome) + QStringLiteral("; its output: ") + logTail();
+        return false;
     }
 
     void stop() {
@@ -75,27 +87,67 @@ public:
             ::waitpid(*pid, nullptr, 0);
             *pid = 0;
         }
-        if (!config_.isEmpty()) ::unlink(config_.constData());
-        config_.clear();
+        for (QByteArray* file : {&config_, &log_}) {
+            if (!file->isEmpty()) ::unlink(file->constData());
+            file->clear();
+        }
     }
 
     QByteArray display() const { return display_; }
 
 private:
     static constexpr std::chrono::milliseconds kStartTimeout{30000};
+    enum class Outcome { ready, exited, late, noDisplay };
+
+    static QString describe(Outcome outcome) {
+        switch (outcome) {
+            case Outcome::exited:
+                return QStringLiteral("openbox ended before it took the screen");
+            case Outcome::late:
+                return QStringLiteral("openbox did not take the screen within %1 s")
+                    .arg(kStartTimeout.count() / 1000);
+            case Outcome::noDisplay:
+                return QStringLiteral("cannot connect to Xvfb");
+            case Outcome::ready:
+                break;
+        }
+        return {};
+    }
+
+    QString logTail() const {
+        QByteArray text;
+        const int fd = ::open(log_.constData(), O_RDONLY);
+        if (fd >= 0) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+            ::close(fd);
+        }
+        return QString::fromLocal8Bit(text.right(1000)).trimmed();
+    }
 
     static bool fail(QString* error, const char* text) {
         if (error) *error = QString::fromUtf8(text);
         return false;
     }
 
-    static pid_t spawn(QList<const char*> arguments) {
+    // Its standard output and error go to output when given. It ends with this process, even
+    // one that crashes: setpriv, which replaces itself with the program, gives it the signal.
+    static pid_t spawn(QList<const char*> arguments, const char* output = nullptr) {
+        arguments = QList<const char*>{"setpriv", "--pdeathsig", "KILL", "--"} + arguments;
         arguments.append(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output,
+                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
         pid_t pid = 0;
-        if (posix_spawnp(&pid, arguments[0], nullptr, nullptr,
-                         const_cast<char* const*>(arguments.data()), environ) != 0)
-            return 0;
-        return pid;
+        const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr,
+                                         const_cast<char* const*>(arguments.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? pid : 0;
     }
 
     static bool readable(int fd, std::chrono::milliseconds timeout) {
@@ -110,15 +162,21 @@ private:
         return ::close(fd) == 0 && written;
     }
 
-    bool running(pid_t pid) const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // Reaps it once it has ended, so that its id is never signalled again.
+    static bool running(pid_t& pid) {
+        if (pid <= 0) return false;
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) return true;
+        pid = 0;
+        return false;
+    }
 
     // Ready means openbox has taken the screen and answers a request from its event loop: it
     // gives an unmapped window its frame extents.
-    bool waitForWindowManager(QString* error) {
+    Outcome waitForWindowManager() {
         xcb_connection_t* c = xcb_connect(display_.constData(), nullptr);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
-            return fail(error, "cannot connect to Xvfb");
+            return Outcome::noDisplay;
         }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -147,8 +205,8 @@ private:
         }
         xcb_destroy_window(c, probe);
         xcb_disconnect(c);
-        if (!ready) return fail(error, "openbox did not start on the display");
-        return true;
+        if (ready) return Outcome::ready;
+        return running(openbox_) ? Outcome::late : Outcome::exited;
     }
 
     static xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -185,6 +243,7 @@ private:
     pid_t openbox_ = 0;
     QByteArray display_;
     QByteArray config_;
+    QByteArray log_;
 };
 
 }  // namespace zoda::test

@@ -1,3 +1,6 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -19,11 +22,15 @@
 #include "tests/support/await.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/scoped_browser.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/streaming_http_server.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
 
 using namespace zoda;
 using test::HttpResponse;
+using test::StreamedBody;
+using test::StreamingHttpServer;
 using test::waitUntil;
 
 namespace {
@@ -84,7 +91,30 @@ void clickPage(ShownStack& shown) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
+// A small file system of its own on a folder while it lives (the tests run as root).
+class MountedFolder {
+public:
+    MountedFolder(const QString& folder, const QByteArray& options, unsigned long flags)
+        : folder_(QFile::encodeName(folder)) {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", flags, options.constData()) == 0;
+    }
+    ~MountedFolder() {
+        // Lazily: the engine may still hold its working file open.
+        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+// How a download breaks in the table of broken downloads.
+enum class Breakage { cut, serverGone, readOnlyFolder, fullDisk, longName };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Breakage)
 
 class TstPageDownloads : public QObject {
     Q_OBJECT
@@ -253,6 +283,119 @@ private slots:
         const QByteArray cookies = fetched.header("Cookie");
         QVERIFY2(cookies.contains("lax=1"), cookies.constData());
         QCOMPARE(cookies.contains("strict=1"), fromTheFilesSite);
+    }
+
+    // A download that breaks ends failed and leaves nothing under its final name, whether it
+    // starts in a new tab, whose view goes once the file is handed over (the engine's retry of
+    // a cut transfer then has no page), or in a tab that shows a page. A name longer than the
+    // file system takes is cut to fit instead, and the file arrives.
+    void brokenDownloadsEndFailed_data() {
+        QTest::addColumn<Breakage>("breakage");
+        QTest::addColumn<bool>("fromAPage");
+        const QList<std::pair<const char*, Breakage>> breakages{
+            {"cut part-way", Breakage::cut},
+            {"server gone", Breakage::serverGone},
+            {"folder that cannot be written", Breakage::readOnlyFolder},
+            {"full file system", Breakage::fullDisk},
+            {"name of 300 bytes", Breakage::longName},
+        };
+        for (const auto& [name, breakage] : breakages) {
+            QTest::addRow("%s, new tab", name) << breakage << false;
+            QTest::addRow("%s, tab with a page", name) << breakage << true;
+        }
+    }
+    void brokenDownloadsEndFailed() {
+        QFETCH(Breakage, breakage);
+        QFETCH(bool, fromAPage);
+        const bool root = ::geteuid() == 0;
+        if (breakage == Breakage::fullDisk && !root)
+            QSKIP("A small file system of its own needs root.");
+        // Three bytes a character, so that a cut inside one would show.
+        const QString longStem = QString(100, QChar(0x65E5));
+        const QString suggested =
+            breakage == Breakage::longName ? longStem + u".bin"_qs : u"broken.bin"_qs;
+        StreamedBody body{.size = 8 * 1024 * 1024};
+        body.headers << qMakePair(
+            QByteArray("Content-Disposition"),
+            "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(suggested));
+        if (breakage == Breakage::cut) body.cutAt = 512 * 1024;
+        if (breakage == Breakage::serverGone) body.pauseAt = 512 * 1024;
+        if (breakage == Breakage::longName) body.size = 64 * 1024;
+        StreamingHttpServer server;
+        QVERIFY(server.listen());
+        server.route("/file", body);
+        std::unique_ptr<MountedFolder> mounted;
+        if (breakage == Breakage::fullDisk) {
+            mounted = std::make_unique<MountedFolder>(downloads_->path(), "size=3m", 0);
+            QVERIFY(mounted->isMounted());
+        } else if (breakage == Breakage::readOnlyFolder && root) {
+            // Root writes past a folder's permissions, not past a read-only file system.
+            mounted = std::make_unique<MountedFolder>(downloads_->path(), "size=1m", MS_RDONLY);
+            QVERIFY(mounted->isMounted());
+        } else if (breakage == Breakage::readOnlyFolder) {
+            QVERIFY(QFile::setPermissions(downloads_->path(),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QString file = server.url(QStringLiteral("/file")).toString();
+
+        test::StderrCapture log;
+        BrowserProvider* browser = scope_->initialized();
+        // A tab with a page; the other case opens a new tab beside it.
+        siteA_.route("/page", page("a page", "<p>page</p>"));
+        std::unique_ptr<ShownStack> withPage = showTab(browser, a("/page"));
+        QVERIFY(waitUntil([&] { return withPage->controller()->getTitle() == u"a page"; }, 30000));
+        std::unique_ptr<ShownStack> shown;
+        if (fromAPage) {
+            withPage->controller()->loadUrl(QUrl(file));
+        } else {
+            shown = showTab(browser, file);
+            // Handed over, the tab goes back home; as the browser screen does then, its view
+            // goes, and the engine's page with it.
+            QVERIFY(waitUntil(
+                [&] {
+                    bool listed = false;
+                    for (const DownloadItem& each : AppScope::read<DownloadManager>()->downloads())
+                        listed = listed || (each.url == file && !earlier_.contains(each.id));
+                    return listed && browser->currentTab()->isBlank();
+                },
+                30000));
+            shown.reset();
+        }
+        if (breakage == Breakage::serverGone) {
+            QVERIFY(waitUntil([&] { return server.pausedCount() == 1; }, 30000));
+            server.close();
+        }
+        std::optional<DownloadItem> ended;
+        QVERIFY(waitUntil(
+            [&] {
+                for (const DownloadItem& each : AppScope::read<DownloadManager>()->downloads())
+                    if (each.url == file && !earlier_.contains(each.id) && !each.isActive())
+                        ended = each;
+                return ended.has_value();
+            },
+            60000));
+        if (breakage == Breakage::readOnlyFolder && !root)
+            QFile::setPermissions(downloads_->path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+
+        if (breakage == Breakage::longName) {
+            QCOMPARE(ended->status, DownloadStatus::completed);
+            const QString stem = ended->filename.chopped(4);
+            QVERIFY2(ended->filename.endsWith(u".bin") && !stem.isEmpty() &&
+                         longStem.startsWith(stem) && ended->filename.toUtf8().size() <= 255,
+                     qPrintable(ended->filename));
+            QCOMPARE(QFileInfo(ended->savePath).size(), body.size);
+            return;
+        }
+        QCOMPARE(ended->status, DownloadStatus::failed);
+        QVERIFY2(!QFileInfo::exists(ended->savePath), qPrintable(ended->savePath));
+        const QString logged = log.text();
+        const qsizetype at = logged.indexOf(u"[DownloadManager] Download error: ");
+        QVERIFY2(at >= 0, qPrintable(logged.right(2000)));
+        const QString reason = logged.mid(at + 34).section(u'\n', 0, 0).trimmed();
+        QVERIFY2(!reason.isEmpty(), qPrintable(logged.mid(at, 200)));
+        qInfo() << "failed:" << reason;
     }
 
     // Names a page chooses reach the disk in a form that reads as what it is.
