@@ -22,6 +22,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
@@ -44,32 +45,19 @@ namespace {
 constexpr int kFrameWaitMs = 500;
 // Longer than the view's own delay between receiving a frame and rendering it.
 constexpr int kRepaintWaitMs = 16;
-// A navigation that starts within this time after a click or key in the page counts as the
-// user's. The engine reports no gesture for navigations, only for new windows; a click's own
+// A navigation that starts within this time after a press in the page counts as the user's.
+// The engine reports no gesture for navigations, only for new windows; a click's own
 // navigation starts within milliseconds, and a short window keeps background loads from
 // riding on an old click.
 constexpr qint64 kUserGestureWindowMs = 1000;
 
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// A press of the user's, not the release that ends it or a held key's repeat: one click or key
-// lets a page start one download.
+// A press of the user's, not the release that ends it or a held key's repeat: the release of
+// the Return typed in the address bar, or of the click on a link, lands on the next page, and
+// a held key repeats on its own.
 bool isDeliberateInput(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
             return true;
         case QEvent::KeyPress:
@@ -77,6 +65,20 @@ bool isDeliberateInput(const QEvent* event) {
         default:
             return false;
     }
+}
+
+// Whether the view shows what url names itself; any other scheme names another program (a
+// mail client, a terminal, a made-up scheme's handler).
+bool isShownInTheView(const QUrl& url) {
+    static const QStringList shown{
+        QStringLiteral("http"),        QStringLiteral("https"),      QStringLiteral("file"),
+        QStringLiteral("data"),        QStringLiteral("about"),      QStringLiteral("blob"),
+        QStringLiteral("javascript"),  QStringLiteral("filesystem"), QStringLiteral("qrc"),
+        QStringLiteral("view-source"), QStringLiteral("chrome"),     QStringLiteral("chrome-error"),
+        QStringLiteral("devtools"),    QStringLiteral("ws"),         QStringLiteral("wss")};
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || shown.contains(scheme)) return true;
+    return !QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name().isEmpty();
 }
 
 const QString& bridgeScriptSource() {
@@ -136,6 +138,8 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
     connect(page_, &QWebEnginePage::loadProgress, this, &WebViewController::progressChanged);
     connect(page_, &QWebEnginePage::titleChanged, this, &WebViewController::titleChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        // A new document: what the user pressed in the one before was not for this one.
+        if (loadInProgress_ && !loadCommitted_) sinceUserInput_.invalidate();
         loadCommitted_ = true;
         emit urlChanged(url);
         emit visitedHistoryUpdated(url, false);
@@ -169,6 +173,10 @@ void QtWebViewController::applySettings() {
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent,
                     settings_.mixedContentAlwaysAllowed);
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, settings_.javaScriptEnabled);
+    // The engine's default starts another program for a link of an unknown scheme after any
+    // input at all. With every one allowed, the engine asks the navigation filter about each
+    // first, which refuses them all and asks the user instead (askToOpenExternally).
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     if (settings_.blankColor.isValid()) page_->setBackgroundColor(settings_.blankColor);
     if (!settings_.networkAccess) {
         // Owned by the controller, which deletes the page first: the page never outlives it.
@@ -287,9 +295,11 @@ bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType()) child->installEventFilter(this);
         }
-    } else if (isUserInput(event->type())) {
+    } else if (isDeliberateInput(event) && !WebViewPage::isDialog(watched)) {
+        // Not in the dialogs drawn over the page: those are the browser's.
         sinceUserInput_.start();
-        if (isDeliberateInput(event)) downloadGate_.userInput();
+        externalLaunchUsed_ = false;
+        downloadGate_.userInput();
     }
     return WebViewController::eventFilter(watched, event);
 }
@@ -323,6 +333,11 @@ WebViewNavigationOrigin QtWebViewController::originOf(QWebEnginePage::Navigation
 
 bool QtWebViewController::onNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
                                               bool isMainFrame) {
+    if (!isShownInTheView(url)) {
+        // Never loads here: the program for it starts on the user's yes, or not at all.
+        askToOpenExternally(url, hadRecentUserInput());
+        return false;
+    }
     const WebViewNavigationOrigin origin = originOf(type, isMainFrame);
     // A page never puts a document it wrote in the place of a page, under an address that
     // says nothing about who made it; frames may show one, and what the application loads
@@ -355,6 +370,11 @@ void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& reque
         qWarning().noquote() << "[WebView] Blocking page-started data: window";
         return;
     }
+    if (!isShownInTheView(url)) {
+        // No tab for it: a window would stay empty while the program opens.
+        askToOpenExternally(url, request.isUserInitiated());
+        return;
+    }
     if (!settings_.supportMultipleWindows) {
         // Without windows of its own, the view shows the page itself.
         if (page_ && url.isValid()) page_->load(url);
@@ -364,6 +384,18 @@ void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& reque
     if (!newWindowHandler_) return;
     const NewWindowHandler handle = newWindowHandler_;
     handle(WebViewNewWindowRequest{.url = url, .hasGesture = request.isUserInitiated()});
+}
+
+void QtWebViewController::askToOpenExternally(const QUrl& url, bool byUser) {
+    // Once per press: a page that repeats its request after the click, or makes it without
+    // one, asks nothing.
+    if (!byUser || externalLaunchUsed_ || !page_) {
+        qWarning().noquote() << "[WebView] Blocking a page's start of the program for"
+                             << url.scheme() << "links without the user's click";
+        return;
+    }
+    externalLaunchUsed_ = true;
+    page_->askToOpenExternally(url);
 }
 
 void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
@@ -385,6 +417,16 @@ void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
 
 void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     const QUrl url = info.url();
+    // The engine announces a navigation to another program's scheme before it asks about it:
+    // it never shows in the view, so for the application it neither starts nor stops. Made
+    // while a page loads, its end is all the engine reports of that load: the page's stop.
+    if (!isShownInTheView(url)) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || !loadInProgress_) return;
+        loadInProgress_ = false;
+        lastLoadShowedNothing_ = !loadCommitted_;
+        emit loadStopped(page_ ? page_->url() : QUrl());
+        return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // The engine announces even a navigation that the decider cancelled: for the
         // application it never started, so it neither starts nor stops.
@@ -393,6 +435,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             return;
         }
         cancelledLoads_.clear();
+        // Presses before this load were for the page it replaces, or for this navigation.
+        sinceUserInput_.invalidate();
         loadCommitted_ = false;
         loadInProgress_ = true;
         if (settings_.blankColor.isValid() && page_->backgroundColor() == settings_.blankColor)

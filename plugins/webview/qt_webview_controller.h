@@ -94,6 +94,9 @@ private:
                              bool isMainFrame);
     WebViewNavigationOrigin originOf(QWebEnginePage::NavigationType type, bool isMainFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    // A page's request for url, of a scheme no page shows: the user is asked whether its
+    // program may open, when byUser and the press that made it asked nothing yet.
+    void askToOpenExternally(const QUrl& url, bool byUser);
     // Whether a user's click or key reached the page a moment ago.
     bool hadRecentUserInput() const;
     // Resumes once the page has presented a frame after the call, or after a short wait when
@@ -133,8 +136,11 @@ private:
     // Set by the application's own back, forward and reload until the engine asks about
     // the navigation they start.
     bool appHistoryPending_ = false;
-    // Since the last click or key that reached the page; invalid before the first.
+    // Since the last press (a click or a key, not its release or repeat) in the page shown;
+    // invalid before the first and from each new load on.
     QElapsedTimer sinceUserInput_;
+    // The last press let the page ask for another program once already.
+    bool externalLaunchUsed_ = false;
     DownloadGate downloadGate_;
 };
 

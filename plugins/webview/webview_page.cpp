@@ -1,7 +1,11 @@
 #include "webview_page.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,9 +13,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineView>
+
+#include "plugins/site_name.h"
 
 namespace zoda::plugins {
 
@@ -26,8 +35,9 @@ constexpr qsizetype kMaxPromptChars = 4096;
 // One dialog of the page, drawn over its view and covering only that view.
 class PageDialog : public QWidget {
 public:
-    PageDialog(QWidget* view, const QString& origin, const QString& message, bool withInput,
-               const QString& defaultValue, bool withCancel, bool offerStop)
+    PageDialog(QWidget* view, const QString& heading, const QString& message, bool withInput,
+               const QString& defaultValue, bool withCancel, bool offerStop,
+               const QString& okLabel = QStringLiteral("OK"))
         : QWidget(view) {
         setObjectName(QStringLiteral("pageDialog"));
         setAttribute(Qt::WA_StyledBackground);
@@ -47,10 +57,7 @@ public:
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(20, 16, 20, 16);
         column->setSpacing(10);
-        // The page's own origin, so a dialog cannot pass for another site's or the browser's.
-        auto* title = new QLabel(
-            origin.isEmpty() ? QStringLiteral("This page says") : origin + QStringLiteral(" says"),
-            box);
+        auto* title = new QLabel(heading, box);
         title->setObjectName(QStringLiteral("pageDialogOrigin"));
         title->setTextFormat(Qt::PlainText);
         QFont bold = title->font();
@@ -81,7 +88,7 @@ public:
             connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
             buttons->addWidget(cancel);
         }
-        ok_ = new QPushButton(QStringLiteral("OK"), box);
+        ok_ = new QPushButton(okLabel, box);
         ok_->setObjectName(QStringLiteral("pageDialogOk"));
         ok_->setDefault(true);
         connect(ok_, &QPushButton::clicked, this, [this] { finish(true); });
@@ -140,6 +147,16 @@ private:
 
 WebViewPage::WebViewPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent) {
+    // Nothing grants a page notifications, the location, the camera or microphone, the screen
+    // or the pointer: refused at once, so the page goes on instead of waiting for an answer.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+                setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     // A new document starts with no dialogs shown and none stopped.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         dialogCount_ = 0;
@@ -150,6 +167,10 @@ WebViewPage::WebViewPage(QWebEngineProfile* profile, QObject* parent)
 WebViewPage::~WebViewPage() {
     // The program is ending inside a dialog (the view's owner went first): leave it at once.
     if (dialogLoop_) dialogLoop_->exit(0);
+}
+
+bool WebViewPage::isDialog(const QObject* object) {
+    return dynamic_cast<const PageDialog*>(object) != nullptr;
 }
 
 bool WebViewPage::isDataUrl(const QUrl& url) {
@@ -180,6 +201,32 @@ bool WebViewPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& ms
     return runDialog(DialogKind::prompt, securityOrigin, msg, defaultValue, result);
 }
 
+QString WebViewPage::fileChooserFolder() {
+    const QString configured = qEnvironmentVariable("XDG_DOWNLOAD_DIR");
+    if (!configured.isEmpty() && QFileInfo(configured).isDir()) return QDir::cleanPath(configured);
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+QStringList WebViewPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                     const QStringList& acceptedMimeTypes) {
+    Q_UNUSED(oldFiles);
+    QWidget* view = QWebEngineView::forPage(this);
+    if (!view || !shownInAHost_ || closing_) return {};
+    QFileDialog dialog(view->window(), QString(), fileChooserFolder());
+    dialog.setObjectName(QStringLiteral("pageFileChooser"));
+    dialog.setFileMode(mode == FileSelectOpenMultiple ? QFileDialog::ExistingFiles
+                                                      : QFileDialog::ExistingFile);
+    if (!acceptedMimeTypes.isEmpty()) {
+        // The page names types by MIME type or by ending; the dialog takes its endings.
+        QStringList patterns;
+        for (const QString& type : acceptedMimeTypes)
+            if (type.startsWith(u'.')) patterns << u'*' + type;
+        if (!patterns.isEmpty()) dialog.setNameFilter(patterns.join(u' '));
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
 void WebViewPage::dismissDialog() {
     if (dialog_) dialog_->finish(false);
     if (dialogLoop_) dialogLoop_->exit(0);
@@ -198,13 +245,13 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ || closing_)
         return false;
     ++dialogCount_;
-    const QString originText =
-        origin.host().isEmpty()
-            ? QString()
-            : origin.host() +
-                  (origin.port() > 0 ? u':' + QString::number(origin.port()) : QString());
-    auto* dialog = new PageDialog(view, originText, message, kind == DialogKind::prompt,
-                                  defaultValue, kind != DialogKind::alert, dialogCount_ >= 2);
+    // Named as the address bar names it: QUrl::host() would decode look-alike names.
+    const QString originText = SiteName::origin(origin);
+    // The page's own origin, so a dialog cannot pass for another site's or the browser's.
+    const QString heading = originText.isEmpty() ? QStringLiteral("This page says")
+                                                 : originText + QStringLiteral(" says");
+    auto* dialog = new PageDialog(view, heading, message, kind == DialogKind::prompt, defaultValue,
+                                  kind != DialogKind::alert, dialogCount_ >= 2);
     dialog_ = dialog;
     bool accepted = false;
     // The engine waits in this call for the answer, so the window's own event loop runs on
@@ -232,6 +279,29 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         return false;
     }
     return accepted;
+}
+
+void WebViewPage::askToOpenExternally(const QUrl& url) {
+    QWidget* view = QWebEngineView::forPage(this);
+    if (!view || orphanedView_ || !shownInAHost_ || closing_) return;
+    // One question at a time: the newer click asks about its own link.
+    if (launchQuestion_) launchQuestion_->finish(false);
+    const QString site = SiteName::origin(this->url());
+    const QString heading = QStringLiteral("Open the program for ") + url.scheme().toLower() +
+                            QStringLiteral(": links?");
+    const QString message = (site.isEmpty() ? QStringLiteral("This page") : site) +
+                            QStringLiteral(" wants to open it.");
+    auto* question = new PageDialog(view, heading, message, false, QString(), true, false,
+                                    QStringLiteral("Open"));
+    question->setObjectName(QStringLiteral("pageLaunchQuestion"));
+    launchQuestion_ = question;
+    const QPointer<WebViewPage> self(this);
+    question->onFinished = [self, question, url](bool open) {
+        question->deleteLater();
+        if (!open || !self || self->closing_) return;
+        qInfo().noquote() << "[WebView] Opening the program for" << url.scheme() << "links";
+        QDesktopServices::openUrl(url);
+    };
 }
 
 }  // namespace zoda::plugins

@@ -28,6 +28,11 @@ public:
     ~WebViewPage() override;
 
     static bool isDataUrl(const QUrl& url);
+    // Whether object is one of the dialogs or questions drawn over a page's view.
+    static bool isDialog(const QObject* object);
+    // Where a page's file picker opens: the user's downloads folder (XDG_DOWNLOAD_DIR, else
+    // the desktop's), never the documents folder that holds the browser's own files.
+    static QString fileChooserFolder();
 
     void setNavigationFilter(NavigationFilter filter) { filter_ = std::move(filter); }
     NavigationType lastMainFrameNavigationType() const { return lastMainFrameNavigationType_; }
@@ -46,6 +51,9 @@ public:
     // The view goes while a dialog of its page is open: the dialog is answered with cancel,
     // and view (this page's view) is deleted once the engine's call has returned.
     void deleteViewAfterDialog(QWidget* view);
+    // Asks the user whether url, of a scheme no page shows, may open the desktop's program for
+    // it; opens it on their yes. Nothing waits for the answer.
+    void askToOpenExternally(const QUrl& url);
     // Dialogs shown since the page's last main-frame load began, and whether the user stopped
     // them.
     int dialogCount() const { return dialogCount_; }
@@ -64,6 +72,8 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                           const QString& defaultValue, QString* result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
 
 private:
     enum class DialogKind { alert, confirm, prompt };
@@ -80,6 +90,7 @@ private:
     bool closing_ = false;
     QEventLoop* dialogLoop_ = nullptr;
     QPointer<PageDialog> dialog_;
+    QPointer<PageDialog> launchQuestion_;
     QPointer<QWidget> orphanedView_;
 };
 
