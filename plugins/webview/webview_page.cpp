@@ -29,6 +29,12 @@ namespace {
 // A page's text is shown in part only: a dialog never grows past its view.
 constexpr qsizetype kMaxMessageChars = 1024;
 constexpr qsizetype kMaxPromptChars = 4096;
+constexpr int kDialogWidth = 460;
+
+// Page dialogs waiting for their answer now, in all pages. The engine waits inside a page's
+// dialog call, so a second page's call would run inside the first one's wait, and the first
+// page could go on only once the second was answered: one waits at a time.
+int waitingDialogs = 0;
 
 }  // namespace
 
@@ -45,7 +51,9 @@ public:
         outer->addStretch(1);
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("pageDialogBox"));
-        box->setMaximumWidth(460);
+        // A set width: a wrapped message then gets the height of all its lines (a box that
+        // only has a maximum is laid out by its label's narrower hint, cutting lines off).
+        box->setFixedWidth(qMin(kDialogWidth, qMax(200, view->width() - 32)));
         box->setStyleSheet(QStringLiteral(
             "#pageDialogBox { background: #1B2233; border: 1px solid #3A4560; border-radius: 10px; "
             "}"
@@ -133,8 +141,12 @@ protected:
         }
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(static_cast<QWidget*>(watched)->rect());
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            auto* view = static_cast<QWidget*>(watched);
+            if (auto* box = findChild<QWidget*>(QStringLiteral("pageDialogBox")))
+                box->setFixedWidth(qMin(kDialogWidth, qMax(200, view->width() - 32)));
+            setGeometry(view->rect());
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -227,7 +239,15 @@ QStringList WebViewPage::chooseFiles(FileSelectionMode mode, const QStringList& 
     return dialog.selectedFiles();
 }
 
+QString WebViewPage::heading(const QUrl& origin) {
+    // The page's own origin, named as the address bar names it (QUrl::host() would decode
+    // look-alike names), so a dialog cannot pass for another site's or the browser's.
+    const QString site = SiteName::origin(origin);
+    return site.isEmpty() ? QStringLiteral("This page says") : site + QStringLiteral(" says");
+}
+
 void WebViewPage::dismissDialog() {
+    if (notice_) notice_->finish(false);
     if (dialog_) dialog_->finish(false);
     if (dialogLoop_) dialogLoop_->exit(0);
 }
@@ -245,13 +265,19 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ || closing_)
         return false;
     ++dialogCount_;
-    // Named as the address bar names it: QUrl::host() would decode look-alike names.
-    const QString originText = SiteName::origin(origin);
-    // The page's own origin, so a dialog cannot pass for another site's or the browser's.
-    const QString heading = originText.isEmpty() ? QStringLiteral("This page says")
-                                                 : originText + QStringLiteral(" says");
-    auto* dialog = new PageDialog(view, heading, message, kind == DialogKind::prompt, defaultValue,
-                                  kind != DialogKind::alert, dialogCount_ >= 2);
+    if (waitingDialogs > 0) {
+        // Another page's dialog is waiting. An alert shows without waiting for its answer;
+        // a question that needs one is answered as dismissed.
+        if (kind != DialogKind::alert) return false;
+        if (notice_) notice_->finish(false);
+        auto* notice =
+            new PageDialog(view, heading(origin), message, false, QString(), false, false);
+        notice_ = notice;
+        notice->onFinished = [notice](bool) { notice->deleteLater(); };
+        return false;
+    }
+    auto* dialog = new PageDialog(view, heading(origin), message, kind == DialogKind::prompt,
+                                  defaultValue, kind != DialogKind::alert, dialogCount_ >= 2);
     dialog_ = dialog;
     bool accepted = false;
     // The engine waits in this call for the answer, so the window's own event loop runs on
@@ -259,12 +285,14 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     // the answer, the view's end, or the program's (QCoreApplication::exit ends every loop).
     QEventLoop loop;
     dialogLoop_ = &loop;
+    ++waitingDialogs;
     dialog->onFinished = [&loop, &accepted](bool ok) {
         accepted = ok;
         loop.exit(0);
     };
     emit dialogShown();
     loop.exec();
+    --waitingDialogs;
     dialogLoop_ = nullptr;
     const QPointer<PageDialog> shown(dialog);
     if (shown) {

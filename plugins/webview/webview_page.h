@@ -79,6 +79,8 @@ private:
     enum class DialogKind { alert, confirm, prompt };
     // Shows one dialog over the view and waits for the user, the view's end or the program's;
     // true for OK.
+    // The first line of a dialog of origin's page.
+    static QString heading(const QUrl& origin);
     bool runDialog(DialogKind kind, const QUrl& origin, const QString& message,
                    const QString& defaultValue, QString* result);
 
@@ -91,6 +93,8 @@ private:
     QEventLoop* dialogLoop_ = nullptr;
     QPointer<PageDialog> dialog_;
     QPointer<PageDialog> launchQuestion_;
+    // An alert shown without waiting, while another page's dialog waited.
+    QPointer<PageDialog> notice_;
     QPointer<QWidget> orphanedView_;
 };
 
