@@ -31,7 +31,7 @@ constexpr qsizetype kMaxMessageChars = 1024;
 constexpr qsizetype kMaxPromptChars = 4096;
 constexpr int kDialogWidth = 460;
 
-// Page dialogs waiting for their answer now, in all pages. The engine waits inside a page's
+// Page questions waiting for their answer now, in all pages. The engine waits inside a page's
 // dialog call, so a second page's call would run inside the first one's wait, and the first
 // page could go on only once the second was answered: one waits at a time.
 int waitingDialogs = 0;
@@ -171,6 +171,8 @@ WebViewPage::WebViewPage(QWebEngineProfile* profile, QObject* parent)
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     // A new document starts with no dialogs shown and none stopped.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        // The alert was the page's it replaces.
+        if (notice_) notice_->finish(false);
         dialogCount_ = 0;
         dialogsStopped_ = false;
     });
@@ -264,25 +266,34 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     // answered as dismissed, at once.
     if (dialogsStopped_ || dialogLoop_ || !view || orphanedView_ || !shownInAHost_ || closing_)
         return false;
-    ++dialogCount_;
-    if (waitingDialogs > 0) {
-        // Another page's dialog is waiting. An alert shows without waiting for its answer;
-        // a question that needs one is answered as dismissed.
-        if (kind != DialogKind::alert) return false;
-        if (notice_) notice_->finish(false);
-        auto* notice =
-            new PageDialog(view, heading(origin), message, false, QString(), false, false);
+    if (kind == DialogKind::alert) {
+        // Nothing to answer: shown without waiting, so the engine runs on. While the page's
+        // alert is open, its next ones are not shown.
+        if (notice_) return false;
+        ++dialogCount_;
+        auto* notice = new PageDialog(view, heading(origin), message, false, QString(), false,
+                                      dialogCount_ >= 2);
         notice_ = notice;
-        notice->onFinished = [notice](bool) { notice->deleteLater(); };
+        const QPointer<WebViewPage> self(this);
+        notice->onFinished = [self, notice](bool) {
+            if (self && notice->stopRequested()) self->dialogsStopped_ = true;
+            notice->deleteLater();
+        };
+        emit dialogShown();
         return false;
     }
+    // A question waits for its answer. Another page's one waiting, this one is answered as
+    // dismissed: it would wait inside the other's wait.
+    if (waitingDialogs > 0) return false;
+    ++dialogCount_;
     auto* dialog = new PageDialog(view, heading(origin), message, kind == DialogKind::prompt,
                                   defaultValue, kind != DialogKind::alert, dialogCount_ >= 2);
     dialog_ = dialog;
     bool accepted = false;
     // The engine waits in this call for the answer, so the window's own event loop runs on
-    // here meanwhile: every other tab, the tab bar and the window stay usable. It ends with
-    // the answer, the view's end, or the program's (QCoreApplication::exit ends every loop).
+    // here meanwhile: the tab bar and the window stay usable (the engine's pages wait with it,
+    // which is why an alert does not wait). It ends with the answer, the view's end, or the
+    // program's (QCoreApplication::exit ends every loop).
     QEventLoop loop;
     dialogLoop_ = &loop;
     ++waitingDialogs;

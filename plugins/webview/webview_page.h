@@ -17,6 +17,11 @@ class PageDialog;
 // Its JavaScript dialogs (alert, confirm, prompt) are drawn over its own view only: the rest of
 // the window stays usable, so the user can switch tabs, close this one or quit while one is
 // open. From the page's second dialog on, the dialog offers to stop the page's dialogs.
+//
+// The engine's pages all wait while one page's dialog call waits (it runs none of their work
+// in that wait), so an alert, which has nothing to answer, does not wait: the call returns at
+// once and the alert stays over the view until its OK. Only confirm and prompt wait, one at a
+// time in the whole program.
 class WebViewPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -93,7 +98,7 @@ private:
     QEventLoop* dialogLoop_ = nullptr;
     QPointer<PageDialog> dialog_;
     QPointer<PageDialog> launchQuestion_;
-    // An alert shown without waiting, while another page's dialog waited.
+    // The page's alert shown now (alerts do not wait for their OK).
     QPointer<PageDialog> notice_;
     QPointer<QWidget> orphanedView_;
 };
