@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
@@ -52,6 +53,23 @@ private slots:
         server_.route("/plain", HttpResponse::text("<!doctype html><title>plain</title>"
                                                    "<body style='background:#2060e0'>",
                                                    "text/html; charset=utf-8"));
+        // Frames a page makes by itself in its first second; the last one of the exam site.
+        qputenv("ZODA_EXAM_HOST", server_.url("/").toString(QUrl::RemovePath).toUtf8());
+        server_.route("/frames",
+                      HttpResponse::text(
+                          "<!doctype html><title>frames</title><script>"
+                          "['/inner?0', '/inner?1', '/exammode/exam?2'].forEach(function (src, i) {"
+                          " setTimeout(function () { var f = document.createElement('iframe');"
+                          " f.src = src; document.body.appendChild(f); }, [0, 300, 800][i]); });"
+                          "</script>",
+                          "text/html; charset=utf-8"));
+        server_.route("/inner", HttpResponse::text("<p>inner", "text/html; charset=utf-8"));
+        server_.route("/exammode/exam", HttpResponse::text("<p>exam", "text/html; charset=utf-8"));
+        server_.route("/to-frames",
+                      HttpResponse::text("<!doctype html><title>to-frames</title><body "
+                                         "style='margin:0'><a href='/frames' style='display:block;"
+                                         "width:100vw;height:100vh'>frames</a>",
+                                         "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
@@ -228,6 +246,62 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", ")));
         QCOMPARE(browser->tabs().size(), 1);
         QCOMPARE(browser->currentTab()->id, first);
+    }
+
+    // The Return that opens a page, typed on the keyboard (its release lands on the page that
+    // now has the focus), and the click on a link are not the page's gesture: the frames it
+    // makes in its first second load in place, no tab opens and an exam frame locks nothing.
+    void pageFramesOpenNoTab_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Return in a new tab") << "new";
+        QTest::newRow("Return in a tab with a page") << "page";
+        QTest::newRow("click on a link") << "link";
+    }
+    void pageFramesOpenNoTab() {
+        QFETCH(QString, how);
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(900, 700));
+        BrowserScreen* screen = shown_->screen;
+        BrowserProvider* browser = shown_->browser();
+        QVERIFY(waitUntil([&] {
+            const std::optional<TabModel> tab = browser->currentTab();
+            return tab && screen->cachedView(tab->id);
+        }));
+        if (how != u"new") {
+            QVERIFY(submit(how == u"link" ? QStringLiteral("/to-frames") : QStringLiteral("/one")));
+            Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        }
+        const qsizetype tabs = browser->allTabs().size();
+        const int inner = server_.requestCount("/inner");
+        const int exam = server_.requestCount("/exammode/exam");
+        if (how == u"link") {
+            auto* stack = qobject_cast<WebViewStack*>(screen->visibleTabView());
+            QVERIFY(stack);
+            QCoro::waitFor(stack->controller()->takeScreenshot(10));
+            auto* view = stack->findChild<QWebEngineView*>();
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        } else {
+            shown_->root.activateWindow();
+            QVERIFY(waitUntil([&] { return shown_->root.isActiveWindow(); }));
+            QLineEdit* field = screen->urlBar()->field();
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->setText(server_.url("/frames").toString());
+            // Press and release come from the X server, one after the other.
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"),
+                          {u"key"_qs, u"--delay"_qs, u"20"_qs, u"Return"_qs, u"Return"_qs});
+            QVERIFY(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 30000));
+            QCOMPARE(xdotool.exitCode(), 0);
+        }
+        QVERIFY(waitUntil(
+            [&] {
+                return server_.requestCount("/inner") >= inner + 2 &&
+                       server_.requestCount("/exammode/exam") > exam;
+            },
+            30000));
+        QCOMPARE(browser->allTabs().size(), tabs);
+        QCOMPARE(browser->currentTab()->url, server_.url("/frames").toString());
+        QVERIFY(!browser->isExamMode());
     }
 
     // The workarounds for the software renderer are in place only while its switch is on (this
