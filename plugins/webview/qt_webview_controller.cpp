@@ -131,6 +131,13 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             return onNavigationRequest(url, type, isMainFrame);
         });
+    // The time a question of the page waits for its answer does not use up the press before
+    // it: a link clicked on a page that asks before it is left goes on once that is answered.
+    connect(page_, &WebViewPage::answerWaitStarted, this, [this] { sinceAnswerWait_.start(); });
+    connect(page_, &WebViewPage::answerWaitEnded, this, [this] {
+        if (sinceAnswerWait_.isValid()) answerWaitMs_ += sinceAnswerWait_.elapsed();
+        sinceAnswerWait_.invalidate();
+    });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
@@ -298,6 +305,7 @@ bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
     } else if (isDeliberateInput(event) && !WebViewPage::isDialog(watched)) {
         // Not in the dialogs drawn over the page: those are the browser's.
         sinceUserInput_.start();
+        answerWaitMs_ = 0;
         externalLaunchUsed_ = false;
         downloadGate_.userInput();
     }
@@ -305,7 +313,8 @@ bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool QtWebViewController::hadRecentUserInput() const {
-    return sinceUserInput_.isValid() && sinceUserInput_.elapsed() <= kUserGestureWindowMs;
+    return sinceUserInput_.isValid() &&
+           sinceUserInput_.elapsed() - answerWaitMs_ <= kUserGestureWindowMs;
 }
 
 WebViewNavigationOrigin QtWebViewController::originOf(QWebEnginePage::NavigationType type,

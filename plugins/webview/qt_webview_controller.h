@@ -139,6 +139,10 @@ private:
     // Since the last press (a click or a key, not its release or repeat) in the page shown;
     // invalid before the first and from each new load on.
     QElapsedTimer sinceUserInput_;
+    // How long the page's questions waited for their answers since that press, and since when
+    // the one open now waits.
+    qint64 answerWaitMs_ = 0;
+    QElapsedTimer sinceAnswerWait_;
     // The last press let the page ask for another program once already.
     bool externalLaunchUsed_ = false;
     DownloadGate downloadGate_;

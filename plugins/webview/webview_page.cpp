@@ -76,6 +76,7 @@ public:
         text->setObjectName(QStringLiteral("pageDialogMessage"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
+        text_ = text;
         column->addWidget(text);
         if (withInput) {
             input_ = new QLineEdit(defaultValue.left(kMaxPromptChars), box);
@@ -105,6 +106,7 @@ public:
         outer->addWidget(box, 0, Qt::AlignHCenter);
         outer->addStretch(2);
         view->installEventFilter(this);
+        fitMessage();
         setGeometry(view->rect());
         show();
         raise();
@@ -145,12 +147,24 @@ protected:
             auto* view = static_cast<QWidget*>(watched);
             if (auto* box = findChild<QWidget*>(QStringLiteral("pageDialogBox")))
                 box->setFixedWidth(qMin(kDialogWidth, qMax(200, view->width() - 32)));
+            fitMessage();
             setGeometry(view->rect());
         }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    // The layout sizes the box by the message's one-line hint: the wrapped message is given
+    // the height of all its lines at the box's width.
+    void fitMessage() {
+        auto* box = findChild<QWidget*>(QStringLiteral("pageDialogBox"));
+        if (!box || !text_) return;
+        const QMargins margins = box->layout()->contentsMargins();
+        const int width = box->width() - margins.left() - margins.right();
+        text_->setMinimumHeight(text_->heightForWidth(width));
+    }
+
+    QLabel* text_ = nullptr;
     QLineEdit* input_ = nullptr;
     QCheckBox* stop_ = nullptr;
     QPushButton* ok_ = nullptr;
@@ -294,6 +308,7 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     // here meanwhile: the tab bar and the window stay usable (the engine's pages wait with it,
     // which is why an alert does not wait). It ends with the answer, the view's end, or the
     // program's (QCoreApplication::exit ends every loop).
+    const QPointer<WebViewPage> self(this);
     QEventLoop loop;
     dialogLoop_ = &loop;
     ++waitingDialogs;
@@ -302,6 +317,7 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         loop.exit(0);
     };
     emit dialogShown();
+    emit answerWaitStarted();
     loop.exec();
     --waitingDialogs;
     dialogLoop_ = nullptr;
@@ -312,6 +328,7 @@ bool WebViewPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         shown->onFinished = nullptr;
         shown->deleteLater();
     }
+    if (self) emit answerWaitEnded();
     if (QWidget* orphan = orphanedView_.data()) {
         // Deleted once the engine has returned from this call: the page is in use until then.
         QTimer::singleShot(0, orphan, [orphan] { delete orphan; });

@@ -68,6 +68,9 @@ signals:
     void consoleMessageWritten(const QString& message);
     // A dialog of the page is on its view (for whoever waits to answer it).
     void dialogShown();
+    // The engine waits in a question of the page for the user's answer, and no longer.
+    void answerWaitStarted();
+    void answerWaitEnded();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
