@@ -1,5 +1,5 @@
+#include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
@@ -288,12 +288,12 @@ private slots:
             QLineEdit* field = screen->urlBar()->field();
             QTest::mouseClick(field, Qt::LeftButton);
             field->setText(server_.url("/frames").toString());
-            // Press and release come from the X server, one after the other.
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"),
-                          {u"key"_qs, u"--delay"_qs, u"20"_qs, u"Return"_qs, u"Return"_qs});
-            QVERIFY(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 30000));
-            QCOMPARE(xdotool.exitCode(), 0);
+            // As the X server delivers it: the press to the field, the release to whatever has
+            // the focus once the address went.
+            QVERIFY(waitUntil([&] { return QApplication::focusWidget() == field; }));
+            QTest::keyPress(field, Qt::Key_Return);
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyRelease(focused ? focused : &shown_->root, Qt::Key_Return);
         }
         const bool framed = waitUntil(
             [&] {
