@@ -4,7 +4,7 @@
 # alone; utils holds small helpers at the bottom and the desktop start-up (desktop_init) at the
 # top, beside the files at the root of app/. Models, services and providers use no Qt Widgets or
 # Qt WebEngine; app/ reaches a plugin through its channel header only (or the interfaces
-# library's own software_renderer.h); engine/ and plugins/
+# library's own software_renderer.h and site_name.h); engine/ and plugins/
 # include nothing of app/. The build holds the same folders apart (app/CMakeLists.txt).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -54,7 +54,7 @@ while IFS= read -r file; do
       case "$target" in
         */../*|../*) fail "$file:$line" "\"$target\": include from the source root, not with ../"; continue ;;
         app/*) ;;
-        plugins/*/*_channel.h | plugins/software_renderer.h | engine/* | settings/*) continue ;;
+        plugins/*/*_channel.h | plugins/software_renderer.h | plugins/site_name.h | engine/* | settings/*) continue ;;
         plugins/*) fail "$file:$line" "\"$target\": app/ reaches a plugin through its channel header only"; continue ;;
         */*) fail "$file:$line" "\"$target\": outside what app/ may include"; continue ;;
         *) target="$(dirname "$file")/$target" ;;  # beside the including file

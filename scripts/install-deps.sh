@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qcoro-qt6-dev
-  libsqlite3-dev sqlite3 libzip-dev
+  libsqlite3-dev sqlite3 libzip-dev libicu-dev
   qtkeychain-qt6-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-manrope fonts-noto-core fonts-noto-cjk
   dbus gnome-keyring

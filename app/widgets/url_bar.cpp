@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -19,6 +18,7 @@
 #include "app/config/zoda_theme.h"
 #include "app/platform/box_shadow.h"
 #include "app/platform/entrance_effect.h"
+#include "plugins/site_name.h"
 
 namespace zoda {
 
@@ -39,94 +39,6 @@ QString removeFirst(QString text, const QString& fragment) {
     const qsizetype at = text.indexOf(fragment);
     if (at >= 0) text.remove(at, fragment.size());
     return text;
-}
-
-// Latin-looking letters of other scripts and of Latin itself that Chromium's rules keep out of
-// a shown international name: a label made of them passes for an ASCII one.
-const QString kCyrillicLatinAlike = QStringLiteral(u"асԁеһіјӏорԛѕԝхуъЬҽпгѵѡ");
-const QString kGreekLatinAlike = QStringLiteral(u"αικνορτυχ");
-const QString kLatinLookAlike = QStringLiteral(u"ɑɡɩȷǀǃĸɪʟɒƅıℓ");
-const QStringList kCyrillicTlds{
-    QStringLiteral("ru"),       QStringLiteral("xn--p1ai"),  QStringLiteral("bg"),
-    QStringLiteral("by"),       QStringLiteral("kz"),        QStringLiteral("mk"),
-    QStringLiteral("mn"),       QStringLiteral("rs"),        QStringLiteral("su"),
-    QStringLiteral("ua"),       QStringLiteral("uz"),        QStringLiteral("kg"),
-    QStringLiteral("tj"),       QStringLiteral("xn--90ais"), QStringLiteral("xn--j1amh"),
-    QStringLiteral("xn--90ae"), QStringLiteral("xn--d1alf"), QStringLiteral("xn--80ao21a")};
-const QStringList kGreekTlds{QStringLiteral("gr"), QStringLiteral("xn--qxam")};
-
-bool consistsOf(const QString& label, const QString& letters) {
-    for (const QChar c : label)
-        if (!letters.contains(c) && c != u'-' && !c.isDigit()) return false;
-    return true;
-}
-
-// Whether a decoded label may be shown as it is, after Chromium's IDN display rules: letters,
-// marks and digits only; one script, or Latin with the scripts of Chinese, Japanese or Korean
-// writing; no Latin look-alike letters; not wholly made of another script's Latin look-alikes
-// under a top-level domain of another script.
-bool isShownSafely(const QString& label, const QString& tld) {
-    QSet<int> scripts;
-    bool nonAsciiDigit = false;
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        char32_t c = label.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < label.size()) {
-            c = QChar::surrogateToUcs4(label.at(i), label.at(i + 1));
-            ++i;
-        }
-        if (c == u'-') continue;
-        const QChar::Category category = QChar::category(c);
-        const bool letter = category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other;
-        const bool mark = category >= QChar::Mark_NonSpacing && category <= QChar::Mark_Enclosing;
-        const bool digit = category == QChar::Number_DecimalDigit;
-        if (!letter && !mark && !digit) return false;
-        if (digit && c > 0x7F) nonAsciiDigit = true;
-        if (c >= 0x1D00 && c <= 0x1DBF) return false;  // small capitals and phonetic letters
-        if (c <= 0xFFFF && kLatinLookAlike.contains(QChar(char16_t(c))) && tld != u"tr")
-            return false;
-        const QChar::Script script = QChar::script(c);
-        if (script != QChar::Script_Common && script != QChar::Script_Inherited)
-            scripts.insert(int(script));
-    }
-    if (nonAsciiDigit && scripts.size() != 1) return false;
-    if (scripts.size() > 1) {
-        // The combinations of ICU's highly restrictive level.
-        static const QList<QSet<int>> allowed{
-            {QChar::Script_Latin, QChar::Script_Han, QChar::Script_Hiragana,
-             QChar::Script_Katakana},
-            {QChar::Script_Latin, QChar::Script_Han, QChar::Script_Bopomofo},
-            {QChar::Script_Latin, QChar::Script_Han, QChar::Script_Hangul}};
-        const bool fits = std::any_of(allowed.cbegin(), allowed.cend(),
-                                      [&](const QSet<int>& set) { return set.contains(scripts); });
-        if (!fits) return false;
-    }
-    if (scripts.contains(QChar::Script_Cyrillic) && consistsOf(label, kCyrillicLatinAlike) &&
-        !kCyrillicTlds.contains(tld))
-        return false;
-    if (scripts.contains(QChar::Script_Greek) && consistsOf(label, kGreekLatinAlike) &&
-        !kGreekTlds.contains(tld))
-        return false;
-    return true;
-}
-
-// The host as shown: each international label in Unicode when it is safe to, else in its
-// xn-- form.
-QString displayHost(const QString& host) {
-    const QString ace = QString::fromLatin1(QUrl::toAce(host));
-    if (ace.isEmpty()) return host;
-    const QStringList labels = ace.split(u'.');
-    const QString tld = labels.constLast().toLower();
-    QStringList shown;
-    for (const QString& label : labels) {
-        if (!label.startsWith(QStringLiteral("xn--"), Qt::CaseInsensitive)) {
-            shown << label;
-            continue;
-        }
-        const QString decoded = QUrl::fromAce(label.toLatin1(), QUrl::IgnoreIDNWhitelist);
-        shown << (!decoded.isEmpty() && decoded != label && isShownSafely(decoded, tld) ? decoded
-                                                                                        : label);
-    }
-    return shown.join(u'.');
 }
 
 QToolButton* iconButton(const QString& name, const QString& tooltip, QWidget* parent) {
@@ -230,7 +142,7 @@ QString UrlBar::_getSafeUrl(const QString& url) {
     // Unchanged when there is nothing to hide or decide: the text stays as the page gave it.
     if (parsed.userInfo().isEmpty() && !international) return url;
     const int port = parsed.port();
-    return parsed.scheme() + QStringLiteral("://") + displayHost(host) +
+    return parsed.scheme() + QStringLiteral("://") + plugins::SiteName::host(host) +
            (port >= 0 ? u':' + QString::number(port) : QString()) +
            parsed.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
 }
@@ -239,7 +151,9 @@ QString UrlBar::_getDisplayUrl(const QString& url) {
     if (url.isEmpty() || url == QStringLiteral("about:blank")) return QString();
     QString shown = removeFirst(_getSafeUrl(url), kSecurePrefix);
     shown = removeFirst(shown, kPlainPrefix);
-    return removeFirst(shown, QStringLiteral("www."));
+    // Only the host's own leading "www.": one inside a name ("pwww.aypal.com") is part of it.
+    if (shown.startsWith(QStringLiteral("www."))) shown.remove(0, 4);
+    return shown;
 }
 
 bool UrlBar::_isSecure(const QString& url) {

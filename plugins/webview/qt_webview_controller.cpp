@@ -22,6 +22,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <QtConcurrent>
 #include <algorithm>
@@ -45,32 +46,19 @@ namespace {
 constexpr int kFrameWaitMs = 500;
 // Longer than the view's own delay between receiving a frame and rendering it.
 constexpr int kRepaintWaitMs = 16;
-// A navigation that starts within this time after a click or key in the page counts as the
-// user's. The engine reports no gesture for navigations, only for new windows; a click's own
+// A navigation that starts within this time after a press in the page counts as the user's.
+// The engine reports no gesture for navigations, only for new windows; a click's own
 // navigation starts within milliseconds, and a short window keeps background loads from
 // riding on an old click.
 constexpr qint64 kUserGestureWindowMs = 1000;
 
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// A press of the user's, not the release that ends it or a held key's repeat: one click or key
-// lets a page start one download.
+// A press of the user's, not the release that ends it or a held key's repeat: the release of
+// the Return typed in the address bar, or of the click on a link, lands on the next page, and
+// a held key repeats on its own.
 bool isDeliberateInput(const QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
             return true;
         case QEvent::KeyPress:
@@ -78,6 +66,20 @@ bool isDeliberateInput(const QEvent* event) {
         default:
             return false;
     }
+}
+
+// Whether the view shows what url names itself; any other scheme names another program (a
+// mail client, a terminal, a made-up scheme's handler).
+bool isShownInTheView(const QUrl& url) {
+    static const QStringList shown{
+        QStringLiteral("http"),        QStringLiteral("https"),      QStringLiteral("file"),
+        QStringLiteral("data"),        QStringLiteral("about"),      QStringLiteral("blob"),
+        QStringLiteral("javascript"),  QStringLiteral("filesystem"), QStringLiteral("qrc"),
+        QStringLiteral("view-source"), QStringLiteral("chrome"),     QStringLiteral("chrome-error"),
+        QStringLiteral("devtools"),    QStringLiteral("ws"),         QStringLiteral("wss")};
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || shown.contains(scheme)) return true;
+    return !QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name().isEmpty();
 }
 
 const QString& bridgeScriptSource() {
@@ -130,6 +132,13 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             return onNavigationRequest(url, type, isMainFrame);
         });
+    // The time a question of the page waits for its answer does not use up the press before
+    // it: a link clicked on a page that asks before it is left goes on once that is answered.
+    connect(page_, &WebViewPage::answerWaitStarted, this, [this] { sinceAnswerWait_.start(); });
+    connect(page_, &WebViewPage::answerWaitEnded, this, [this] {
+        if (sinceAnswerWait_.isValid()) answerWaitMs_ += sinceAnswerWait_.elapsed();
+        sinceAnswerWait_.invalidate();
+    });
     connect(page_, &QWebEnginePage::newWindowRequested, this,
             &QtWebViewController::onNewWindowRequested);
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebViewController::onLoadingChanged);
@@ -159,6 +168,8 @@ QtWebViewController::QtWebViewController(QWebEngineProfile* profile,
                 emit rendererEnded();
             });
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        // A new document: what the user pressed in the one before was not for this one.
+        if (loadInProgress_ && !loadCommitted_) sinceUserInput_.invalidate();
         loadCommitted_ = true;
         emit urlChanged(url);
         emit visitedHistoryUpdated(url, false);
@@ -177,6 +188,10 @@ QtWebViewController::~QtWebViewController() {
         page_->deleteViewAfterDialog(view_);
         return;
     }
+    // The view's own events while it is taken apart reach no filter of ours: there it is no
+    // QWebEngineView any more, and view_ would hand out a pointer of the wrong type.
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->findChildren<QObject*>()) child->removeEventFilter(this);
     // The page goes with the view; the channel it uses is our child and outlives it.
     delete view_.data();
     // What the page held is freed over the next moments; the heap hands it back after that.
@@ -192,6 +207,10 @@ void QtWebViewController::applySettings() {
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent,
                     settings_.mixedContentAlwaysAllowed);
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, settings_.javaScriptEnabled);
+    // The engine's default starts another program for a link of an unknown scheme after any
+    // input at all. With every one allowed, the engine asks the navigation filter about each
+    // first, which refuses them all and asks the user instead (askToOpenExternally).
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     if (settings_.blankColor.isValid()) page_->setBackgroundColor(settings_.blankColor);
     if (!settings_.networkAccess) {
         // Owned by the controller, which deletes the page first: the page never outlives it.
@@ -310,15 +329,19 @@ bool QtWebViewController::eventFilter(QObject* watched, QEvent* event) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType()) child->installEventFilter(this);
         }
-    } else if (isUserInput(event->type())) {
+    } else if (isDeliberateInput(event) && !WebViewPage::isDialog(watched)) {
+        // Not in the dialogs drawn over the page: those are the browser's.
         sinceUserInput_.start();
-        if (isDeliberateInput(event)) downloadGate_.userInput();
+        answerWaitMs_ = 0;
+        externalLaunchUsed_ = false;
+        downloadGate_.userInput();
     }
     return WebViewController::eventFilter(watched, event);
 }
 
 bool QtWebViewController::hadRecentUserInput() const {
-    return sinceUserInput_.isValid() && sinceUserInput_.elapsed() <= kUserGestureWindowMs;
+    return sinceUserInput_.isValid() &&
+           sinceUserInput_.elapsed() - answerWaitMs_ <= kUserGestureWindowMs;
 }
 
 WebViewNavigationOrigin QtWebViewController::originOf(QWebEnginePage::NavigationType type,
@@ -346,6 +369,11 @@ WebViewNavigationOrigin QtWebViewController::originOf(QWebEnginePage::Navigation
 
 bool QtWebViewController::onNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
                                               bool isMainFrame) {
+    if (!isShownInTheView(url)) {
+        // Never loads here: the program for it starts on the user's yes, or not at all.
+        askToOpenExternally(url, hadRecentUserInput());
+        return false;
+    }
     const WebViewNavigationOrigin origin = originOf(type, isMainFrame);
     // A page never puts a document it wrote in the place of a page, under an address that
     // says nothing about who made it; frames may show one, and what the application loads
@@ -378,6 +406,11 @@ void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& reque
         qWarning().noquote() << "[WebView] Blocking page-started data: window";
         return;
     }
+    if (!isShownInTheView(url)) {
+        // No tab for it: a window would stay empty while the program opens.
+        askToOpenExternally(url, request.isUserInitiated());
+        return;
+    }
     if (!settings_.supportMultipleWindows) {
         // Without windows of its own, the view shows the page itself.
         if (page_ && url.isValid()) page_->load(url);
@@ -387,6 +420,18 @@ void QtWebViewController::onNewWindowRequested(QWebEngineNewWindowRequest& reque
     if (!newWindowHandler_) return;
     const NewWindowHandler handle = newWindowHandler_;
     handle(WebViewNewWindowRequest{.url = url, .hasGesture = request.isUserInitiated()});
+}
+
+void QtWebViewController::askToOpenExternally(const QUrl& url, bool byUser) {
+    // Once per press: a page that repeats its request after the click, or makes it without
+    // one, asks nothing.
+    if (!byUser || externalLaunchUsed_ || !page_) {
+        qWarning().noquote() << "[WebView] Blocking a page's start of the program for"
+                             << url.scheme() << "links without the user's click";
+        return;
+    }
+    externalLaunchUsed_ = true;
+    page_->askToOpenExternally(url);
 }
 
 void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
@@ -408,6 +453,16 @@ void QtWebViewController::handleDownload(QWebEngineDownloadRequest* download) {
 
 void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     const QUrl url = info.url();
+    // The engine announces a navigation to another program's scheme before it asks about it:
+    // it never shows in the view, so for the application it neither starts nor stops. Made
+    // while a page loads, its end is all the engine reports of that load: the page's stop.
+    if (!isShownInTheView(url)) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || !loadInProgress_) return;
+        loadInProgress_ = false;
+        lastLoadShowedNothing_ = !loadCommitted_;
+        emit loadStopped(page_ ? page_->url() : QUrl());
+        return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // The engine announces even a navigation that the decider cancelled: for the
         // application it never started, so it neither starts nor stops.
@@ -418,6 +473,8 @@ void QtWebViewController::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         cancelledLoads_.clear();
         // A new load brings a new renderer.
         rendererEnd_.reset();
+        // Presses before this load were for the page it replaces, or for this navigation.
+        sinceUserInput_.invalidate();
         loadCommitted_ = false;
         loadInProgress_ = true;
         if (settings_.blankColor.isValid() && page_->backgroundColor() == settings_.blankColor)

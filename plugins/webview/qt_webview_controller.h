@@ -97,6 +97,9 @@ private:
                              bool isMainFrame);
     WebViewNavigationOrigin originOf(QWebEnginePage::NavigationType type, bool isMainFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    // A page's request for url, of a scheme no page shows: the user is asked whether its
+    // program may open, when byUser and the press that made it asked nothing yet.
+    void askToOpenExternally(const QUrl& url, bool byUser);
     // Whether a user's click or key reached the page a moment ago.
     bool hadRecentUserInput() const;
     // Resumes once the page has presented a frame after the call, or after a short wait when
@@ -136,8 +139,15 @@ private:
     // Set by the application's own back, forward and reload until the engine asks about
     // the navigation they start.
     bool appHistoryPending_ = false;
-    // Since the last click or key that reached the page; invalid before the first.
+    // Since the last press (a click or a key, not its release or repeat) in the page shown;
+    // invalid before the first and from each new load on.
     QElapsedTimer sinceUserInput_;
+    // How long the page's questions waited for their answers since that press, and since when
+    // the one open now waits.
+    qint64 answerWaitMs_ = 0;
+    QElapsedTimer sinceAnswerWait_;
+    // The last press let the page ask for another program once already.
+    bool externalLaunchUsed_ = false;
     DownloadGate downloadGate_;
     // How the page's renderer ended; none while one runs.
     std::optional<WebViewRendererEnd> rendererEnd_;

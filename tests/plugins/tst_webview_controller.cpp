@@ -183,6 +183,7 @@ private slots:
     void incognitoViewsShareNoCookies();
     void preparedViewServesTheFirstPage();
     void pageDialogsCanBeStopped();
+    void oneTabsDialogNeverHoldsAnother();
     void pageStartedDataDocumentsAreRefused_data();
     void pageStartedDataDocumentsAreRefused();
 
@@ -781,12 +782,19 @@ void TstWebViewController::preparedViewServesTheFirstPage() {
 
 // A page's dialogs are drawn over its own view; from its second one the user may stop them,
 // and the page then runs on without any.
+// The visible dialog over view, if any.
+static QWidget* shownDialog(QWidget* view) {
+    for (QWidget* dialog : view->findChildren<QWidget*>(QStringLiteral("pageDialog")))
+        if (dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
 void TstWebViewController::pageDialogsCanBeStopped() {
     WebViewRequest request{server_->url(QStringLiteral("/dialogs")), {}};
     request.data = QByteArray(
-        "<!doctype html><title>Dialogs</title><script>setTimeout(function () {"
-        " for (var i = 0; i < 30; i++) alert('dialog ' + i);"
-        " document.title = confirm('more?') ? 'confirmed' : 'done'; }, 0);</script>");
+        "<!doctype html><title>Dialogs</title><script>"
+        "setTimeout(function () { alert('first');"
+        " document.title = 'went on'; }, 0);</script>");
     ShownView shown;
     shown.window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(shown.window.get());
@@ -796,29 +804,76 @@ void TstWebViewController::pageDialogsCanBeStopped() {
     shown.window->resize(400, 300);
     shown.window->show();
     auto* controller = static_cast<QtWebViewController*>(shown.created.controller);
-    auto* page = qobject_cast<WebViewPage*>(controller->view()->page());
+    QWebEngineView* view = controller->view();
+    auto* page = qobject_cast<WebViewPage*>(view->page());
     QVERIFY(page);
 
-    // Answered from inside the dialog's own wait, as the user would.
-    QStringList seen;
-    connect(page, &WebViewPage::dialogShown, page, [&] {
-        QTimer::singleShot(0, page, [&] {
-            auto* dialog = controller->view()->findChild<QWidget*>(QStringLiteral("pageDialog"));
-            if (!dialog) return seen.append(QStringLiteral("no dialog"));
-            // Over the page's view, nowhere else.
-            if (dialog->parentWidget() != controller->view())
-                seen.append(QStringLiteral("elsewhere"));
-            auto* stop = dialog->findChild<QCheckBox*>(QStringLiteral("pageDialogStop"));
-            seen.append(stop ? QStringLiteral("offers stop") : QStringLiteral("plain"));
-            if (stop) stop->setChecked(true);
-            dialog->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
-        });
-    });
-    QVERIFY(zoda::test::waitUntil([&] { return controller->getTitle() == QStringLiteral("done"); },
-                                  20000));
-    QCOMPARE(seen, (QStringList{QStringLiteral("plain"), QStringLiteral("offers stop")}));
+    // An alert has nothing to answer: the page goes on while it is open over the view.
+    QVERIFY(zoda::test::waitUntil(
+        [&] { return controller->getTitle() == QStringLiteral("went on"); }, 20000));
+    QWidget* first = shownDialog(view);
+    QVERIFY(first);
+    QCOMPARE(first->parentWidget(), view);
+    QVERIFY(!first->findChild<QCheckBox*>(QStringLiteral("pageDialogStop")));
+    first->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
+    QVERIFY(!shownDialog(view));
+
+    // The second offers to stop them.
+    evaluate(controller, QStringLiteral("alert('second'); 1"));
+    QVERIFY(zoda::test::waitUntil([&] { return shownDialog(view) != nullptr; }, 20000));
+    auto* stop = shownDialog(view)->findChild<QCheckBox*>(QStringLiteral("pageDialogStop"));
+    QVERIFY(stop);
+    stop->setChecked(true);
+    shownDialog(view)->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
     QVERIFY(page->dialogsStopped());
+    // A question after that is answered as dismissed, unseen.
+    QCOMPARE(evaluate(controller, QStringLiteral("confirm('more?') ? 'confirmed' : 'done'")),
+             QVariant(QStringLiteral("done")));
+    QVERIFY(!shownDialog(view));
     QCOMPARE(page->dialogCount(), 2);
+}
+
+// The engine's pages all wait while a page's dialog call waits: tab A's alert must not hold
+// tab B. B's page runs on while A's alert is open, and shows its own alert beside it.
+void TstWebViewController::oneTabsDialogNeverHoldsAnother() {
+    auto makePage = [&](const QString& host) {
+        QUrl url = server_->url(QStringLiteral("/two"));
+        url.setHost(host);
+        ShownView shown;
+        shown.window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(shown.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        shown.created = factory_->createView(shown.window.get(), {}, WebViewRequest{url, {}}, {});
+        layout->addWidget(shown.created.widget);
+        shown.window->resize(400, 300);
+        shown.window->show();
+        return shown;
+    };
+    ShownView a = makePage(QStringLiteral("127.0.0.1"));
+    QVERIFY(waitForLoadStop(a.created.controller));
+    ShownView b = makePage(QStringLiteral("localhost"));
+    QVERIFY(waitForLoadStop(b.created.controller));
+    QWebEngineView* viewA = static_cast<QtWebViewController*>(a.created.controller)->view();
+    QWebEngineView* viewB = static_cast<QtWebViewController*>(b.created.controller)->view();
+
+    evaluate(a.created.controller, QStringLiteral("alert('from a'); 1"));
+    QVERIFY(zoda::test::waitUntil([&] { return shownDialog(viewA) != nullptr; }, 20000));
+    // With A's alert open, B's page counts on and opens its own.
+    evaluate(b.created.controller,
+             QStringLiteral("var n = 0; var t = setInterval(function () {"
+                            " document.title = 'b' + (++n);"
+                            " if (n == 3) { clearInterval(t); alert('from b');"
+                            " document.title = 'b on'; } }, 50); 1"));
+    QVERIFY(zoda::test::waitUntil(
+        [&] { return b.created.controller->getTitle() == QStringLiteral("b on"); }, 20000));
+    QVERIFY(shownDialog(viewA));
+    QVERIFY(shownDialog(viewB));
+    // Each goes with its own OK.
+    shownDialog(viewA)->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
+    QVERIFY(!shownDialog(viewA));
+    QVERIFY(shownDialog(viewB));
+    shownDialog(viewB)->findChild<QPushButton*>(QStringLiteral("pageDialogOk"))->click();
+    QVERIFY(!shownDialog(viewB));
 }
 
 void TstWebViewController::pageStartedDataDocumentsAreRefused_data() {

@@ -1,7 +1,17 @@
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -50,6 +60,11 @@ void clickPage(const zoda::test::ShownWebView& view) {
     QTest::mouseClick(target, Qt::LeftButton, {}, middle);
 }
 
+QWidget* pageInput(const zoda::test::ShownWebView& view) {
+    auto* engineView = view.created.widget->findChild<QWebEngineView*>();
+    return engineView->focusProxy() ? engineView->focusProxy() : engineView;
+}
+
 }  // namespace
 
 class TstWebViewRequests : public QObject {
@@ -73,6 +88,37 @@ private slots:
                                   QByteArray("attachment; filename=\"report.pdf\""));
         server_.route("/file", file);
         server_.route("/download-link", html(fullLink("/file")));
+        // Frames the page makes in its first second, by itself.
+        server_.route("/frames",
+                      html("<script>[0, 300, 800].forEach(function (ms, i) {"
+                           " setTimeout(function () { var f = document.createElement('iframe');"
+                           " f.src = '/inner?' + i; document.body.appendChild(f); }, ms); });"
+                           "</script>"));
+        server_.route("/to-frames", html(fullLink("/frames")));
+        server_.route(
+            "/asks",
+            html(fullLink("#") +
+                 "<script>"
+                 "var answers = {};"
+                 "function answer(name, value) { answers[name] = value;"
+                 " document.title = JSON.stringify(answers); }"
+                 "Notification.requestPermission().then(function (p) {"
+                 " answer('notifications', p); });"
+                 "navigator.geolocation.getCurrentPosition("
+                 " function () { answer('geolocation', 'granted'); },"
+                 " function (e) { answer('geolocation', 'refused'); });"
+                 "navigator.mediaDevices.getUserMedia({audio: true, video: true}).then("
+                 " function () { answer('media', 'granted'); },"
+                 " function () { answer('media', 'refused'); });"
+                 "document.addEventListener('pointerlockchange', function () {"
+                 " answer('pointer', document.pointerLockElement ? 'granted' : 'none'); });"
+                 "document.addEventListener('pointerlockerror', function () {"
+                 " answer('pointer', 'refused'); });"
+                 "document.getElementById('l').onclick = function () {"
+                 " document.getElementById('l').requestPointerLock(); };"
+                 "</script>"));
+        server_.route("/file-input",
+                      html("<input type=file style='width:100vw;height:100vh;display:block'>"));
         factory_ = std::make_unique<QtWebViewFactory>();
     }
     void cleanupTestCase() { factory_.reset(); }
@@ -287,6 +333,101 @@ private slots:
         QVERIFY(stopped.wait(20000));
         QCOMPARE(started.constLast()[0].toUrl(), server_.url("/next"));
         QCOMPARE(stopped.constLast()[0].toUrl(), server_.url("/next"));
+    }
+
+    // Only a press in the page after it committed is the user's: not the release of the click
+    // or of the Return that brought the page, nor a held key's repeats, so the frames the page
+    // makes in its first second do not become the user's tabs.
+    void pressesBeforeThePageAreNotItsGesture_data() {
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("Return in the address bar") << false;
+        QTest::newRow("click on a link") << true;
+    }
+    void pressesBeforeThePageAreNotItsGesture() {
+        QFETCH(bool, byLink);
+        auto view =
+            zoda::test::makeWebView(*factory_, server_.url(byLink ? "/to-frames" : "/plain"));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QCoro::waitFor(view.controller()->takeScreenshot(10));
+        QList<WebViewNavigationAction> frames;
+        view.controller()->setNavigationDecider([&](const WebViewNavigationAction& action) {
+            if (!action.isForMainFrame && action.url.path() == u"/inner") frames << action;
+            return WebViewNavigationPolicy::allow;
+        });
+        // What ends the press lands on the next page once it shows.
+        bool released = false;
+        QObject::connect(view.controller(), &WebViewController::urlChanged, view.window.get(),
+                         [&](const QUrl& url) {
+                             if (released || url.path() != u"/frames") return;
+                             released = true;
+                             QWidget* input = pageInput(view);
+                             QTest::mouseRelease(input, Qt::LeftButton, {}, input->rect().center());
+                             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, {});
+                             QCoreApplication::sendEvent(input, &release);
+                             for (int i = 0; i < 3; ++i) {
+                                 QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, {}, QString(),
+                                                  true);
+                                 QCoreApplication::sendEvent(input, &repeat);
+                             }
+                         });
+        if (byLink) {
+            clickPage(view);
+        } else {
+            view.controller()->loadUrl(server_.url("/frames"));
+        }
+        QVERIFY(waitUntil([&] { return frames.size() >= 3; }, 20000));
+        QVERIFY(released);
+        for (const WebViewNavigationAction& frame : std::as_const(frames))
+            QVERIFY2(!frame.hasGesture, qPrintable(frame.url.toString()));
+    }
+
+    // Notifications, the location, camera and microphone and the pointer lock are refused at
+    // once: the page goes on.
+    void pageRequestsAreRefused() {
+        auto view = zoda::test::makeWebView(*factory_, server_.url("/asks"));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QCoro::waitFor(view.controller()->takeScreenshot(10));
+        clickPage(view);
+        const bool answered = waitUntil(
+            [&] {
+                return QJsonDocument::fromJson(view.controller()->getTitle().toUtf8())
+                           .object()
+                           .size() == 4;
+            },
+            20000);
+        QVERIFY2(answered, qPrintable(view.controller()->getTitle()));
+        const QJsonObject answers =
+            QJsonDocument::fromJson(view.controller()->getTitle().toUtf8()).object();
+        QCOMPARE(answers.value(u"notifications").toString(), QStringLiteral("denied"));
+        QCOMPARE(answers.value(u"geolocation").toString(), QStringLiteral("refused"));
+        QCOMPARE(answers.value(u"media").toString(), QStringLiteral("refused"));
+        QCOMPARE(answers.value(u"pointer").toString(), QStringLiteral("refused"));
+    }
+
+    // A page's file picker opens in the user's downloads folder.
+    void filePickerOpensInDownloads() {
+        QTemporaryDir downloads;
+        qputenv("XDG_DOWNLOAD_DIR", downloads.path().toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("XDG_DOWNLOAD_DIR"); });
+        auto view = zoda::test::makeWebView(*factory_, server_.url("/file-input"));
+        QVERIFY(zoda::test::waitForLoadStop(view.controller()));
+        QCoro::waitFor(view.controller()->takeScreenshot(10));
+        QString folder;
+        QTimer watch;
+        // Inside the picker's own wait.
+        QObject::connect(&watch, &QTimer::timeout, view.window.get(), [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* picker = qobject_cast<QFileDialog*>(widget);
+                if (!picker || !picker->isVisible()) continue;
+                folder = picker->directory().absolutePath();
+                picker->reject();
+            }
+        });
+        watch.start(20);
+        clickPage(view);
+        QVERIFY(waitUntil([&] { return !folder.isEmpty(); }, 20000));
+        QCOMPARE(QFileInfo(folder).canonicalFilePath(),
+                 QFileInfo(downloads.path()).canonicalFilePath());
     }
 
 private:

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWebEngineView>
@@ -52,6 +53,25 @@ private slots:
         server_.route("/plain", HttpResponse::text("<!doctype html><title>plain</title>"
                                                    "<body style='background:#2060e0'>",
                                                    "text/html; charset=utf-8"));
+        // Frames a page makes by itself in its first second; the last one of the exam site.
+        qputenv("ZODA_EXAM_HOST", server_.url("/").toString(QUrl::RemovePath).toUtf8());
+        server_.route("/frames",
+                      HttpResponse::text(
+                          "<!doctype html><title>frames</title><script>"
+                          "['/inner?0', '/inner?1', '/exammode/exam?2'].forEach(function (src, i) {"
+                          " src += '&' + Date.now();"
+                          " setTimeout(function () { document.title = 'frames' + i;"
+                          " var f = document.createElement('iframe');"
+                          " f.src = src; document.body.appendChild(f); }, [0, 300, 800][i]); });"
+                          "</script>",
+                          "text/html; charset=utf-8"));
+        server_.route("/inner", HttpResponse::text("<p>inner", "text/html; charset=utf-8"));
+        server_.route("/exammode/exam", HttpResponse::text("<p>exam", "text/html; charset=utf-8"));
+        server_.route("/to-frames",
+                      HttpResponse::text("<!doctype html><title>to-frames</title><body "
+                                         "style='margin:0'><a href='/frames' style='display:block;"
+                                         "width:100vw;height:100vh'>frames</a>",
+                                         "text/html; charset=utf-8"));
         factory_ = new plugins::QtWebViewFactory(this);
         engine::ChannelRegistry::instance().publish(plugins::kWebViewChannel, factory_);
         engine::ChannelRegistry::instance().publish(plugins::kPermissionsChannel,
@@ -228,6 +248,68 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u", ")));
         QCOMPARE(browser->tabs().size(), 1);
         QCOMPARE(browser->currentTab()->id, first);
+    }
+
+    // The Return that opens a page, typed on the keyboard (its release lands on the page that
+    // now has the focus), and the click on a link are not the page's gesture: the frames it
+    // makes in its first second load in place, no tab opens and an exam frame locks nothing.
+    void pageFramesOpenNoTab_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Return in a new tab") << "new";
+        QTest::newRow("Return in a tab with a page") << "page";
+        QTest::newRow("click on a link") << "link";
+    }
+    void pageFramesOpenNoTab() {
+        QFETCH(QString, how);
+        shown_ = std::make_unique<test::ShownBrowserScreen>(QSize(900, 700));
+        BrowserScreen* screen = shown_->screen;
+        BrowserProvider* browser = shown_->browser();
+        QVERIFY(waitUntil([&] {
+            const std::optional<TabModel> tab = browser->currentTab();
+            return tab && screen->cachedView(tab->id);
+        }));
+        if (how != u"new") {
+            QVERIFY(submit(how == u"link" ? QStringLiteral("/to-frames") : QStringLiteral("/one")));
+            Clock::setNow(QDateTime::currentDateTime().addSecs(1));
+        }
+        const qsizetype tabs = browser->allTabs().size();
+        const int inner = server_.requestCount("/inner");
+        const int exam = server_.requestCount("/exammode/exam");
+        if (how == u"link") {
+            auto* stack = qobject_cast<WebViewStack*>(screen->visibleTabView());
+            QVERIFY(stack);
+            QCoro::waitFor(stack->controller()->takeScreenshot(10));
+            auto* view = stack->findChild<QWebEngineView*>();
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        } else {
+            shown_->root.activateWindow();
+            QVERIFY(waitUntil([&] { return shown_->root.isActiveWindow(); }));
+            QLineEdit* field = screen->urlBar()->field();
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->setText(server_.url("/frames").toString());
+            // As the X server delivers it: the press to the field, the release to whatever has
+            // the focus once the address went.
+            QVERIFY(waitUntil([&] { return QApplication::focusWidget() == field; }));
+            QTest::keyPress(field, Qt::Key_Return);
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyRelease(focused ? focused : &shown_->root, Qt::Key_Return);
+        }
+        const bool framed = waitUntil(
+            [&] {
+                // The frame made as the page starts is not always fetched here (seen under
+                // load); the later two are.
+                return server_.requestCount("/inner") > inner &&
+                       server_.requestCount("/exammode/exam") > exam;
+            },
+            30000);
+        QVERIFY2(framed,
+                 qPrintable(browser->currentTab()->url + u' ' + browser->currentTab()->title +
+                            u' ' + QString::number(server_.requestCount("/inner") - inner) + u' ' +
+                            QString::number(server_.requestCount("/exammode/exam") - exam)));
+        QCOMPARE(browser->allTabs().size(), tabs);
+        QCOMPARE(browser->currentTab()->url, server_.url("/frames").toString());
+        QVERIFY(!browser->isExamMode());
     }
 
     // The workarounds for the software renderer are in place only while its switch is on (this

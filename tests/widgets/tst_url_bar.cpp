@@ -79,8 +79,11 @@ private slots:
                                                    << "example.com/a" << true;
         QTest::newRow("plain") << "http://example.com/"
                                << "example.com/" << false;
-        QTest::newRow("www in the path only") << "https://example.com/www.page"
-                                              << "example.com/page" << true;
+        QTest::newRow("www in the path stays") << "https://example.com/www.page"
+                                               << "example.com/www.page" << true;
+        // Only a leading one goes: inside a name it is part of that name.
+        QTest::newRow("www inside the host stays") << "https://pwww.aypal.com/"
+                                                   << "pwww.aypal.com/" << true;
         QTest::newRow("first www only") << "http://www.a.com/www.b"
                                         << "a.com/www.b" << false;
         QTest::newRow("prefixes anywhere") << "ftp://x/?u=https://y"
