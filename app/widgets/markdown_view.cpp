@@ -338,6 +338,7 @@ MarkdownPart::MarkdownPart(Prepared prepared, int* imageBudget, QWidget* parent)
 void MarkdownPart::adopt(int* imageBudget) {
     // A child, so that it goes after the editor that shows it.
     content_->setParent(this);
+    measuredIn_ = content_->defaultFont();
     setObjectName(QStringLiteral("markdownPart"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -432,6 +433,37 @@ QSize MarkdownPart::sizeHint() const {
 
 QSize MarkdownPart::minimumSizeHint() const {
     return QSize(32, fontMetrics().height());
+}
+
+void MarkdownPart::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fontChanged();
+}
+
+void MarkdownPart::fontChanged() {
+    // The font often comes after the first layout (the theme's style sheet, the web font): the
+    // text is measured again in it, so that what fit on a line still does.
+    if (measuredIn_ == font()) return;
+    QTextDocument* doc = content_;
+    const QFontMetricsF before(measuredIn_);
+    measuredIn_ = font();
+    // The editor gives its own document the new font; one not shown yet is given it here.
+    doc->setDefaultFont(font());
+    const QFontMetricsF now(font());
+    if (shown_) {
+        const qreal width = doc->textWidth();
+        doc->setTextWidth(-1);
+        naturalWidth_ = int(std::ceil(doc->idealWidth()));
+        doc->setTextWidth(width);
+    } else {
+        // Not laid out here yet: as it would about stand in the new font.
+        const qreal wider = now.averageCharWidth() / std::max(1.0, before.averageCharWidth());
+        naturalWidth_ = int(std::ceil(naturalWidth_ * wider));
+        measuredHeight_ = int(
+            std::ceil(measuredHeight_ * now.lineSpacing() / std::max(1.0, before.lineSpacing())));
+    }
+    heights_.clear();
+    updateGeometry();
 }
 
 void MarkdownPart::paintEvent(QPaintEvent* event) {

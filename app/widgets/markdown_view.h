@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -68,6 +69,7 @@ signals:
     void imagesSettled();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +77,7 @@ protected:
 private:
     void adopt(int* imageBudget);
     void showContent();
+    void fontChanged();
     QCoro::Task<> load(QUrl url);
     void sizeChanged();
 
@@ -84,6 +87,7 @@ private:
     int measuredWidth_ = 0;
     int measuredHeight_ = 0;
     int naturalWidth_ = 0;
+    QFont measuredIn_;  // the font naturalWidth_ and measuredHeight_ hold for
     int pendingImages_ = 0;
     mutable QHash<int, int> heights_;  // height for each width asked
 };
