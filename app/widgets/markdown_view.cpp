@@ -375,6 +375,7 @@ void MarkdownPart::adopt(int* imageBudget) {
 
 void MarkdownPart::showContent() {
     shown_ = true;
+    if (content_->defaultFont() != font()) content_->setDefaultFont(font());
     setDocument(content_);
     measuredWidth_ = 0;
     heights_.clear();
@@ -447,9 +448,9 @@ void MarkdownPart::fontChanged() {
     QTextDocument* doc = content_;
     const QFontMetricsF before(measuredIn_);
     measuredIn_ = font();
-    // The editor gives its own document the new font; one not shown yet is given it here.
-    doc->setDefaultFont(font());
     const QFontMetricsF now(font());
+    // The editor gives the document it shows the new font; one not shown yet gets it when shown
+    // (a new font lays out the whole text again).
     if (shown_) {
         const qreal width = doc->textWidth();
         doc->setTextWidth(-1);
