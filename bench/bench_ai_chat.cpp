@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     std::printf("(goal: 150 ms or less to its end)\n");
     renderReport("1-MB Markdown answer", megabyteAnswer(), 3);
     std::printf(
-        "(before this change: end 3.0-3.4 s, blocks of 64-76 ms; goal: first screen 300 ms or "
-        "less, end 2 s or less, no block or key press over 100 ms)\n");
+        "(before this change: first screen 115-138 ms, end 2.6-2.9 s, blocks of 56-79 ms; goal: "
+        "first screen 300 ms or less, end 2 s or less, no block or key press over 100 ms)\n");
     return 0;
 }

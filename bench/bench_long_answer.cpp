@@ -184,8 +184,9 @@ int main(int argc, char** argv) {
                 bench::printMedian(name, values[name]);
         }
         std::printf(
-            "(goal for 1 MB: first screen 300 ms or less, end 2 s or less, no key press waiting "
-            "over 100 ms)\n");
+            "(before this change, 1 MB: first screen 117 ms, end 3.2 s, a key press waiting 179 "
+            "ms; goal: first screen 300 ms or less, end 2 s or less, no key press waiting over "
+            "100 ms)\n");
         emulators.stop();
     }
     display.stop();
