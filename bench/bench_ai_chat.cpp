@@ -1,7 +1,9 @@
 // Times the AI chat screen: opening it over 500 stored messages until the first frame that
 // shows the list; a 20-KB Markdown answer in a shown bubble from its arrival until all of it is
-// painted; a 1-MB answer the same way, with the longest time the UI thread was blocked
-// meanwhile (measured by a timer that should fire every few milliseconds); the chat history
+// painted; a 1-MB answer the same way: until its first screen is painted and until its end is
+// scrolled to and painted, with the longest time the UI thread was blocked meanwhile (measured
+// by a timer that should fire every few milliseconds) and the longest wait of a key press
+// typed into a field beside it; the chat history
 // sheet over the 500 messages, from the tap until its first frame and until every tile is
 // built, with the longest UI-thread block meanwhile.
 // The chat page shows only to a signed-in user; without one the frame of the chat page is
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -30,11 +34,14 @@
 #include "app/services/auth_service.h"
 #include "app/services/database_service.h"
 #include "app/widgets/markdown_view.h"
+#include "tests/support/key_probe.h"
+#include "tests/support/paint_watch.h"
 #include "tests/support/root_navigator.h"
 #include "tests/support/stall_watch.h"
 #include "tests/support/stored_chat.h"
 
 using namespace zoda;
+using test::PaintWatch;
 using test::StallWatch;
 
 namespace {
@@ -64,16 +71,6 @@ QString twentyKilobyteAnswer() {
     }
     return text;
 }
-
-// Runs the loop until the widget has been painted once more.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
 
 void waitFor(const std::function<bool()>& done) {
     QEventLoop loop;
@@ -125,37 +122,58 @@ double openOnce(DatabaseService& database) {
 }
 
 struct Rendered {
-    double ms = 0;
+    double firstScreenMs = 0;
+    double endDrawnMs = 0;
     double longestBlockMs = 0;
+    double longestKeyMs = 0;
 };
 
-// A bubble in a shown window, as the chat's list holds it, from its making until every piece
-// of its text is laid out and painted.
+// A bubble in a shown window, as the chat's list holds it, beside a field typed into: from its
+// making until its first screen is painted, and until its end is scrolled to and painted.
 Rendered renderOnce(const QString& markdown) {
-    QScrollArea window;
-    window.setWidgetResizable(true);
+    QWidget window;
+    auto* page = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    page->addWidget(field);
+    auto* area = new QScrollArea(&window);
+    page->addWidget(area, 1);
+    area->setWidgetResizable(true);
     auto* list = new QWidget();
     auto* column = new QVBoxLayout(list);
     column->addStretch(1);
-    window.setWidget(list);
+    area->setWidget(list);
     window.resize(1280, 800);
     window.show();
     waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    field->setFocus();
 
+    Rendered r;
     StallWatch stalls;
+    test::KeyProbe keys(field);
     QElapsedTimer timer;
     timer.start();
     auto* bubble = new ChatBubble(ChatMessage(markdown, false), list);
     bubble->setMaxBubbleWidth(1088);
     column->addWidget(bubble);
+    PaintWatch first;
+    bubble->markdown()->parts().first()->viewport()->installEventFilter(&first);
+    waitFor([&] { return first.painted; });
+    r.firstScreenMs = timer.nsecsElapsed() / 1e6;
+    // The user goes to the end as soon as there is one.
     waitFor([&] { return bubble->markdown()->isRendered(); });
-    // The text on screen is painted once it is all laid out.
-    PaintWatch watch;
-    QWidget* shown = bubble->markdown()->parts().first()->viewport();
-    shown->installEventFilter(&watch);
-    shown->update();
-    waitFor([&] { return watch.painted; });
-    return {timer.nsecsElapsed() / 1e6, stalls.longestMs()};
+    PaintWatch last;
+    QWidget* end = bubble->markdown()->parts().last()->viewport();
+    end->installEventFilter(&last);
+    QScrollBar* bar = area->verticalScrollBar();
+    waitFor([&] {
+        bar->setValue(bar->maximum());
+        const QRect shown = QRect(end->mapTo(area->viewport(), QPoint()), end->size());
+        return last.painted && shown.bottom() <= area->viewport()->height() + 1;
+    });
+    r.endDrawnMs = timer.nsecsElapsed() / 1e6;
+    r.longestBlockMs = stalls.longestMs();
+    r.longestKeyMs = keys.longestMs();
+    return r;
 }
 
 struct SheetOpened {
@@ -214,15 +232,20 @@ QString megabyteAnswer() {
 }
 
 void renderReport(const char* what, const QString& markdown, int repeats) {
-    QList<double> times, blocks;
+    QList<double> firsts, ends, blocks, keys;
     for (int i = 0; i < repeats; ++i) {
         const Rendered r = renderOnce(markdown);
-        times << r.ms;
+        firsts << r.firstScreenMs;
+        ends << r.endDrawnMs;
         blocks << r.longestBlockMs;
+        keys << r.longestKeyMs;
     }
     std::printf("%s: %lld bytes\n", what, static_cast<long long>(markdown.toUtf8().size()));
-    report(QByteArray(what).append(", arrival to pixels").constData(), times);
+    report(QByteArray(what).append(", arrival to its first screen painted").constData(), firsts);
+    report(QByteArray(what).append(", arrival to its end scrolled to and painted").constData(),
+           ends);
     report(QByteArray(what).append(", longest UI-thread block").constData(), blocks);
+    report(QByteArray(what).append(", longest wait of a key press").constData(), keys);
 }
 
 }  // namespace
@@ -241,32 +264,36 @@ int main(int argc, char** argv) {
                                               i % 2 == 0, userId));
     }
 
-    QList<double> opens;
-    for (int i = 0; i < kRepeats; ++i) opens << openOnce(database);
-    report("open chat screen with 500 stored messages, to the first frame with the list", opens);
-    std::fflush(stdout);
+    // "answers": the answers alone.
+    if (argc < 2 || QByteArray(argv[1]) != "answers") {
+        QList<double> opens;
+        for (int i = 0; i < kRepeats; ++i) opens << openOnce(database);
+        report("open chat screen with 500 stored messages, to the first frame with the list",
+               opens);
+        std::printf("(before this change: 752 ms median; goal 200 ms or less)\n");
+        std::fflush(stdout);
 
-    std::printf("(before this change: 752 ms median; goal 200 ms or less)\n");
-
-    QList<double> sheetFrames, sheetFilled, sheetBlocks;
-    for (int i = 0; i < kRepeats; ++i) {
-        const SheetOpened opened = openHistoryOnce(database);
-        sheetFrames << opened.firstFrameMs;
-        sheetFilled << opened.filledMs;
-        sheetBlocks << opened.longestBlockMs;
+        QList<double> sheetFrames, sheetFilled, sheetBlocks;
+        for (int i = 0; i < kRepeats; ++i) {
+            const SheetOpened opened = openHistoryOnce(database);
+            sheetFrames << opened.firstFrameMs;
+            sheetFilled << opened.filledMs;
+            sheetBlocks << opened.longestBlockMs;
+        }
+        report("history sheet over 500 messages, tap to first frame", sheetFrames);
+        report("history sheet over 500 messages, tap to every tile built", sheetFilled);
+        report("history sheet over 500 messages, longest UI-thread block", sheetBlocks);
+        std::printf(
+            "(before this change: first frame 1.3-1.4 s median, every tile with it, a block of "
+            "1.2-1.3 s; goal: first frame 100 ms or less, no block over 50 ms)\n");
+        std::fflush(stdout);
     }
-    report("history sheet over 500 messages, tap to first frame", sheetFrames);
-    report("history sheet over 500 messages, tap to every tile built", sheetFilled);
-    report("history sheet over 500 messages, longest UI-thread block", sheetBlocks);
-    std::printf(
-        "(before this change: first frame 1.3-1.4 s median, every tile with it, a block of 1.2-1.3 "
-        "s;"
-        " goal: first frame 100 ms or less, no block over 50 ms)\n");
-    std::fflush(stdout);
 
     renderReport("20-KB Markdown answer", twentyKilobyteAnswer(), kRepeats);
-    std::printf("(before this change: about 500 ms; goal 150 ms or less)\n");
+    std::printf("(goal: 150 ms or less to its end)\n");
     renderReport("1-MB Markdown answer", megabyteAnswer(), 3);
-    std::printf("(before this change: 13-22 s; goal 2 s or less, no block over 100 ms)\n");
+    std::printf(
+        "(before this change: first screen 115-138 ms, end 2.6-2.9 s, blocks of 56-79 ms; goal: "
+        "first screen 300 ms or less, end 2 s or less, no block or key press over 100 ms)\n");
     return 0;
 }

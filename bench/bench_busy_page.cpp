@@ -5,7 +5,11 @@
 // the busy tab's chip, of the URL bar and of the progress line, the window's update requests
 // (each a composition of the whole window while a page view is in sight), and the UI thread's
 // CPU time.
-//   bench_busy_page [repetitions]     (3 by default); each figure is the median with min-max.
+// Then a loaded page that only renames itself 60 times a second, in the current tab and behind
+// a still page: the CPU of the whole process and of its UI thread, in % of one core, and the
+// longest time the busy tab's chip showed a title older than the newest.
+//   bench_busy_page [repetitions [renaming]]   (3 by default; "renaming": that page alone); each
+//   figure is the median with min-max.
 #include <unistd.h>
 
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include "app/widgets/tab_bar_widget.h"
 #include "app/widgets/url_bar.h"
 #include "app/widgets/web_view_stack.h"
+#include "bench/bench_private_display.h"
 #include "bench/bench_real_display.h"
 #include "engine/channel_registry.h"
 #include "plugins/software_renderer.h"
@@ -130,6 +135,14 @@ struct Figures {
     double cpuMs = 0;
 };
 
+// Until the first tab has its view.
+void waitForFirstView(test::ShownBrowserScreen& shown) {
+    waitUntil([&] {
+        const std::optional<TabModel> tab = shown.browser()->currentTab();
+        return tab && shown.screen->cachedView(tab->id);
+    });
+}
+
 QWidget* chipOf(BrowserScreen* screen, const QString& tabId) {
     return screen->tabBar()->findChild<QWidget*>(QStringLiteral("tabChip_") + tabId);
 }
@@ -142,10 +155,7 @@ Figures run(test::LocalHttpServer& server, const TricklingServer& busy, bool bac
         test::ShownBrowserScreen shown(QSize(1280, 800));
         BrowserScreen* screen = shown.screen;
         BrowserProvider* browser = shown.browser();
-        waitUntil([&] {
-            const std::optional<TabModel> tab = browser->currentTab();
-            return tab && screen->cachedView(tab->id);
-        });
+        waitForFirstView(shown);
         if (background) {
             screen->_navigateToUrl(server.url(QStringLiteral("/still")).toString());
             waitUntil([&] { return browser->currentTab()->title == QStringLiteral("still"); },
@@ -198,27 +208,85 @@ Figures run(test::LocalHttpServer& server, const TricklingServer& busy, bool bac
     return figures;
 }
 
-void print(const char* name, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("  %-22s %8.0f  (%.0f-%.0f)\n", name, values[values.size() / 2], values.front(),
-                values.back());
+// A page that is loaded and only renames itself, 60 times a second.
+constexpr int kRenameMs = 16;
+constexpr int kRenameWindowMs = 5000;
+
+struct RenameFigures {
+    double processCpuPerCent = 0;  // of one core, all threads of the process
+    double uiCpuPerCent = 0;
+    double chipLagMs = 0;  // longest time the chip showed a title older than the newest
+    int titles = 0;
+};
+
+// One run: the renaming page in the current tab (background false) or behind a still page.
+RenameFigures runRenaming(test::LocalHttpServer& server, bool background) {
+    test::ScopedBrowser scope;
+    RenameFigures figures;
+    {
+        test::ShownBrowserScreen shown(QSize(1280, 800));
+        BrowserScreen* screen = shown.screen;
+        BrowserProvider* browser = shown.browser();
+        waitForFirstView(shown);
+        const auto loaded = [&](const QString& url) {
+            screen->_navigateToUrl(url);
+            waitUntil([&] { return browser->currentTab()->url == url; }, 20000);
+            waitUntil([&] { return !browser->currentTab()->isLoading; }, 20000);
+        };
+        if (background) {
+            loaded(server.url(QStringLiteral("/still")).toString());
+            browser->createNewTab(std::nullopt, true);
+            waitUntil([&] { return !screen->isBuildScheduled(); });
+        }
+        const QString busyTab = browser->currentTab()->id;
+        loaded(server.url(QStringLiteral("/renaming")).toString());
+        if (background) browser->switchToTab(0);
+        pause(1000);
+
+        // The titles reported, with when; the chip shows one of them.
+        QList<QPair<qint64, QString>> reports;
+        QElapsedTimer clock;
+        clock.start();
+        QObject context;
+        QObject::connect(browser, &BrowserProvider::tabChanged, &context,
+                         [&](const QString& tabId, TabChanges changes) {
+                             if (tabId != busyTab || !(changes & TabChange::title)) return;
+                             for (const TabModel& tab : browser->tabs())
+                                 if (tab.id == busyTab)
+                                     reports.append({clock.nsecsElapsed(), tab.displayTitle()});
+                         });
+        const double processBefore = bench::cpuMsOf(QStringLiteral("/proc/self/stat"));
+        const double uiBefore = uiThreadCpuMs();
+        waitUntil(
+            [&] {
+                QWidget* chip = chipOf(screen, busyTab);
+                const QString shownTitle = chip ? chip->accessibleName() : QString();
+                // The first report after the one the chip shows is what it has not caught up.
+                qsizetype at = reports.size() - 1;
+                while (at >= 0 && reports.at(at).second != shownTitle) --at;
+                if (at >= 0 && at + 1 < reports.size())
+                    figures.chipLagMs = std::max(
+                        figures.chipLagMs, (clock.nsecsElapsed() - reports.at(at + 1).first) / 1e6);
+                return clock.elapsed() >= kRenameWindowMs;
+            },
+            kRenameWindowMs + 1000, 10);
+        const double seconds = clock.elapsed() / 1000.0;
+        figures.processCpuPerCent =
+            (bench::cpuMsOf(QStringLiteral("/proc/self/stat")) - processBefore) / seconds / 10;
+        figures.uiCpuPerCent = (uiThreadCpuMs() - uiBefore) / seconds / 10;
+        figures.titles = int(reports.size());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    test::isolateEnvironment();
+    const bool onlyRenaming = argc > 2 && std::string(argv[2]) == "renaming";
     test::OpenboxDisplay display;
-    QString error;
-    if (!display.start("<?xml version=\"1.0\"?>\n"
-                       "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n",
-                       &error)) {
-        std::fprintf(stderr, "no display with a window manager: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!bench::startPrivateDisplay(display)) return 1;
     {
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -235,6 +303,7 @@ int main(int argc, char** argv) {
                     SoftwareRendererPolicy::active() ? "on" : "off",
                     SoftwareRendererPolicy::busyRedrawMs(), repetitions);
         for (const bool background : {false, true}) {
+            if (onlyRenaming) break;
             std::map<std::string, std::vector<double>> values;
             for (int i = 0; i < repetitions; ++i) {
                 const Figures f = run(server, busy, background);
@@ -252,7 +321,28 @@ int main(int argc, char** argv) {
             for (const char* name :
                  {"title reports", "progress reports", "screen builds", "chip paints",
                   "URL bar paints", "progress line paints", "window updates", "UI thread CPU ms"})
-                print(name, values[name]);
+                bench::printMedian(name, values[name]);
+        }
+        server.route("/renaming",
+                     HttpResponse::text("<!doctype html><title>renaming</title><p>renaming"
+                                        "<script>var n = 0; setInterval(function () {"
+                                        " document.title = 'renaming ' + n++; }, " +
+                                            QByteArray::number(kRenameMs) + ");</script>",
+                                        "text/html; charset=utf-8"));
+        for (const bool background : {false, true}) {
+            std::map<std::string, std::vector<double>> values;
+            for (int i = 0; i < repetitions; ++i) {
+                const RenameFigures f = runRenaming(server, background);
+                values["title reports"].push_back(f.titles);
+                values["process CPU % of a core"].push_back(f.processCpuPerCent);
+                values["UI thread CPU %"].push_back(f.uiCpuPerCent);
+                values["chip lag ms (longest)"].push_back(f.chipLagMs);
+            }
+            std::printf("loaded page renaming itself every %d ms, %s tab, %d s:\n", kRenameMs,
+                        background ? "background" : "current", kRenameWindowMs / 1000);
+            for (const char* name : {"title reports", "process CPU % of a core", "UI thread CPU %",
+                                     "chip lag ms (longest)"})
+                bench::printMedian(name, values[name]);
         }
         // The pages the stores keep alive would outlive the engine's profile on the way out.
         display.stop();

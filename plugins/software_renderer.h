@@ -57,12 +57,13 @@ public:
     // once it is made for OpenGL.
     static void setCompositionProbe(std::function<bool(const QWidget* window)> probe);
 
-    // While a tab keeps loading, its chip takes a new title or ring at most this often: each
-    // redraw of a composed window is a composition, and a busy page renames itself 30 times a
-    // second. For a page that does so while it trickles in over 6 s, in the current tab: 110
-    // window updates and 450 ms of UI-thread CPU, 265 and 870 ms at once; behind a still page,
-    // 28 and 160 ms against 53 and 220 ms (bench_busy_page, llvmpipe, medians of 5). 0: at once.
-    static int busyRedrawMs() { return active() ? 250 : 0; }
+    // A chip takes a new title or ring at most this often (so the newest shows within 250 ms):
+    // each redraw of a composed window is a composition. A busy page renames itself 30 times a
+    // second while it trickles in over 6 s, in the current tab: 110 window updates and 450 ms
+    // of UI-thread CPU, 265 and 870 ms at once; behind a still page, 28 and 160 ms against 53
+    // and 220 ms. A loaded page renaming itself 60 times a second: 13 % of a core for the
+    // process, 186 % at once (bench_busy_page, llvmpipe, medians). 0: at once.
+    static int busyRedrawMs() { return active() ? 240 : 0; }
 
     // The C library keeps what the engine frees (352 MiB of the process tree after 19 of 20
     // tabs closed at the end of a day's browsing). It is handed back a while after a load

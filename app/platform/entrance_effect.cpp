@@ -2,11 +2,13 @@
 
 #include <QPainter>
 #include <QPauseAnimation>
+#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 #include <QTimer>
 #include <QWidget>
+#include <QtMath>
 
 namespace zoda {
 
@@ -42,6 +44,35 @@ void EntranceEffect::draw(QPainter* painter) {
     if (opacity >= 1 && qFuzzyCompare(scale, 1) && t >= 1) {
         drawSource(painter);
         return;
+    }
+    // A widget far bigger than what shows of it (a long answer in a scrolled list) is drawn
+    // only where it shows: all of it in one pixmap would cost far more than the frame.
+    if (auto* widget = qobject_cast<QWidget*>(parent())) {
+        const QPointF moved = entrance_.fromOffset * (1 - t);
+        const QRect shown = widget->visibleRegion()
+                                .boundingRect()
+                                .adjusted(-qCeil(qAbs(moved.x())), -qCeil(qAbs(moved.y())),
+                                          qCeil(qAbs(moved.x())), qCeil(qAbs(moved.y())))
+                                .intersected(widget->rect());
+        if (!shown.isEmpty() && 2 * qint64(shown.width()) * shown.height() <
+                                    qint64(widget->width()) * widget->height()) {
+            const qreal dpr = painter->device()->devicePixelRatio();
+            QPixmap part(shown.size() * dpr);
+            part.setDevicePixelRatio(dpr);
+            part.fill(Qt::transparent);
+            // Inside the effect's own drawing the widget draws itself plainly.
+            widget->render(&part, QPoint(), QRegion(shown), QWidget::DrawChildren);
+            const QPointF centre = QRectF(widget->rect()).center();
+            painter->save();
+            painter->setOpacity(painter->opacity() * opacity);
+            painter->translate(moved + centre);
+            painter->scale(scale, scale);
+            painter->translate(-centre);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawPixmap(shown.topLeft(), part);
+            painter->restore();
+            return;
+        }
     }
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);

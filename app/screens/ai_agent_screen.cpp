@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -308,6 +309,8 @@ QWidget* AiAgentScreen::_buildChat() {
     // The model row.
     auto* modelRow = new QHBoxLayout();
     modelRow->setContentsMargins(16, 8, 16, 8);
+    // Its own spacing: a nested layout would take the column's, none.
+    modelRow->setSpacing(8);
     auto* robot = new QLabel(icons::iconText(icons::codePoint(u"smart_toy")), content_);
     robot->setFont(icons::iconFont(20));
     robot->setStyleSheet(QStringLiteral("color: %1;").arg(ZODATheme::aiGradientEnd.name()));
@@ -440,11 +443,19 @@ void AiAgentScreen::updateModelDependents() {
 }
 
 int AiAgentScreen::maxBubbleWidth() const {
-    return int(width() * maxBubbleShare);
+    // Of the list's width, before it is laid out of the screen's.
+    const int list = list_ && list_->width() > 0 && list_->testAttribute(Qt::WA_Resized)
+                         ? list_->width()
+                         : width();
+    return int(list * maxBubbleShare);
 }
 
 void AiAgentScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    updateBubbleWidths();
+}
+
+void AiAgentScreen::updateBubbleWidths() {
     for (ChatBubble* bubble : std::as_const(bubbles_)) {
         if (bubble) bubble->setMaxBubbleWidth(maxBubbleWidth());
     }
@@ -582,7 +593,11 @@ void AiAgentScreen::_scrollToBottom() {
 
 bool AiAgentScreen::eventFilter(QObject* watched, QEvent* event) {
     // The list's own layout has placed the bubbles by the time its resize is seen here.
-    if (watched == list_ && event->type() == QEvent::Resize) keepPlace();
+    if (watched == list_ && event->type() == QEvent::Resize) {
+        if (static_cast<QResizeEvent*>(event)->oldSize().width() != list_->width())
+            updateBubbleWidths();
+        keepPlace();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -138,6 +138,7 @@ private:
     void updateModelDependents();
     void openLink(const QUrl& url);
     int maxBubbleWidth() const;
+    void updateBubbleWidths();
 
     DatabaseService* database_;
     QPointer<AuthProvider> auth_;

@@ -2,15 +2,20 @@
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtConcurrent>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app/config/zoda_theme.h"
@@ -279,8 +284,61 @@ void spaceBlocks(QTextDocument* document, int gap) {
 
 }  // namespace
 
+MarkdownPart::Prepared MarkdownPart::prepare(const QString& markdown, const QFont& font, int gap,
+                                             int width, QThread* thread) {
+    auto* document = new AnswerDocument();
+    document->setDocumentMargin(0);
+    document->setDefaultFont(font);
+    QTextOption option = document->defaultTextOption();
+    // A long word or code line wraps at the bubble's edge instead of running past it.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    document->setMarkdown(markdown,
+                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                          QTextDocument::MarkdownNoHTML));
+    applyInlineHtml(document);
+    spaceBlocks(document, gap);
+    // Only web images may be fetched (the answer's budget is counted where it is shown).
+    for (const ImageAt& image : imagesOf(document)) {
+        if (!webimage::isWebUrl(QUrl(image.format.name()))) replaceWithAltText(document, image);
+    }
+    Prepared prepared;
+    prepared.naturalWidth = int(std::ceil(document->idealWidth()));
+    if (width > 0) {
+        document->setTextWidth(width);
+        prepared.width = width;
+        prepared.height = int(std::ceil(document->size().height()));
+    }
+    if (document->thread() != thread) document->moveToThread(thread);
+    prepared.document = document;
+    return prepared;
+}
+
 MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* parent)
     : QTextBrowser(parent) {
+    const Prepared prepared =
+        prepare(markdown, font(), fontMetrics().lineSpacing() * 2 / 3, 0, thread());
+    content_ = prepared.document;
+    naturalWidth_ = prepared.naturalWidth;
+    adopt(imageBudget);
+    // The editor lays the text out at its own width at once: a likely one, not a narrow default.
+    resize(std::clamp(naturalWidth_ + 2, 32, kLikelyWidth), height());
+    showContent();
+}
+
+MarkdownPart::MarkdownPart(Prepared prepared, int* imageBudget, QWidget* parent)
+    : QTextBrowser(parent),
+      content_(prepared.document),
+      measuredWidth_(prepared.width),
+      measuredHeight_(prepared.height),
+      naturalWidth_(prepared.naturalWidth) {
+    adopt(imageBudget);
+}
+
+void MarkdownPart::adopt(int* imageBudget) {
+    // A child, so that it goes after the editor that shows it.
+    content_->setParent(this);
+    measuredIn_ = content_->defaultFont();
     setObjectName(QStringLiteral("markdownPart"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -297,45 +355,37 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
 
-    auto* document = new AnswerDocument(this);
-    document->setDocumentMargin(0);
-    document->setDefaultFont(font());
-    QTextOption option = document->defaultTextOption();
-    // A long word or code line wraps at the bubble's edge instead of running past it.
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
-    document->setMarkdown(markdown,
-                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                          QTextDocument::MarkdownNoHTML));
-    applyInlineHtml(document);
-
-    spaceBlocks(document, fontMetrics().lineSpacing() * 2 / 3);
-
+    QTextDocument* document = content_;
     QList<QUrl> fetches;
     for (const ImageAt& image : imagesOf(document)) {
         const QUrl url(image.format.name());
-        if (webimage::isWebUrl(url) && (fetches.contains(url) || *imageBudget > 0)) {
-            if (!fetches.contains(url)) {
-                fetches.append(url);
-                --*imageBudget;
-            }
+        if (fetches.contains(url)) continue;
+        if (*imageBudget > 0) {
+            fetches.append(url);
+            --*imageBudget;
         } else {
             replaceWithAltText(document, image);
+            // What was measured no longer holds.
+            measuredWidth_ = 0;
         }
     }
-    naturalWidth_ = int(std::ceil(document->idealWidth()));
-    // The editor lays the text out at its own width at once: a likely one, not a narrow default.
-    resize(std::clamp(naturalWidth_ + 2, 32, kLikelyWidth), height());
-    setDocument(document);
     pendingImages_ = int(fetches.size());
     for (const QUrl& url : std::as_const(fetches)) startWithoutWaiting(load(url));
+}
+
+void MarkdownPart::showContent() {
+    shown_ = true;
+    if (content_->defaultFont() != font()) content_->setDefaultFont(font());
+    setDocument(content_);
+    measuredWidth_ = 0;
+    heights_.clear();
 }
 
 QCoro::Task<> MarkdownPart::load(QUrl url) {
     QPointer<MarkdownPart> self(this);
     const QImage image = co_await webimage::fetch(url, kImageBox);
     if (!self) co_return;
-    QTextDocument* doc = document();
+    QTextDocument* doc = content();
     if (image.isNull()) {
         for (const ImageAt& at : imagesOf(doc)) {
             if (QUrl(at.format.name()) == url) replaceWithAltText(doc, at);
@@ -349,15 +399,23 @@ QCoro::Task<> MarkdownPart::load(QUrl url) {
 }
 
 void MarkdownPart::sizeChanged() {
+    // A piece not shown yet is measured here from now on.
+    measuredWidth_ = 0;
     heights_.clear();
     updateGeometry();
 }
 
 int MarkdownPart::heightForWidth(int width) const {
     // Layouts ask again and again for the same few widths; each answer costs a layout of the text.
+    if (measuredWidth_ > 0) {
+        // Not shown yet: as high as measured, or as the same text would be at this width.
+        if (width == measuredWidth_ || (width >= naturalWidth_ && measuredWidth_ >= naturalWidth_))
+            return measuredHeight_;
+        return int(std::ceil(double(measuredHeight_) * measuredWidth_ / std::max(width, 32)));
+    }
     const auto known = heights_.constFind(width);
     if (known != heights_.constEnd()) return *known;
-    QTextDocument* doc = document();
+    QTextDocument* doc = content();
     // Left at this width: the layout gives it to the widget next. Painting puts back the
     // widget's own width if it differs.
     // Setting the same width again would lay the whole text out again.
@@ -378,7 +436,46 @@ QSize MarkdownPart::minimumSizeHint() const {
     return QSize(32, fontMetrics().height());
 }
 
+void MarkdownPart::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fontChanged();
+}
+
+void MarkdownPart::fontChanged() {
+    // The font often comes after the first layout (the theme's style sheet, the web font): the
+    // text is measured again in it, so that what fit on a line still does.
+    if (measuredIn_ == font()) return;
+    QTextDocument* doc = content_;
+    const QFontMetricsF before(measuredIn_);
+    measuredIn_ = font();
+    const QFontMetricsF now(font());
+    // The editor gives the document it shows the new font; one not shown yet gets it when shown
+    // (a new font lays out the whole text again).
+    if (shown_) {
+        const qreal width = doc->textWidth();
+        doc->setTextWidth(-1);
+        naturalWidth_ = int(std::ceil(doc->idealWidth()));
+        doc->setTextWidth(width);
+    } else {
+        // Not laid out here yet: as it would about stand in the new font.
+        const qreal wider = now.averageCharWidth() / std::max(1.0, before.averageCharWidth());
+        naturalWidth_ = int(std::ceil(naturalWidth_ * wider));
+        measuredHeight_ = int(
+            std::ceil(measuredHeight_ * now.lineSpacing() / std::max(1.0, before.lineSpacing())));
+    }
+    heights_.clear();
+    updateGeometry();
+}
+
 void MarkdownPart::paintEvent(QPaintEvent* event) {
+    if (!shown_) {
+        // Off screen (a bubble's entrance effect draws all of it): nothing to show yet.
+        if (visibleRegion().isEmpty()) return;
+        // Scrolled into view: laid out here now, at its true height.
+        const int before = heightForWidth(width());
+        showContent();
+        if (heightForWidth(width()) != before) updateGeometry();
+    }
     if (document()->textWidth() != viewport()->width())
         document()->setTextWidth(viewport()->width());
     QTextBrowser::paintEvent(event);
@@ -395,6 +492,22 @@ void MarkdownPart::resizeEvent(QResizeEvent* event) {
     verticalScrollBar()->setValue(0);
 }
 
+// The pieces the workers made, by index, until the view takes them in order. The view may go
+// first: then the workers stop at their next piece and drop what they made.
+struct MarkdownView::Mailbox {
+    QMutex mutex;
+    QPointer<MarkdownView> view;  // read on the UI thread only
+    bool dropped = false;
+    bool notified = false;
+    QMap<int, MarkdownPart::Prepared> ready;
+    std::atomic<int> next{0};
+    ~Mailbox() {
+        // The view went while a worker still held this: the documents go on their own thread.
+        for (const MarkdownPart::Prepared& prepared : std::as_const(ready))
+            prepared.document->deleteLater();
+    }
+};
+
 MarkdownView::MarkdownView(const QString& markdown, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("markdownView"));
     column_ = new QVBoxLayout(this);
@@ -402,7 +515,11 @@ MarkdownView::MarkdownView(const QString& markdown, QWidget* parent) : QWidget(p
     column_->setSpacing(0);
     more_.setSingleShot(true);
     more_.setInterval(0);
-    connect(&more_, &QTimer::timeout, this, [this] { renderMore(); });
+    connect(&more_, &QTimer::timeout, this, [this] { prepareRest(); });
+    // A timer, not a posted call: the window's own events come between two turns.
+    take_.setSingleShot(true);
+    take_.setInterval(0);
+    connect(&take_, &QTimer::timeout, this, [this] { takePrepared(); });
     connect(this, &MarkdownView::linkActivated, this, [this](const QString& link) {
         const QUrl url(link);
         if (onLink_ && isOpenableLink(url)) onLink_(url);
@@ -410,39 +527,131 @@ MarkdownView::MarkdownView(const QString& markdown, QWidget* parent) : QWidget(p
     setText(markdown);
 }
 
-void MarkdownView::setText(const QString& markdown) {
+MarkdownView::~MarkdownView() {
+    dropPreparing();
+}
+
+void MarkdownView::dropPreparing() {
     more_.stop();
+    take_.stop();
+    if (!mailbox_) return;
+    QMutexLocker lock(&mailbox_->mutex);
+    mailbox_->dropped = true;
+    for (const MarkdownPart::Prepared& prepared : std::as_const(mailbox_->ready))
+        delete prepared.document;
+    mailbox_->ready.clear();
+    lock.unlock();
+    mailbox_.reset();
+}
+
+void MarkdownView::setText(const QString& markdown) {
+    dropPreparing();
     qDeleteAll(parts_);
     parts_.clear();
     markdown_ = markdown;
-    pieces_ = splitMarkdown(markdown, kPieceChars);
-    next_ = 0;
-    imageBudget_ = MarkdownPart::kMaxImages;
-    renderMore();
-}
-
-void MarkdownView::renderMore() {
-    QElapsedTimer turn;
-    turn.start();
-    // At least one piece per turn, then more while the turn has time left.
-    while (next_ < pieces_.size()) {
-        auto* part = new MarkdownPart(pieces_.at(next_++), &imageBudget_, this);
-        connect(part, &QTextBrowser::anchorClicked, this,
-                [this](const QUrl& url) { emit linkActivated(url.toString()); });
-        column_->addWidget(part);
-        parts_.append(part);
-        if (turn.elapsed() >= kTurnBudgetMs) break;
+    // The pieces after the first in bigger groups; each ends outside code.
+    const QStringList small = splitMarkdown(markdown, kPieceChars);
+    pieces_ = {small.first()};
+    for (qsizetype i = 1; i < small.size(); ++i) {
+        if (pieces_.size() == 1 || pieces_.last().size() + small.at(i).size() > kLaterPieceChars)
+            pieces_.append(QString());
+        pieces_.last() += small.at(i);
     }
+    imageBudget_ = MarkdownPart::kMaxImages;
+    // The first piece at once: what the view shows first.
+    addPart(new MarkdownPart(pieces_.first(), &imageBudget_, this));
+    next_ = 1;
     if (next_ < pieces_.size()) {
+        // Once the layout has given the view its width.
         more_.start();
         return;
     }
     emit rendered();
 }
 
+void MarkdownView::addPart(MarkdownPart* part) {
+    connect(part, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { emit linkActivated(url.toString()); });
+    column_->addWidget(part);
+    parts_.append(part);
+    // Shown now, within the turn's time, rather than all at once on a later turn.
+    if (isVisible()) part->show();
+}
+
+void MarkdownView::prepareRest() {
+    // The width the pieces will be shown at: the view's own once the layout placed it.
+    const QRect placed = column_->geometry();
+    const int width = placed.width() > 0 ? placed.width() : MarkdownPart::kLikelyWidth;
+    auto mailbox = std::make_shared<Mailbox>();
+    mailbox->view = this;
+    mailbox->next = next_;
+    mailbox_ = mailbox;
+    const QFont font = parts_.first()->font();
+    const int gap = parts_.first()->fontMetrics().lineSpacing() * 2 / 3;
+    QThread* home = thread();
+    const QStringList pieces = pieces_;
+    // A few workers, each taking the next piece not taken; the UI thread keeps its core.
+    const int workers = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    for (int w = 0; w < workers; ++w) {
+        // The future is not kept: the mailbox says when to stop.
+        (void)QtConcurrent::run([mailbox, pieces, font, gap, width, home] {
+            for (;;) {
+                const int index = mailbox->next.fetch_add(1);
+                if (index >= pieces.size()) return;
+                {
+                    QMutexLocker lock(&mailbox->mutex);
+                    if (mailbox->dropped) return;
+                }
+                const MarkdownPart::Prepared prepared =
+                    MarkdownPart::prepare(pieces.at(index), font, gap, width, home);
+                QMutexLocker lock(&mailbox->mutex);
+                if (mailbox->dropped) {
+                    prepared.document->deleteLater();
+                    return;
+                }
+                mailbox->ready.insert(index, prepared);
+                if (std::exchange(mailbox->notified, true)) continue;
+                lock.unlock();
+                const std::weak_ptr<Mailbox> weak = mailbox;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [weak] {
+                        if (const std::shared_ptr<Mailbox> box = weak.lock())
+                            if (box->view) box->view->take_.start();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+}
+
+void MarkdownView::takePrepared() {
+    if (!mailbox_) return;
+    QElapsedTimer turn;
+    turn.start();
+    QMutexLocker lock(&mailbox_->mutex);
+    mailbox_->notified = false;
+    // In order, as long as the turn has time left; the rest on a later turn.
+    while (next_ < pieces_.size() && mailbox_->ready.contains(next_)) {
+        const MarkdownPart::Prepared prepared = mailbox_->ready.take(next_);
+        lock.unlock();
+        addPart(new MarkdownPart(prepared, &imageBudget_, this));
+        ++next_;
+        if (turn.elapsed() >= kTurnBudgetMs) {
+            take_.start();
+            return;
+        }
+        lock.relock();
+    }
+    lock.unlock();
+    if (next_ < pieces_.size()) return;
+    mailbox_.reset();
+    emit rendered();
+}
+
 QString MarkdownView::renderedText() const {
     QStringList texts;
-    for (const MarkdownPart* part : parts_) texts << part->toPlainText();
+    for (const MarkdownPart* part : parts_) texts << part->content()->toPlainText();
     return texts.join(u'\n');
 }
 

@@ -132,15 +132,18 @@ public:
         });
     }
 
-    void setTab(const TabModel& tab, bool current, bool animate) {
-        // Each redraw recomposes the whole window beside the loading page, and the page's own
-        // frames matter more: while the tab keeps loading, its title and ring change on a
-        // slower beat. The load's start and end, and a change of the current tab, show at once.
-        const bool keepsLoading =
-            tab.isLoading && spinnerPlaced_ && spinner_->isVisible() && current == current_;
-        // While a tab keeps loading, its chip takes a new title or progress at most this often.
+    // onBeat: a change the tab itself reported (its title, its load), which may wait for the
+    // chip's next beat; otherwise it shows at once.
+    void setTab(const TabModel& tab, bool current, bool animate, bool onBeat = false) {
+        // Each redraw recomposes the whole window beside the page: a page that loads, or one
+        // that renames itself many times a second, would have the window composed for each
+        // title or step of its ring. They show on a slower beat; the load's start and end,
+        // and a change of the current tab, show at once.
+        const bool sameState =
+            spinnerPlaced_ && tab.isLoading == spinner_->isVisible() && current == current_;
+        // A chip takes a new title or progress at most this often.
         const int interval = SoftwareRendererPolicy::busyRedrawMs();
-        if (keepsLoading && drawn_.isValid() && drawn_.elapsed() < interval) {
+        if (onBeat && sameState && drawn_.isValid() && drawn_.elapsed() < interval) {
             pending_ = tab;
             if (!pendingTimer_.isActive()) pendingTimer_.start(interval - int(drawn_.elapsed()));
             return;
@@ -381,7 +384,7 @@ void TabBarWidget::onTabChanged(const QString& tabId, TabChanges changes) {
     const int current = browser_->currentTabIndex();
     for (int i = 0; i < tabs.size(); ++i) {
         if (tabs[i].id != tabId) continue;
-        chip->setTab(tabs[i], i == current, true);
+        chip->setTab(tabs[i], i == current, true, true);
         return;
     }
 }

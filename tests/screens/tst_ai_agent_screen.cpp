@@ -10,6 +10,9 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -402,27 +405,56 @@ private slots:
         QCOMPARE(closing.heads(), 1);
     }
 
-    // Short messages sit on one line as wide as their text; long ones wrap at the bubble's width.
+    // Short messages sit on one line as wide as their text, the welcome's heading too; long
+    // ones wrap at 85 % of the list's width. "Model:" stands apart from its icon.
+    void bubbleWidths_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1920") << 1920;
+    }
     void bubbleWidths() {
-        groq_->route(kChatPath, chatReply("Fine, thank you for asking!"));
+        QFETCH(int, windowWidth);
+        const QString reply = u"Fine, thank you for asking! I am doing well today."_qs;
+        groq_->route(kChatPath, chatReply(reply.toUtf8()));
         auto chat = openChat();
+        chat->root.resize(windowWidth, 800);
         chat->choose(AiModelType::groq);
         QVERIFY(chat->send(u"Hello there, how are you today?"_qs));
+        ChatBubble* welcome = chat->screen->bubbles().at(0);
         ChatBubble* question = chat->screen->bubbles().at(1);
         ChatBubble* answer = chat->screen->bubbles().at(2);
-        const int lineSpacing = question->plainText()->fontMetrics().lineSpacing();
+        // The text font comes later than the first layout (from the font service, its cache or
+        // the theme) and is wider than the fallback.
+        chat->root.setStyleSheet(chat->root.styleSheet() +
+                                 u" QWidget { font-size: 17px; letter-spacing: 1px; }"_qs);
         chat->layOutChat();
+        const int lineSpacing = question->plainText()->fontMetrics().lineSpacing();
         QVERIFY(question->plainText()->width() > 150);
         QVERIFY(question->plainText()->height() < 2 * lineSpacing);
-        QVERIFY(answer->markdown()->width() > 150);
-        QVERIFY(answer->markdown()->height() < 2 * lineSpacing);
-        QVERIFY(chat->send(QString(u"many words "_qs).repeated(60)));
+        MarkdownPart* line = answer->markdown()->parts().first();
+        QVERIFY2(line->height() < 2 * lineSpacing,
+                 qPrintable(u"%1 high, %2 wide"_qs.arg(line->height()).arg(line->width())));
+        QVERIFY(line->width() >= line->fontMetrics().horizontalAdvance(reply));
+        // The welcome's heading, its widest line, on one line.
+        QTextDocument* greeting = welcome->markdown()->parts().first()->document();
+        QCOMPARE(greeting->begin().layout()->lineCount(), 1);
+
+        QVERIFY(chat->send(QString(u"many words "_qs).repeated(200)));
         ChatBubble* longOne = chat->screen->bubbles().at(3);
-        const int widest = int(chat->screen->width() * AiAgentScreen::maxBubbleShare);
         chat->layOutChat();
-        QVERIFY2(longOne->card()->width() > widest - 40,
-                 qPrintable(QString::number(longOne->card()->width())));
-        QVERIFY(longOne->card()->width() <= widest);
+        const int list = chat->screen->messageList()->viewport()->width();
+        const int widest = int(list * AiAgentScreen::maxBubbleShare);
+        QVERIFY2(longOne->card()->width() > widest - 2 && longOne->card()->width() <= widest,
+                 qPrintable(u"%1 of %2"_qs.arg(longOne->card()->width()).arg(list)));
+
+        const QList<QLabel*> labels = chat->screen->findChildren<QLabel*>();
+        const auto model = std::find_if(labels.begin(), labels.end(),
+                                        [](QLabel* l) { return l->text() == u"Model:"_qs; });
+        QVERIFY(model != labels.end());
+        QLabel* icon = labels.at(int(model - labels.begin()) - 1);
+        QVERIFY2((*model)->x() - (icon->x() + icon->width()) >= 4,
+                 qPrintable(u"%1 after %2"_qs.arg((*model)->x()).arg(icon->x() + icon->width())));
     }
 
     // "Clear Chat?": Cancel keeps everything, Clear empties store and screen; reopening greets

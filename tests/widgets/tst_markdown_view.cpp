@@ -5,6 +5,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -38,6 +40,17 @@ QStringList imageNames(const MarkdownView& view) {
         }
     }
     return names;
+}
+
+// About size characters of headed paragraphs; count: how many.
+QString headedParagraphs(qsizetype size, int* count) {
+    QString markdown;
+    int i = 0;
+    while (markdown.size() < size)
+        markdown +=
+            u"## Part %1\n\nSome **bold** words and `code` in paragraph %1.\n\n"_qs.arg(i++);
+    *count = i;
+    return markdown;
 }
 
 bool waitImages(const MarkdownView& view) {
@@ -354,18 +367,54 @@ private slots:
 
     // A long answer is laid out over several turns of the event loop, and all of it arrives.
     void longAnswerInTurns() {
-        QString markdown;
         int i = 0;
-        while (markdown.size() < 300 * 1024)
-            markdown +=
-                u"## Part %1\n\nSome **bold** words and `code` in a paragraph %1.\n\n"_qs.arg(i++);
+        const QString markdown = headedParagraphs(300 * 1024, &i);
         MarkdownView view(markdown);
         view.resize(600, 400);
         QVERIFY(!view.isRendered());
         QSignalSpy rendered(&view, &MarkdownView::rendered);
         QVERIFY(rendered.wait(60000));
         QVERIFY(view.parts().size() > 10);
-        QVERIFY(view.renderedText().contains(u"Part %1"_qs.arg(i - 1)));
+        QVERIFY(view.renderedText().contains(u"paragraph %1."_qs.arg(i - 1)));
+    }
+
+    // In a shown list, a long answer's pieces are laid out only where they are scrolled to, at
+    // the height they were measured at elsewhere; going away while pieces are still being made
+    // leaves nothing behind.
+    void longAnswerLaidOutWhereItShows() {
+        int i = 0;
+        const QString markdown = headedParagraphs(400 * 1024, &i);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(700, 500);
+        auto* view = new MarkdownView(markdown);
+        area.setWidget(view);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QSignalSpy rendered(view, &MarkdownView::rendered);
+        QVERIFY(view->isRendered() || rendered.wait(60000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(view->renderedText().contains(u"paragraph %1."_qs.arg(i - 1)));
+        const QList<MarkdownPart*> parts = view->parts();
+        QVERIFY(parts.size() > 4);
+        MarkdownPart* last = parts.last();
+        QVERIFY(!last->isShown());
+        QVERIFY(!parts.at(parts.size() / 2)->isShown());
+        const int measured = last->height();
+
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QVERIFY(!area.viewport()->grab().isNull());
+        QVERIFY(last->isShown());
+        QCOMPARE(last->height(), last->heightForWidth(last->width()));
+        QCOMPARE(last->height(), measured);
+        QVERIFY(!parts.at(parts.size() / 2)->isShown());
+
+        // Gone at once, and again once its pieces started coming.
+        delete new MarkdownView(markdown);
+        auto* early = new MarkdownView(markdown);
+        QTRY_VERIFY(early->parts().size() > 1);
+        delete early;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

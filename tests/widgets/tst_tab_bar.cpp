@@ -6,6 +6,7 @@
 
 #include "app/platform/circular_progress_indicator.h"
 #include "app/widgets/tab_bar_widget.h"
+#include "plugins/software_renderer.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/wait.h"
@@ -50,6 +51,22 @@ void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {},
                       QPoint(widget->width() / 3, widget->height() / 2));
 }
+
+// Whether the chip comes to show the current tab's title (a chip takes a new title on a beat).
+bool showsCurrentTitle(const BrowserProvider& browser, const QWidget* chip) {
+    return test::waitUntil(
+        [&] { return chip->accessibleName() == browser.currentTab()->displayTitle(); });
+}
+
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -129,6 +146,7 @@ private slots:
         auto* bar = f.place(new TabBarWidget());
         await(f.browser->navigateTo(QStringLiteral("http://127.0.0.1:9/page")));
         f.browser->updateCurrentTab({.title = QStringLiteral("A page")});
+        QVERIFY(showsCurrentTitle(*f.browser, bar->chips().first()));
         QCOMPARE(bar->chips().first()->accessibleName(), QStringLiteral("A page"));
         QCOMPARE(closeButtonsShown(*bar), (QList<bool>{true}));
 
@@ -156,6 +174,7 @@ private slots:
         auto* bar = f.place(new TabBarWidget());
         f.browser->updateCurrentTab({.title = title});
         QWidget* chip = bar->chips().first();
+        QVERIFY(showsCurrentTitle(*f.browser, chip));
         const QString shown = chip->accessibleName();
         QCOMPARE(chip->width(), TabBarWidget::chipWidth(shown, true));
         for (const bool current : {true, false}) {
@@ -187,6 +206,7 @@ private slots:
         auto* bar = f.place(new TabBarWidget());
         f.browser->updateCurrentTab({.title = title});
         QWidget* chip = bar->chips().first();
+        QVERIFY(showsCurrentTitle(*f.browser, chip));
         QCOMPARE(chip->accessibleName(), shown);
         QVERIFY(chip->width() >= 100 && chip->width() <= 180);
 
@@ -210,6 +230,19 @@ private slots:
         f.browser->updateCurrentTab({.isLoading = false});
         QVERIFY(!spinner->isVisible());
         QCOMPARE(chip->accessibleName(), QStringLiteral("Loaded page"));
+
+        // A loaded page that renames itself again and again: the chip comes to the newest
+        // title without drawing every one on the way (each would be a frame of the window).
+        PaintCount count;
+        chip->installEventFilter(&count);
+        for (int i = 0; i < 40; ++i) {
+            f.browser->updateCurrentTab({.title = QStringLiteral("Renamed %1").arg(i)});
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(showsCurrentTitle(*f.browser, chip));
+        QCOMPARE(chip->accessibleName(), QStringLiteral("Renamed 39"));
+        if (SoftwareRendererPolicy::busyRedrawMs() > 0)
+            QVERIFY2(count.paints <= 3, qPrintable(QString::number(count.paints)));
     }
 
     void workspaceSwitchReplacesTheChips() {
