@@ -7,6 +7,8 @@ bash "$root/scripts/install-deps.sh"
 # Every C++ file as .clang-format lays it out.
 bash "$root/scripts/check-format.sh"
 bash "$root/scripts/build.sh"
+# No conditional, lambda or temporary with a destructor inside a co_await or co_return.
+bash "$root/scripts/check-coroutines.sh"
 # The fuzz targets, each for a bounded number of inputs.
 bash "$root/scripts/fuzz.sh"
 # The tests that need no web view, under the address and undefined-behaviour sanitizers.

@@ -83,7 +83,9 @@ QCoro::Task<QList<int>> ZODAFonts::load() {
     QPointer<ZODAFonts> self(this);
     if (loading_) {
         co_await qCoro(this, &ZODAFonts::loadFinished);
-        co_return self ? availableWeights() : QList<int>();
+        QList<int> weights;
+        if (self) weights = availableWeights();
+        co_return weights;
     }
     loading_ = true;
     registerFallback();

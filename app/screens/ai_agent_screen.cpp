@@ -729,8 +729,10 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
         } else if (!aiModel::isPollinationsModel(model) || !aiModel::isTextModel(model)) {
             QString withPage = prompt;
             if (pageContext) withPage += QStringLiteral("\n\nPage content:\n") + *pageContext;
-            const BytezResponse response = co_await BytezService::instance().textToText(
-                aiModel::isTextModel(model) ? model : AiModelType::qwen3, withPage);
+            AiModelType textModel = AiModelType::qwen3;
+            if (aiModel::isTextModel(model)) textModel = model;
+            const BytezResponse response =
+                co_await BytezService::instance().textToText(textModel, withPage);
             if (response.isSuccess) reply = response.text;
             error = response.error;
             defaultError = QStringLiteral("No response from model");
@@ -857,14 +859,15 @@ void AiAgentScreen::dropAttachment() {
 
 QCoro::Task<> AiAgentScreen::_clearHistory() {
     QPointer<AiAgentScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(QStringLiteral("Clear Chat?"),
                                        QStringLiteral("This will delete all chat history."));
         dialog->setIcon(icons::codePoint(u"delete_outline"), ZODATheme::errorRed);
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Clear"), true, ZODATheme::errorRed);
         return dialog;
-    });
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
     if (!self || !answer || !answer->toBool()) co_return;
     try {
         co_await database_->clearAiMessages(_currentUserId());

@@ -791,7 +791,7 @@ QCoro::Task<> BrowserScreen::onBackRequest() {
 void BrowserScreen::_showExitConfirmationDialog() {
     const QPointer<BrowserScreen> self(this);
     auto ask = [](QPointer<BrowserScreen> screen) -> QCoro::Task<> {
-        const OverlayResult answer = co_await showDialog(screen, [] {
+        const OverlayBuilder dialog = [] {
             auto* dialog = new AlertDialog(QStringLiteral("Exit Browser?"),
                                            QStringLiteral("Are you sure you want to exit?"));
             dialog->setObjectName(QStringLiteral("exitDialog"));
@@ -799,7 +799,8 @@ void BrowserScreen::_showExitConfirmationDialog() {
             dialog->addAction(QStringLiteral("Cancel"), false);
             dialog->addAction(QStringLiteral("Exit"), true, ZODATheme::errorRed);
             return dialog;
-        });
+        };
+        const OverlayResult answer = co_await showDialog(screen, dialog);
         if (!answer || !answer->toBool()) co_return;
         // As a quit request from the system: the state is saved on the way out.
         if (engine::Engine* engine = engine::Engine::current()) engine->shutDown();

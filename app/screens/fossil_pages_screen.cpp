@@ -254,7 +254,7 @@ QCoro::Task<> FossilPagesScreen::_deletePage(qint64 id, std::optional<QString> h
 
 QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
     QPointer<FossilPagesScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(
             QStringLiteral("Clear All Fossils?"),
             QStringLiteral("This will delete all saved pages. This action cannot be undone."));
@@ -262,7 +262,8 @@ QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Delete All"), true, ZODATheme::errorRed);
         return dialog;
-    });
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
     if (!self || !answer || !answer->toBool()) co_return;
     const sql::Rows pages = rows_;
     for (const sql::Row& row : pages) {

@@ -260,23 +260,21 @@ QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
     const QString dateKey = card->property("dateKey").toString();
     BottomSheetOptions options;
     options.topCornerRadius = 24;
-    const OverlayResult choice = co_await showModalBottomSheet(
-        this,
-        [] {
-            auto* sheet = new QWidget();
-            sheet->setObjectName(QStringLiteral("historyOptions"));
-            auto* column = new QVBoxLayout(sheet);
-            column->setContentsMargins(8, 16, 8, 16);
-            column->setSpacing(0);
-            column->addWidget(sheetEntry(u"open_in_browser", QStringLiteral("Open"),
-                                         ZODATheme::primaryText, QStringLiteral("open"), sheet));
-            column->addWidget(sheetEntry(u"content_copy", QStringLiteral("Copy URL"),
-                                         ZODATheme::primaryText, QStringLiteral("copy"), sheet));
-            column->addWidget(sheetEntry(u"delete", QStringLiteral("Delete"), ZODATheme::errorRed,
-                                         QStringLiteral("delete"), sheet));
-            return sheet;
-        },
-        options);
+    const OverlayBuilder sheetBuilder = [] {
+        auto* sheet = new QWidget();
+        sheet->setObjectName(QStringLiteral("historyOptions"));
+        auto* column = new QVBoxLayout(sheet);
+        column->setContentsMargins(8, 16, 8, 16);
+        column->setSpacing(0);
+        column->addWidget(sheetEntry(u"open_in_browser", QStringLiteral("Open"),
+                                     ZODATheme::primaryText, QStringLiteral("open"), sheet));
+        column->addWidget(sheetEntry(u"content_copy", QStringLiteral("Copy URL"),
+                                     ZODATheme::primaryText, QStringLiteral("copy"), sheet));
+        column->addWidget(sheetEntry(u"delete", QStringLiteral("Delete"), ZODATheme::errorRed,
+                                     QStringLiteral("delete"), sheet));
+        return sheet;
+    };
+    const OverlayResult choice = co_await showModalBottomSheet(this, sheetBuilder, options);
     if (!self || !choice) co_return;
     const QString picked = choice->toString();
     if (picked == QLatin1String("open")) {
@@ -328,7 +326,7 @@ QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString 
 
 QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
     QPointer<TimeTravelHistoryScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(
             QStringLiteral("Clear All History?"),
             QStringLiteral("This will permanently delete all browsing history and screenshots. "
@@ -337,7 +335,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Clear All"), true, ZODATheme::errorRed);
         return dialog;
-    });
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
     if (!self || !answer || !answer->toBool() || !history_) co_return;
     co_await history_->clearAll(_currentUserId());
     if (!self) co_return;
