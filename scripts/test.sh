@@ -11,7 +11,8 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/check-coroutines.sh"
 # The fuzz targets, each for a bounded number of inputs.
 bash "$root/scripts/fuzz.sh"
-# The tests that need no web view, under the address and undefined-behaviour sanitizers.
+# The tests that need no web view and the web view roads (downloads, the web view stack's loads
+# and closes), under the address and undefined-behaviour sanitizers.
 bash "$root/scripts/sanitize.sh"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -154,6 +154,10 @@ QtWebViewController::~QtWebViewController() {
         page_->deleteViewAfterDialog(view_);
         return;
     }
+    // The view's own events while it is taken apart reach no filter of ours: there it is no
+    // QWebEngineView any more, and view_ would hand out a pointer of the wrong type.
+    view_->removeEventFilter(this);
+    for (QObject* child : view_->findChildren<QObject*>()) child->removeEventFilter(this);
     // The page goes with the view; the channel it uses is our child and outlives it.
     delete view_.data();
     // What the page held is freed over the next moments; the heap hands it back after that.
