@@ -332,9 +332,7 @@ MarkdownPart::MarkdownPart(const QString& markdown, int* imageBudget, QWidget* p
 }
 
 QCoro::Task<> MarkdownPart::load(QUrl url) {
-    QPointer<MarkdownPart> self(this);
     const QImage image = co_await webimage::fetch(url, kImageBox);
-    if (!self) co_return;
     QTextDocument* doc = document();
     if (image.isNull()) {
         for (const ImageAt& at : imagesOf(doc)) {
