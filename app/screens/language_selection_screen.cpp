@@ -400,7 +400,7 @@ QCoro::Task<> LanguageSelectionScreen::_onContinue() {
     auto* provider = AppScope::read<LocaleProvider>();
     co_await provider->setLocale(QLocale(code));
     co_await provider->completeFirstLaunch();
-    if (!self || !self->isShown()) co_return;
+    if (!self->isShown()) co_return;
     Navigator::of(self)->pushReplacementNamed(QStringLiteral("/auth"));
 }
 

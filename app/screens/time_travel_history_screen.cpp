@@ -113,10 +113,8 @@ QLabel* TimeTravelHistoryScreen::countLabel(const QString& dateKey) const {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_loadHistory() {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!browser_) co_return;
     GroupedHistory grouped = co_await browser_->getGroupedHistory();
-    if (!self) co_return;
     grouped_ = std::move(grouped);
     loading_ = false;
     build();
@@ -254,7 +252,6 @@ void TimeTravelHistoryScreen::_openEntry(const HistoryModel& entry) {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!entries_.contains(card)) co_return;
     const HistoryModel entry = entries_.value(card);
     const QString dateKey = card->property("dateKey").toString();
@@ -275,7 +272,7 @@ QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
         return sheet;
     };
     const OverlayResult choice = co_await showModalBottomSheet(this, sheetBuilder, options);
-    if (!self || !choice) co_return;
+    if (!choice) co_return;
     const QString picked = choice->toString();
     if (picked == QLatin1String("open")) {
         _openEntry(entry);
@@ -288,10 +285,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString dateKey) {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!history_) co_return;
     co_await history_->deleteEntry(entry, _currentUserId());
-    if (!self) co_return;
     if (QList<HistoryModel>* list = grouped_.find(dateKey)) {
         list->removeIf(
             [&entry](const HistoryModel& e) { return e.id == entry.id && e.url == entry.url; });
@@ -325,7 +320,6 @@ QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString 
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
-    QPointer<TimeTravelHistoryScreen> self(this);
     const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(
             QStringLiteral("Clear All History?"),
@@ -337,9 +331,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
         return dialog;
     };
     const OverlayResult answer = co_await showDialog(this, dialog);
-    if (!self || !answer || !answer->toBool() || !history_) co_return;
+    if (!answer || !answer->toBool() || !history_) co_return;
     co_await history_->clearAll(_currentUserId());
-    if (!self) co_return;
     grouped_.clear();
     for (const Section& section : std::as_const(sections_)) {
         section.widget->hide();
