@@ -81,10 +81,9 @@ QCoro::Task<> BookmarksScreen::_deleteBookmark(qint64 id, QString url) {
 }
 
 QCoro::Task<> BookmarksScreen::addCurrentPage() {
-    QPointer<BookmarksScreen> self(this);
     if (!browser_) co_return;
     const bool added = co_await browser_->addBookmark();
-    if (!self->isVisible()) co_return;
+    if (!isVisible()) co_return;
     SnackBar bar;
     bar.durationMs = 4000;
     if (added) {
