@@ -18,6 +18,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # The layout every C++ file keeps (scripts/check-format.sh).
   clang-format-14
+  # The coroutine shapes GCC 12 miscompiles, found in the sources (scripts/check-coroutines.sh).
+  clang-tools-14
   # A real Chromium extension package (files only) that the extension tests install.
   webext-ublock-origin-chromium
   # The Windows form of the host: cross-compiled, and run under Wine on Xvfb by its tests.

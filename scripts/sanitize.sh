@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the tests that need no web view under AddressSanitizer and UndefinedBehaviorSanitizer
-# into $ZODA_SANITIZE_BUILD_DIR (apart from the main build) and runs them. Any sanitizer report
-# fails its test, and so the script.
+# Builds the tests that need no web view and the web view roads (downloads, the web view stack's
+# loads and closes, a tab closed while its catalogue script runs) under AddressSanitizer and
+# UndefinedBehaviorSanitizer into $ZODA_SANITIZE_BUILD_DIR (apart from the main build) and runs
+# them. Any sanitizer report fails its test, and so the script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZODA_SANITIZE_BUILD_DIR:-$root/build-sanitize}"

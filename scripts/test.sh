@@ -7,9 +7,12 @@ bash "$root/scripts/install-deps.sh"
 # Every C++ file as .clang-format lays it out.
 bash "$root/scripts/check-format.sh"
 bash "$root/scripts/build.sh"
+# No conditional, lambda or temporary with a destructor inside a co_await or co_return.
+bash "$root/scripts/check-coroutines.sh"
 # The fuzz targets, each for a bounded number of inputs.
 bash "$root/scripts/fuzz.sh"
-# The tests that need no web view, under the address and undefined-behaviour sanitizers.
+# The tests that need no web view and the web view roads (downloads, the web view stack's loads
+# and closes), under the address and undefined-behaviour sanitizers.
 bash "$root/scripts/sanitize.sh"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -80,10 +80,10 @@ QList<int> ZODAFonts::loadLocal() {
 }
 
 QCoro::Task<QList<int>> ZODAFonts::load() {
-    QPointer<ZODAFonts> self(this);
     if (loading_) {
         co_await qCoro(this, &ZODAFonts::loadFinished);
-        co_return self ? availableWeights() : QList<int>();
+        const QList<int> weights = availableWeights();
+        co_return weights;
     }
     loading_ = true;
     registerFallback();
@@ -93,7 +93,6 @@ QCoro::Task<QList<int>> ZODAFonts::load() {
     } catch (...) {
         // Nothing in a font fetch is worth stopping the caller for.
     }
-    if (!self) co_return QList<int>();
     loading_ = false;
     emit loadFinished();
     co_return weights;

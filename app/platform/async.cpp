@@ -44,6 +44,7 @@ namespace {
 QCoro::Task<> guarded(QCoro::Task<> task) {
     try {
         co_await std::move(task);
+    } catch (const ObjectGone&) {
     } catch (...) {
         reportUnhandledError(std::current_exception());
     }

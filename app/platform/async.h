@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+#include "object_coroutine.h"
+
 namespace zoda {
 
 // The text of an escaped exception, as the logs show it.
@@ -17,7 +19,8 @@ QString currentStackTrace();
 // The top-level guard: logs an error that no task handled, as two lines, and goes on.
 void reportUnhandledError(std::exception_ptr error);
 
-// Starts task without waiting for it. What escapes it reaches the top-level guard.
+// Starts task without waiting for it. What escapes it reaches the top-level guard, except
+// ObjectGone: a task that ended with its object went as it should.
 void startWithoutWaiting(QCoro::Task<> task);
 
 // The same for an operation with a result that nobody reads.

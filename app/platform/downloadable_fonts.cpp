@@ -378,13 +378,11 @@ QCoro::Task<QList<int>> DownloadableFonts::load(QString family, QList<int> weigh
     }
     if (missing.isEmpty()) co_return registeredWeights(family);
 
-    QPointer<DownloadableFonts> self(this);
     QString origin = serviceOrigin_.toString(QUrl::StripTrailingSlash);
     const QUrl cssUrl(origin + cssPath(family, missing));
     QUrl finalCssUrl = cssUrl;
     const std::optional<QByteArray> css =
         co_await fetch(network_, cssUrl, kCssLimit, transferTimeoutMs_, &finalCssUrl);
-    if (!self) co_return QList<int>();
     if (!css) co_return registeredWeights(family);
 
     // The upright faces of family, per missing weight.
@@ -413,7 +411,6 @@ QCoro::Task<QList<int>> DownloadableFonts::load(QString family, QList<int> weigh
         std::optional<QByteArray> body = co_await std::move(downloads[size_t(i)]);
         if (body && !body->isEmpty()) bodies.insert(urls[i], *body);
     }
-    if (!self) co_return QList<int>();
 
     const QString directory = familyDirectory(family);
     const bool cacheWritable = QDir().mkpath(directory);

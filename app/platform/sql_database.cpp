@@ -119,7 +119,9 @@ namespace {
 
 QCoro::Task<int> versionOf(DatabaseExecutor& db) {
     const Rows rows = co_await db.rawQuery(QStringLiteral("PRAGMA user_version"));
-    co_return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+    int version = 0;
+    if (!rows.isEmpty()) version = rows.first().value(QStringLiteral("user_version")).toInt();
+    co_return version;
 }
 
 // The step that brings a file from its version to version, and the new version, as one

@@ -230,9 +230,7 @@ void BrowserProvider::turnSplitScreenOff() {
 // --- Start-up and users ---
 
 QCoro::Task<> BrowserProvider::initializeDeviceId() {
-    QPointer<BrowserProvider> self(this);
     const QString id = co_await services_.deviceId->getDeviceId();
-    if (!self) co_return;
     deviceId_ = id;
 }
 
@@ -243,13 +241,10 @@ QCoro::Task<> BrowserProvider::initialize() {
 QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried) {
     // The user id is read afresh at each step: a sign-in completing meanwhile counts for the
     // steps after it.
-    QPointer<BrowserProvider> self(this);
     co_await initializeDeviceId();
-    if (!self) co_return;
 
     const QList<WorkspaceModel> loaded =
         co_await services_.database->getWorkspaces(_currentUserId());
-    if (!self) co_return;
     workspaces_ = loaded;
     const WorkspaceModel* chosen = nullptr;
     for (const WorkspaceModel& workspace : std::as_const(workspaces_)) {
@@ -262,13 +257,10 @@ QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried
     currentWorkspace_ = chosen ? *chosen : DefaultWorkspaces::all().constFirst();
 
     co_await services_.history->initialize();
-    if (!self) co_return;
     co_await services_.scripts->initialize();
-    if (!self) co_return;
 
     const QString userId = _currentUserId();
     const std::optional<QJsonObject> session = co_await sessionManager_.restoreSession(userId);
-    if (!self) co_return;
     const bool carriedIn = !session && carried;
     if (session) {
         _restoreSessionData(*session);
@@ -314,15 +306,12 @@ QString BrowserProvider::storeNotice() const {
 }
 
 QCoro::Task<> BrowserProvider::reinitializeForNewUser() {
-    QPointer<BrowserProvider> self(this);
     std::optional<QJsonObject> carried = guestSessionToCarry();
     co_await clearUserSession();
-    if (!self) co_return;
     co_await initializeWith(std::move(carried));
 }
 
 QCoro::Task<> BrowserProvider::clearUserSession() {
-    QPointer<BrowserProvider> self(this);
     // The placeholder tabs below belong to no one until the next user's session is in.
     sessionLoaded_ = false;
     sessionSaveTimer_->stop();
@@ -344,7 +333,6 @@ QCoro::Task<> BrowserProvider::clearUserSession() {
         debugPrint(QStringLiteral("[BrowserProvider] Error clearing user session: ") +
                    describeException(std::current_exception()));
     }
-    if (!self) co_return;
     notify();
 }
 
@@ -452,7 +440,6 @@ void BrowserProvider::switchToTab(int index) {
 
 QCoro::Task<> BrowserProvider::switchWorkspace(WorkspaceModel workspace) {
     if (workspace.id == currentWorkspace_.id) co_return;
-    QPointer<BrowserProvider> self(this);
     if (isSplitScreen_) {
         turnSplitScreenOff();
         debugPrint(QStringLiteral("[BrowserProvider] Split screen disabled on workspace switch"));
@@ -463,7 +450,6 @@ QCoro::Task<> BrowserProvider::switchWorkspace(WorkspaceModel workspace) {
     if (!existing || existing->isEmpty()) {
         const sql::Rows pages =
             co_await services_.database->getWorkspacePages(workspace.id, _currentUserId());
-        if (!self) co_return;
         // Tabs opened in the workspace during the read are kept; its pages stay in the store.
         const QList<TabModel>* now = tabsByWorkspace_.find(workspace.id);
         if (!now || now->isEmpty()) {

@@ -63,12 +63,9 @@ QCoro::Task<sql::Rows> BrowserProvider::getBookmarks() {
 
 QCoro::Task<sql::Rows> BrowserProvider::getSpeedDial() {
     const QString userId = _currentUserId();
-    const QPointer<BrowserProvider> self(this);
     sql::Rows rows = co_await services_.database->getSpeedDial(userId);
-    if (self) {
-        knownSpeedDial_ = rows;
-        knownSpeedDialUser_ = userId;
-    }
+    knownSpeedDial_ = rows;
+    knownSpeedDialUser_ = userId;
     co_return rows;
 }
 

@@ -10,21 +10,17 @@ namespace zoda {
 
 QCoro::Task<> BrowserProvider::enterExamMode(QString session) {
     if (isExamMode_) co_return;
-    QPointer<BrowserProvider> self(this);
     isExamMode_ = true;
     debugPrint(QStringLiteral("[BrowserProvider] EXAM MODE ENABLED - Session: ") + session);
     co_await setFullscreen(true);
-    if (!self) co_return;
     notify();
 }
 
 QCoro::Task<> BrowserProvider::exitExamMode() {
     if (!isExamMode_) co_return;
-    QPointer<BrowserProvider> self(this);
     isExamMode_ = false;
     debugPrint(QStringLiteral("[BrowserProvider] EXAM MODE DISABLED"));
     co_await setFullscreen(false);
-    if (!self) co_return;
     notify();
 }
 

@@ -63,7 +63,6 @@ QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controlle
 }  // namespace
 
 QCoro::Task<bool> BrowserProvider::savePageOffline() {
-    QPointer<BrowserProvider> self(this);
     const QList<TabModel>* list = currentList();
     const int index = currentTabIndex();
     if (!list || index < 0 || index >= list->size()) co_return false;
@@ -76,7 +75,6 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
     const QString title = tab.title;
 
     co_await QCoro::sleepFor(kSettleTime);
-    if (!self) co_return false;
 
     try {
         QVariant result;
@@ -97,7 +95,7 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
                     debugPrint(QStringLiteral("[Fossil] The page could not be cleaned; not saved"));
             }
         }
-        if (!self || html.isEmpty()) co_return false;
+        if (html.isEmpty()) co_return false;
 
         const qint64 stamp = Clock::now().toMSecsSinceEpoch();
         const QString docs = co_await getAppDocsPath();
@@ -118,7 +116,6 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
         } catch (...) {
             // Without a screenshot the page is still saved.
         }
-        if (!self) co_return false;
 
         co_await services_.database->savePage(htmlPath, screenshotPath, title, url,
                                               _currentUserId());

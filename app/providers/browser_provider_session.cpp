@@ -82,11 +82,10 @@ QCoro::Task<> BrowserProvider::saveSession() {
         debugPrint(QStringLiteral("[BrowserProvider] Session not loaded; not saving it"));
         co_return;
     }
-    QPointer<BrowserProvider> self(this);
     sessionSaveTimer_->stop();
     const QJsonObject session = buildSession();
     co_await sessionManager_.saveSession(session, sessionUserId_);
-    if (self) savedSession_ = session;
+    savedSession_ = session;
 }
 
 QCoro::Task<> BrowserProvider::saveSessionIfChanged() {

@@ -61,14 +61,12 @@ QCoro::Task<> ExamProvider::submitAnswer(QString answer) {
         _parseInt(question->value(QStringLiteral("question_id"))).value_or(currentIndex);
     answers.insert(questionId, answer);
     _stopQuestionTimer();
-    const QPointer<ExamProvider> self(this);
     try {
         co_await apiService.submitAnswer(questionId, answer);
     } catch (...) {
         debugPrint(QStringLiteral("Error submitting answer: ") +
                    describeException(std::current_exception()));
     }
-    if (!self) co_return;
     _moveToNextQuestion();
 }
 

@@ -556,7 +556,6 @@ void AiAgentScreen::openLink(const QUrl& url) {
 }
 
 QCoro::Task<> AiAgentScreen::_loadChatHistory() {
-    QPointer<AiAgentScreen> self(this);
     DatabaseService* database = database_;
     const QString userId = loadedFor_;
     std::optional<sql::Rows> rows;
@@ -565,7 +564,7 @@ QCoro::Task<> AiAgentScreen::_loadChatHistory() {
     } catch (const std::exception&) {
         rows.reset();
     }
-    if (!self || userId != loadedFor_) co_return;
+    if (userId != loadedFor_) co_return;
     // The chat opens at its newest message.
     atEnd_ = true;
     anchor_ = nullptr;
@@ -680,9 +679,7 @@ QCoro::Task<> AiAgentScreen::_sendMessage(QString raw) {
     append(std::move(user));
     setSending(true);
     _scrollToBottom();
-    QPointer<AiAgentScreen> self(this);
     co_await _saveMessage(key);
-    if (!self) co_return;
 
     std::optional<QString> failure;
     try {
@@ -696,23 +693,19 @@ QCoro::Task<> AiAgentScreen::_sendMessage(QString raw) {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (!self) co_return;
     if (failure) co_await finishWith(ChatMessage::error(*failure));
-    if (!self) co_return;
     _scrollToBottom();
 }
 
 QCoro::Task<> AiAgentScreen::finishWith(ChatMessage message) {
-    QPointer<AiAgentScreen> self(this);
     const quint64 key = message.localKey;
     append(std::move(message));
     setSending(false);
     co_await _saveMessage(key);
-    if (self) emit sendFinished();
+    emit sendFinished();
 }
 
 QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
-    QPointer<AiAgentScreen> self(this);
     const AiModelType model = selectedModel_;
     std::optional<QString> failure;
     try {
@@ -722,7 +715,6 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
             BrowserTools tools(tab->controller);
             const BrowserToolResult text = co_await tools.getPageText();
             const PageMetadata metadata = co_await tools.getPageMetadata();
-            if (!self) co_return;
             if (text.isSuccess && text.data) {
                 pageContext = QStringLiteral("**Page:** ") + metadata.title +
                               QStringLiteral("\n**URL:** ") + metadata.url +
@@ -744,8 +736,10 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
         } else if (!aiModel::isPollinationsModel(model) || !aiModel::isTextModel(model)) {
             QString withPage = prompt;
             if (pageContext) withPage += QStringLiteral("\n\nPage content:\n") + *pageContext;
-            const BytezResponse response = co_await BytezService::instance().textToText(
-                aiModel::isTextModel(model) ? model : AiModelType::qwen3, withPage);
+            AiModelType textModel = AiModelType::qwen3;
+            if (aiModel::isTextModel(model)) textModel = model;
+            const BytezResponse response =
+                co_await BytezService::instance().textToText(textModel, withPage);
             if (response.isSuccess) reply = response.text;
             error = response.error;
             defaultError = QStringLiteral("No response from model");
@@ -759,7 +753,6 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
             defaultError = QStringLiteral("No response from Pollinations");
         }
         // The screen closed meanwhile: the answer goes nowhere.
-        if (!self) co_return;
         log(QStringLiteral("Response received: hasText=") + boolText(reply.has_value()));
         if (reply) {
             co_await finishWith(ChatMessage(*reply, false));
@@ -771,21 +764,18 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (!self) co_return;
     log(QStringLiteral("Exception in _generateText: ") + *failure);
     co_await finishWith(
         ChatMessage(QStringLiteral("Error: ") + *failure, false, {.isError = true}));
 }
 
 QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
-    QPointer<AiAgentScreen> self(this);
     std::optional<QString> failure;
     try {
         log(QStringLiteral("Generating image for: ") + prompt);
         co_await PollinationsService::instance().initialize();
         const PollinationsResponse response =
             co_await PollinationsService::instance().generateImage(prompt);
-        if (!self) co_return;
         if (!response.isSuccess || !response.imageUrl) {
             log(QStringLiteral("Image generation failed: ") + response.error.value_or(QString()));
             throw ChatFailure(response.error.value_or(QStringLiteral("Failed to generate image")));
@@ -797,7 +787,6 @@ QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (!self) co_return;
     log(QStringLiteral("Exception in _generateImage: ") + *failure);
     co_await finishWith(
         ChatMessage(QStringLiteral("Image error: ") + *failure, false, {.isError = true}));
@@ -813,7 +802,6 @@ void AiAgentScreen::_analyzeImage() {
 }
 
 QCoro::Task<> AiAgentScreen::_saveMessage(quint64 localKey) {
-    QPointer<AiAgentScreen> self(this);
     DatabaseService* database = database_;
     const QString userId = _currentUserId();
     const auto found =
@@ -825,7 +813,6 @@ QCoro::Task<> AiAgentScreen::_saveMessage(quint64 localKey) {
         const qint64 id = co_await database->saveAiMessage(message.content, message.imageUrl,
                                                            message.isError, message.isUser, userId);
         // The id goes on the message, so that deleting it from the history removes the row.
-        if (!self) co_return;
         if (deletedBeforeStored_.remove(localKey)) {
             co_await database->deleteAiMessage(id, userId);
             co_return;
@@ -839,17 +826,14 @@ QCoro::Task<> AiAgentScreen::_saveMessage(quint64 localKey) {
 }
 
 QCoro::Task<> AiAgentScreen::_pickImage() {
-    QPointer<AiAgentScreen> self(this);
     try {
         auto* picker = engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
         if (!picker) throw std::runtime_error("no file selector");
         const QList<plugins::TypeGroup> types = imageTypes();
         const QString start = pictureFolder();
         const std::optional<QString> path = co_await picker->openFile(types, start, QString());
-        if (!self) co_return;
         if (path) attachImage(*path);
     } catch (const std::exception& e) {
-        if (!self) co_return;
         showSnackBar(this, QStringLiteral("Failed to pick image: ") + errorText(e));
     }
 }
@@ -871,23 +855,22 @@ void AiAgentScreen::dropAttachment() {
 }
 
 QCoro::Task<> AiAgentScreen::_clearHistory() {
-    QPointer<AiAgentScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(QStringLiteral("Clear Chat?"),
                                        QStringLiteral("This will delete all chat history."));
         dialog->setIcon(icons::codePoint(u"delete_outline"), ZODATheme::errorRed);
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Clear"), true, ZODATheme::errorRed);
         return dialog;
-    });
-    if (!self || !answer || !answer->toBool()) co_return;
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
+    if (!answer || !answer->toBool()) co_return;
     try {
         co_await database_->clearAiMessages(_currentUserId());
     } catch (...) {
         reportUnhandledError(std::current_exception());
         co_return;
     }
-    if (!self) co_return;
     clearMessages();
     append(ChatMessage(kCleared, false));
 }
@@ -931,7 +914,6 @@ void AiAgentScreen::_jumpToMessage(int index) {
 }
 
 QCoro::Task<> AiAgentScreen::_deleteMessage(int index, QPointer<HistorySheet> sheet) {
-    QPointer<AiAgentScreen> self(this);
     if (index < 0 || index >= messages_.size()) co_return;
     const ChatMessage message = messages_.at(index);
     if (message.id) {
@@ -942,7 +924,6 @@ QCoro::Task<> AiAgentScreen::_deleteMessage(int index, QPointer<HistorySheet> sh
             reportUnhandledError(std::current_exception());
             co_return;
         }
-        if (!self) co_return;
     } else {
         // Maybe still on its way to the store: the row goes as soon as its id is known.
         deletedBeforeStored_.insert(message.localKey);

@@ -312,7 +312,6 @@ void AuthScreen::setLoading(bool loading) {
 
 QCoro::Task<> AuthScreen::_submit() {
     if (_isLoading || !validate()) co_return;
-    QPointer<AuthScreen> self(this);
     const bool signUp = _isSignUp;
     setLoading(true);
     auto* auth = AppScope::read<AuthProvider>();
@@ -327,12 +326,11 @@ QCoro::Task<> AuthScreen::_submit() {
         // The account exists and is signed in, but its name could not be set.
         const QString why = describeException(std::current_exception());
         debugPrint(QStringLiteral("[AuthScreen] Sign-up error: ") + why);
-        if (!self) co_return;
         setLoading(false);
         _showError(QStringLiteral("Account created, but your name could not be saved: ") + why);
         co_return;
     }
-    if (!self || !isShown()) co_return;
+    if (!isShown()) co_return;
     if (!success) {
         setLoading(false);
         if (const std::optional<QString> message = auth->errorMessage()) {
@@ -350,13 +348,13 @@ QCoro::Task<> AuthScreen::_submit() {
     try {
         co_await auth->refreshUser();
         co_await AppScope::read<BrowserProvider>()->reinitializeForNewUser();
-        if (!self || !isShown()) co_return;
+        if (!isShown()) co_return;
         Navigator::of(this)->pushNamedAndRemoveUntil(QStringLiteral("/browser"),
                                                      [](const QString&) { return false; });
     } catch (...) {
         const QString why = describeException(std::current_exception());
         debugPrint(QStringLiteral("[AuthScreen] Initialization error: ") + why);
-        if (!self || !self->isShown()) co_return;
+        if (!isShown()) co_return;
         setLoading(false);
         _showError(QStringLiteral("Successful login, but failed to load your cave: ") + why);
     }

@@ -66,10 +66,8 @@ QString BookmarksScreen::_extractDomain(const QString& url) {
 }
 
 QCoro::Task<> BookmarksScreen::_loadBookmarks() {
-    QPointer<BookmarksScreen> self(this);
     if (!browser_) co_return;
     sql::Rows rows = co_await browser_->getBookmarks();
-    if (!self) co_return;
     rows_ = std::move(rows);
     loading_ = false;
     rebuild();
@@ -77,18 +75,15 @@ QCoro::Task<> BookmarksScreen::_loadBookmarks() {
 }
 
 QCoro::Task<> BookmarksScreen::_deleteBookmark(qint64 id, QString url) {
-    QPointer<BookmarksScreen> self(this);
     if (!browser_) co_return;
     co_await browser_->deleteBookmark(id, url);
-    if (!self) co_return;
     co_await _loadBookmarks();
 }
 
 QCoro::Task<> BookmarksScreen::addCurrentPage() {
-    QPointer<BookmarksScreen> self(this);
     if (!browser_) co_return;
     const bool added = co_await browser_->addBookmark();
-    if (!self || !self->isVisible()) co_return;
+    if (!isVisible()) co_return;
     SnackBar bar;
     bar.durationMs = 4000;
     if (added) {

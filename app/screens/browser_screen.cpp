@@ -232,12 +232,10 @@ BrowserScreen::~BrowserScreen() {
 QCoro::Task<> BrowserScreen::_initializeBrowser() {
     if (initialized_) co_return;
     initialized_ = true;
-    const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
     // Before any tab view makes its first request.
     co_await DoNotTrackService::applyStoredPreference();
-    if (!self) co_return;
     if (browser->tabs().isEmpty()) {
         debugPrint(QStringLiteral("[BrowserScreen] Initializing BrowserProvider..."));
         std::exception_ptr failure;
@@ -246,7 +244,6 @@ QCoro::Task<> BrowserScreen::_initializeBrowser() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) co_return;
         if (failure) {
             // Instead of a spinner that never ends: what went wrong, and where.
             _showStartFailure(QStringLiteral("The browser could not load its data.\n\n%1\n\n"
@@ -259,7 +256,6 @@ QCoro::Task<> BrowserScreen::_initializeBrowser() {
         }
     }
     co_await _checkBookmark();
-    if (!self) co_return;
     startWithoutWaiting(WelcomePopup::showIfNeeded(this));
 }
 
@@ -280,24 +276,21 @@ QString BrowserScreen::currentStarPage() const {
 }
 
 QCoro::Task<> BrowserScreen::_checkBookmark() {
-    const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
     starPage_ = currentStarPage();
     const quint64 question = ++starQuestion_;
     const bool bookmarked = co_await browser->isCurrentPageBookmarked();
-    if (!self || question != starQuestion_) co_return;
+    if (question != starQuestion_) co_return;
     isBookmarked_ = bookmarked;
     // The star is the bar's: nothing else of the screen shows it.
     showBar();
 }
 
 QCoro::Task<> BrowserScreen::_bookmarkCurrentPage() {
-    const QPointer<BrowserScreen> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
     co_await browser->addBookmark();
-    if (!self) co_return;
     co_await _checkBookmark();
 }
 
@@ -799,7 +792,7 @@ QCoro::Task<> BrowserScreen::onBackRequest() {
 void BrowserScreen::_showExitConfirmationDialog() {
     const QPointer<BrowserScreen> self(this);
     auto ask = [](QPointer<BrowserScreen> screen) -> QCoro::Task<> {
-        const OverlayResult answer = co_await showDialog(screen, [] {
+        const OverlayBuilder dialog = [] {
             auto* dialog = new AlertDialog(QStringLiteral("Exit Browser?"),
                                            QStringLiteral("Are you sure you want to exit?"));
             dialog->setObjectName(QStringLiteral("exitDialog"));
@@ -807,7 +800,8 @@ void BrowserScreen::_showExitConfirmationDialog() {
             dialog->addAction(QStringLiteral("Cancel"), false);
             dialog->addAction(QStringLiteral("Exit"), true, ZODATheme::errorRed);
             return dialog;
-        });
+        };
+        const OverlayResult answer = co_await showDialog(screen, dialog);
         if (!answer || !answer->toBool()) co_return;
         // As a quit request from the system: the state is saved on the way out.
         if (engine::Engine* engine = engine::Engine::current()) engine->shutDown();

@@ -76,11 +76,9 @@ QString DashboardScreen::_buildInitial(const QString& url) {
 }
 
 QCoro::Task<> DashboardScreen::_loadSpeedDial() {
-    QPointer<DashboardScreen> self(this);
     if (!browser_) co_return;
     const QString userId = browser_->_currentUserId();
     sql::Rows rows = co_await browser_->services().database->getSpeedDial(userId);
-    if (!self) co_return;
     loading_ = false;
     showRows(rows);
     emit speedDialLoaded();

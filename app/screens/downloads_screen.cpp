@@ -249,7 +249,7 @@ QCoro::Task<> DownloadsScreen::_openFile(DownloadItem item) {
         const OpenAnswer answer = co_await openWithDefaultApplication(item.savePath);
         if (answer.done) co_return;
         debugPrint(QStringLiteral("[Downloads] OpenFile failed: ") + answer.message);
-        if (!self || !self->isVisible()) co_return;
+        if (!isVisible()) co_return;
         SnackBar bar;
         bar.text = item.filename.toLower().endsWith(QStringLiteral(".apk"))
                        ? kApkHint

@@ -497,7 +497,6 @@ void ExtensionStoreScreen::_showMessage(const QString& text, bool error, int dur
 }
 
 QCoro::Task<> ExtensionStoreScreen::_loadExtensions() {
-    const QPointer<ExtensionStoreScreen> self(this);
     loading_ = true;
     _rebuild();
     const QString userId = _currentUserId();
@@ -510,7 +509,6 @@ QCoro::Task<> ExtensionStoreScreen::_loadExtensions() {
         QList<ExtensionModel> catalogue = co_await api.getExtensions();
         QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
         co_await manager.initialize();
-        if (!self) co_return;
         catalogue_ = std::move(catalogue);
         cached_ = std::move(cached);
         chrome_ = manager_.extensions();
@@ -519,26 +517,23 @@ QCoro::Task<> ExtensionStoreScreen::_loadExtensions() {
         failed = true;
     }
     if (failed) {
-        if (!self) co_return;
         loading_ = false;
         // The cache stands in for the catalogue; the Chrome list stays as it was.
         try {
             DatabaseService& database = database_;
             QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
-            if (self && !cached.isEmpty()) {
+            if (!cached.isEmpty()) {
                 catalogue_ = cached;
                 cached_ = cached;
             }
         } catch (...) {
         }
     }
-    if (!self) co_return;
     ++loadsFinished_;
     _rebuild();
 }
 
 QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, bool on) {
-    const QPointer<ExtensionStoreScreen> self(this);
     const QString userId = _currentUserId();
     bool known = false;
     for (const ExtensionModel& cached : std::as_const(cached_))
@@ -552,22 +547,16 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
             co_await database.cacheExtension(record.copyWith(), userId);
         }
     } catch (const ApiException& error) {
-        if (self) {
-            _showMessage(QStringLiteral("Failed: ") + error.toString(), true);
-            _rebuild();
-        }
+        _showMessage(QStringLiteral("Failed: ") + error.toString(), true);
+        _rebuild();
         co_return;
     } catch (...) {
-        if (self) {
-            _showMessage(QStringLiteral("Failed: ") + describe(std::current_exception()), true);
-            _rebuild();
-        }
+        _showMessage(QStringLiteral("Failed: ") + describe(std::current_exception()), true);
+        _rebuild();
         co_return;
     }
-    if (!self) co_return;
     DatabaseService& database = database_;
     QList<ExtensionModel> cached = co_await database.getCachedExtensions(userId);
-    if (!self) co_return;
     cached_ = std::move(cached);
     _rebuild();
     _showMessage(on ? QStringLiteral("🦖 ") + script.name + QStringLiteral(" activated!")
@@ -576,9 +565,7 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
 }
 
 QCoro::Task<> ExtensionStoreScreen::_toggleChromeExtension(ChromeExtensionModel model) {
-    const QPointer<ExtensionStoreScreen> self(this);
     const ExtensionOperationResult result = co_await manager_.toggleExtension(model.id);
-    if (!self) co_return;
     if (!result.success) {
         _rebuild();
         co_return;
@@ -592,7 +579,6 @@ QCoro::Task<> ExtensionStoreScreen::_toggleChromeExtension(ChromeExtensionModel 
 }
 
 QCoro::Task<> ExtensionStoreScreen::_uninstallChromeExtension(ChromeExtensionModel model) {
-    const QPointer<ExtensionStoreScreen> self(this);
     const QString name = model.name;
     // Named: GCC 12 destroys a capturing lambda temporary inside co_await twice.
     const OverlayBuilder build = [name] {
@@ -605,23 +591,22 @@ QCoro::Task<> ExtensionStoreScreen::_uninstallChromeExtension(ChromeExtensionMod
         return dialog;
     };
     const OverlayResult answer = co_await showDialog(this, build);
-    if (!self || !answer || !answer->toBool()) co_return;
+    if (!answer || !answer->toBool()) co_return;
     const ExtensionOperationResult result = co_await manager_.uninstallExtension(model.id);
-    if (!self || !result.success) co_return;
+    if (!result.success) co_return;
     chrome_ = manager_.extensions();
     _rebuild();
     _showMessage(result.message, false);
 }
 
 QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
-    const QPointer<ExtensionStoreScreen> self(this);
     QPointer<OverlayRoute> progress;
     try {
         auto* selector =
             engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
         if (!selector) throw std::runtime_error("the file selector is not available");
         const std::optional<QString> file = co_await selector->openFile({}, {}, {});
-        if (!self || !file) co_return;
+        if (!file) co_return;
         const QString lower = QFileInfo(*file).fileName().toLower();
         if (!lower.endsWith(QStringLiteral(".crx")) && !lower.endsWith(QStringLiteral(".zip"))) {
             _showMessage(QStringLiteral("Please select a .crx or .zip extension file"), true, 4000);
@@ -645,7 +630,6 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
             },
             DialogOptions{.barrierDismissible = false});
         const ExtensionOperationResult result = co_await manager_.installFromFile(*file);
-        if (!self) co_return;
         if (progress) progress->pop();
         if (result.success) {
             chrome_ = manager_.extensions();
@@ -657,8 +641,7 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
         }
     } catch (...) {
         if (progress) progress->pop();
-        if (self)
-            _showMessage(QStringLiteral("Error: ") + describe(std::current_exception()), true);
+        _showMessage(QStringLiteral("Error: ") + describe(std::current_exception()), true);
     }
 }
 

@@ -159,7 +159,7 @@ QCoro::Task<> FeedbackScreen::_submitFeedback() {
     const QString userId = AppScope::read<AuthProvider>()->userIdOrAnonymous();
     try {
         co_await AppScope::read<FeedbackService>()->submitFeedback(userId, message, _rating);
-        if (self && isShown()) {
+        if (isShown()) {
             SnackBar bar;
             bar.text = t.feedbackSent();
             bar.icon = icons::codePoint(u"check_circle");
@@ -173,12 +173,12 @@ QCoro::Task<> FeedbackScreen::_submitFeedback() {
             co_return;
         }
     } catch (...) {
-        if (self && isShown()) {
+        if (isShown()) {
             showErrorSnackBar(self, t.error() + QStringLiteral(": ") +
                                         describeException(std::current_exception()));
         }
     }
-    if (self && isShown()) setSubmitting(false);
+    if (isShown()) setSubmitting(false);
 }
 
 bool FeedbackScreen::isShown() const {

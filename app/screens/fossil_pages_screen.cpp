@@ -218,7 +218,6 @@ QString FossilPagesScreen::_formatDate(const QString& savedAt, const QDateTime& 
 }
 
 QCoro::Task<> FossilPagesScreen::_loadSavedPages() {
-    QPointer<FossilPagesScreen> self(this);
     if (!browser_) co_return;
     loading_ = true;
     body_->setCurrentWidget(body_->loadingView());
@@ -226,11 +225,9 @@ QCoro::Task<> FossilPagesScreen::_loadSavedPages() {
     const QString userId = browser_->_currentUserId();
     try {
         sql::Rows rows = co_await database->getSavedPages(userId);
-        if (!self) co_return;
         rows_ = std::move(rows);
     } catch (...) {
         // The former list stays; nothing is said.
-        if (!self) co_return;
     }
     loading_ = false;
     rebuild();
@@ -239,22 +236,18 @@ QCoro::Task<> FossilPagesScreen::_loadSavedPages() {
 
 QCoro::Task<> FossilPagesScreen::_deletePage(qint64 id, std::optional<QString> htmlPath,
                                              std::optional<QString> screenshotPath) {
-    QPointer<FossilPagesScreen> self(this);
     if (!browser_) co_return;
     removeSavedFile(htmlPath);
     removeSavedFile(screenshotPath);
     DatabaseService* database = browser_->services().database;
     co_await database->deleteSavedPage(id, browser_->_currentUserId());
-    if (!self) co_return;
     co_await _loadSavedPages();
-    if (!self) co_return;
     showSnackBar(this, QStringLiteral("🦴 Fossil removed"), 4000);
     emit pageDeleted(id);
 }
 
 QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
-    QPointer<FossilPagesScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(
             QStringLiteral("Clear All Fossils?"),
             QStringLiteral("This will delete all saved pages. This action cannot be undone."));
@@ -262,11 +255,11 @@ QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Delete All"), true, ZODATheme::errorRed);
         return dialog;
-    });
-    if (!self || !answer || !answer->toBool()) co_return;
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
+    if (!answer || !answer->toBool()) co_return;
     const sql::Rows pages = rows_;
     for (const sql::Row& row : pages) {
-        if (!self) co_return;
         co_await _deletePage(row.value(QStringLiteral("id")).toLongLong(),
                              optionalText(row, QStringLiteral("html_path")),
                              optionalText(row, QStringLiteral("screenshot_path")));

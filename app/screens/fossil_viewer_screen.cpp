@@ -125,7 +125,6 @@ FossilViewerScreen::FossilViewerScreen(QString title, std::optional<QString> htm
 FossilViewerScreen::~FossilViewerScreen() = default;
 
 QCoro::Task<> FossilViewerScreen::_loadHtmlContent() {
-    QPointer<FossilViewerScreen> self(this);
     if (!htmlPath_ || !QFileInfo::exists(*htmlPath_)) {
         loading_ = false;
         error_ = true;
@@ -138,7 +137,6 @@ QCoro::Task<> FossilViewerScreen::_loadHtmlContent() {
     // and the path's text would be freed twice.
     QFuture<ReadResult> reading = QtConcurrent::run([path] { return readUtf8(path); });
     const ReadResult read = co_await reading;
-    if (!self) co_return;
     loading_ = false;
     if (!read.ok) {
         error_ = true;
@@ -233,13 +231,11 @@ void FossilViewerScreen::keepOffline(plugins::WebViewController* controller, con
 }
 
 QCoro::Task<> FossilViewerScreen::collectLinks() {
-    const QPointer<FossilViewerScreen> self(this);
     const QPointer<plugins::WebViewController> controller = controller_;
     if (!controller) co_return;
     // In a world of the browser's own: the copy runs no script, and could not change this.
     const QVariant found = co_await controller->evaluateJavascriptInWorld(
         QStringLiteral("Array.from(document.links, function (a) { return a.href; })"), kLinksWorld);
-    if (!self) co_return;
     linksRead_ = true;
     for (const QVariant& href : found.toList()) {
         links_.insert(QUrl(href.toString()).adjusted(QUrl::RemoveFragment));
@@ -262,11 +258,10 @@ void FossilViewerScreen::openInTab(const QUrl& url) {
 }
 
 QCoro::Task<> FossilViewerScreen::openLink(QUrl url) {
-    const QPointer<FossilViewerScreen> self(this);
     if (!linksRead_) co_await collectLinks();
     // Only an address the copy links to: a form aimed at a new window asks for its action's
     // address as a link would, and must not be sent.
-    if (!self || !links_.contains(url.adjusted(QUrl::RemoveFragment))) co_return;
+    if (!links_.contains(url.adjusted(QUrl::RemoveFragment))) co_return;
     BrowserProvider* browser = AppScope::read<BrowserProvider>();
     // A tab of its own, with no Referer from the copy. The user's own click: a copy runs no
     // script that could click for them.

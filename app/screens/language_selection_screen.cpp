@@ -396,12 +396,11 @@ void LanguageSelectionScreen::_onLanguageSelected(const QString& code) {
 QCoro::Task<> LanguageSelectionScreen::_onContinue() {
     const QString code = _selectedLanguageCode;
     if (code.isEmpty()) co_return;
-    QPointer<LanguageSelectionScreen> self(this);
     auto* provider = AppScope::read<LocaleProvider>();
     co_await provider->setLocale(QLocale(code));
     co_await provider->completeFirstLaunch();
-    if (!self || !self->isShown()) co_return;
-    Navigator::of(self)->pushReplacementNamed(QStringLiteral("/auth"));
+    if (!isShown()) co_return;
+    Navigator::of(this)->pushReplacementNamed(QStringLiteral("/auth"));
 }
 
 bool LanguageSelectionScreen::isShown() const {

@@ -354,11 +354,9 @@ void PrivacyModeScreen::onLoadStart(const QString& tabId, const QUrl& url) {
 
 QCoro::Task<> PrivacyModeScreen::onLoadStop(QString tabId,
                                             QPointer<plugins::WebViewController> view, QUrl url) {
-    const QPointer<PrivacyModeScreen> self(this);
     // The title of the view that stopped, asked of that view only.
     QVariant title;
     if (view) title = co_await view->evaluateJavascript(QStringLiteral("document.title"));
-    if (!self) co_return;
     TabModel* tab = tabById(tabId);
     if (!tab) co_return;
     if (!url.isEmpty()) tab->url = url.toString();

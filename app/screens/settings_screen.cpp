@@ -335,9 +335,7 @@ QString SettingsScreen::tileSubtitle(const QString& name) const {
 }
 
 QCoro::Task<> SettingsScreen::_loadSettings() {
-    const QPointer<SettingsScreen> self(this);
     SharedPreferences* preferences = co_await SharedPreferences::getInstance();
-    if (!self) co_return;
     _blockPopups = preferences->getBool(blockPopupsKey).value_or(true);
     _doNotTrack = preferences->getBool(doNotTrackKey).value_or(DoNotTrackService::defaultValue);
     _saveFormData = preferences->getBool(saveFormDataKey).value_or(true);

@@ -115,24 +115,21 @@ QString SetupProfileScreen::nameError() const {
 QCoro::Task<> SetupProfileScreen::_initializeProfile() {
     QPointer<SetupProfileScreen> self(this);
     co_await pause(1500);
-    if (!self) co_return;
     _statusText = QStringLiteral("Preparing your browsing den...");
     loading_->setMessage(_statusText);
     co_await pause(1000);
-    if (!self || !isShown()) co_return;
+    if (!isShown()) co_return;
     try {
         co_await AppScope::read<BrowserProvider>()->reinitializeForNewUser();
     } catch (...) {
         // The form still comes up: the browser loads the user's data again when it opens.
         debugPrint(QStringLiteral("[SetupProfile] Initialization error: ") +
                    describeException(std::current_exception()));
-        if (self)
-            showSnackBar(
-                self,
-                QStringLiteral(
-                    "Could not load your browsing data; it will load when the browser opens."));
+        showSnackBar(
+            self, QStringLiteral(
+                      "Could not load your browsing data; it will load when the browser opens."));
     }
-    if (!self || !isShown()) co_return;
+    if (!isShown()) co_return;
     _isLoading = false;
     stack_->setCurrentIndex(1);
     const std::optional<AuthUser> user = AuthService::instance().currentUser();
@@ -156,15 +153,15 @@ QCoro::Task<> SetupProfileScreen::_saveProfile() {
     setSaving(true);
     try {
         co_await AuthService::instance().updateDisplayName(name);
-        if (self && isShown()) co_await AppScope::read<AuthProvider>()->refreshUser();
-        if (self && isShown()) openBrowser();
+        if (isShown()) co_await AppScope::read<AuthProvider>()->refreshUser();
+        if (isShown()) openBrowser();
     } catch (...) {
         const QString why = describeException(std::current_exception());
-        if (self && isShown()) {
+        if (isShown()) {
             showErrorSnackBar(self, QStringLiteral("Failed to save profile: ") + why);
         }
     }
-    if (self && isShown()) setSaving(false);
+    if (isShown()) setSaving(false);
 }
 
 void SetupProfileScreen::_skipForNow() {

@@ -214,7 +214,6 @@ void SummarizeBottomSheet::showError(const QString& error) {
 }
 
 QCoro::Task<> SummarizeBottomSheet::_summarizePage() {
-    QPointer<SummarizeBottomSheet> self(this);
     try {
         const std::optional<TabModel> tab = browser_ ? browser_->currentTab() : std::nullopt;
         if (!tab || !tab->controller) {
@@ -224,7 +223,6 @@ QCoro::Task<> SummarizeBottomSheet::_summarizePage() {
         BrowserTools tools(tab->controller);
         const BrowserToolResult text = co_await tools.getPageText();
         const PageMetadata metadata = co_await tools.getPageMetadata();
-        if (!self) co_return;
         if (!text.isSuccess || !text.data) {
             showError(QStringLiteral("Could not read page content"));
             co_return;
@@ -232,14 +230,13 @@ QCoro::Task<> SummarizeBottomSheet::_summarizePage() {
         const GroqResponse response = co_await GroqService::instance().summarizePage(
             *text.data, metadata.title, metadata.url);
         // A summary finished after the sheet closed is shown nowhere.
-        if (!self) co_return;
         if (!response.isSuccess || !response.content) {
             showError(response.message.value_or(QStringLiteral("Failed to summarize page")));
         } else {
             showSummary(*response.content);
         }
     } catch (const std::exception& e) {
-        if (self) showError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        showError(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
 }
 

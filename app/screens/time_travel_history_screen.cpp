@@ -113,10 +113,8 @@ QLabel* TimeTravelHistoryScreen::countLabel(const QString& dateKey) const {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_loadHistory() {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!browser_) co_return;
     GroupedHistory grouped = co_await browser_->getGroupedHistory();
-    if (!self) co_return;
     grouped_ = std::move(grouped);
     loading_ = false;
     build();
@@ -254,30 +252,27 @@ void TimeTravelHistoryScreen::_openEntry(const HistoryModel& entry) {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!entries_.contains(card)) co_return;
     const HistoryModel entry = entries_.value(card);
     const QString dateKey = card->property("dateKey").toString();
     BottomSheetOptions options;
     options.topCornerRadius = 24;
-    const OverlayResult choice = co_await showModalBottomSheet(
-        this,
-        [] {
-            auto* sheet = new QWidget();
-            sheet->setObjectName(QStringLiteral("historyOptions"));
-            auto* column = new QVBoxLayout(sheet);
-            column->setContentsMargins(8, 16, 8, 16);
-            column->setSpacing(0);
-            column->addWidget(sheetEntry(u"open_in_browser", QStringLiteral("Open"),
-                                         ZODATheme::primaryText, QStringLiteral("open"), sheet));
-            column->addWidget(sheetEntry(u"content_copy", QStringLiteral("Copy URL"),
-                                         ZODATheme::primaryText, QStringLiteral("copy"), sheet));
-            column->addWidget(sheetEntry(u"delete", QStringLiteral("Delete"), ZODATheme::errorRed,
-                                         QStringLiteral("delete"), sheet));
-            return sheet;
-        },
-        options);
-    if (!self || !choice) co_return;
+    const OverlayBuilder sheetBuilder = [] {
+        auto* sheet = new QWidget();
+        sheet->setObjectName(QStringLiteral("historyOptions"));
+        auto* column = new QVBoxLayout(sheet);
+        column->setContentsMargins(8, 16, 8, 16);
+        column->setSpacing(0);
+        column->addWidget(sheetEntry(u"open_in_browser", QStringLiteral("Open"),
+                                     ZODATheme::primaryText, QStringLiteral("open"), sheet));
+        column->addWidget(sheetEntry(u"content_copy", QStringLiteral("Copy URL"),
+                                     ZODATheme::primaryText, QStringLiteral("copy"), sheet));
+        column->addWidget(sheetEntry(u"delete", QStringLiteral("Delete"), ZODATheme::errorRed,
+                                     QStringLiteral("delete"), sheet));
+        return sheet;
+    };
+    const OverlayResult choice = co_await showModalBottomSheet(this, sheetBuilder, options);
+    if (!choice) co_return;
     const QString picked = choice->toString();
     if (picked == QLatin1String("open")) {
         _openEntry(entry);
@@ -290,10 +285,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString dateKey) {
-    QPointer<TimeTravelHistoryScreen> self(this);
     if (!history_) co_return;
     co_await history_->deleteEntry(entry, _currentUserId());
-    if (!self) co_return;
     if (QList<HistoryModel>* list = grouped_.find(dateKey)) {
         list->removeIf(
             [&entry](const HistoryModel& e) { return e.id == entry.id && e.url == entry.url; });
@@ -327,8 +320,7 @@ QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString 
 }
 
 QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
-    QPointer<TimeTravelHistoryScreen> self(this);
-    const OverlayResult answer = co_await showDialog(this, [] {
+    const OverlayBuilder dialog = [] {
         auto* dialog = new AlertDialog(
             QStringLiteral("Clear All History?"),
             QStringLiteral("This will permanently delete all browsing history and screenshots. "
@@ -337,10 +329,10 @@ QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
         dialog->addAction(QStringLiteral("Cancel"), false);
         dialog->addAction(QStringLiteral("Clear All"), true, ZODATheme::errorRed);
         return dialog;
-    });
-    if (!self || !answer || !answer->toBool() || !history_) co_return;
+    };
+    const OverlayResult answer = co_await showDialog(this, dialog);
+    if (!answer || !answer->toBool() || !history_) co_return;
     co_await history_->clearAll(_currentUserId());
-    if (!self) co_return;
     grouped_.clear();
     for (const Section& section : std::as_const(sections_)) {
         section.widget->hide();

@@ -54,7 +54,9 @@ QCoro::Task<QVariant> evaluate(QPointer<plugins::WebViewController> controller, 
         });
         co_await qCoro(state.get(), &Evaluation::settled);
     }
-    co_return state->finished ? state->value : QVariant();
+    QVariant value;
+    if (state->finished) value = state->value;
+    co_return value;
 }
 
 // The engine names a page without a title after its address, with or without the scheme.

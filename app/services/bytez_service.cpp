@@ -167,7 +167,9 @@ QCoro::Task<BytezResponse> BytezService::textToText(AiModelType model, QString p
         const QString text = ai::bodyText(outcome);
         if (outcome.status == 200) {
             const std::optional<QString> reply = replyText(decodeJson(text));
-            co_return BytezResponse::success(reply && !reply->isEmpty() ? *reply : text);
+            QString answer = text;
+            if (reply && !reply->isEmpty()) answer = *reply;
+            co_return BytezResponse::success(answer);
         }
         if (outcome.status == 401 || outcome.status == 403)
             co_return BytezResponse::failure(

@@ -242,7 +242,6 @@ void DownloadManager::_markReady() {
 }
 
 QCoro::Task<> DownloadManager::_initDatabase() {
-    QPointer<DownloadManager> self(this);
     std::shared_ptr<sql::Database> db;
     try {
         const QString path = QDir(sql::getDatabasesPath()).filePath(kDatabaseFile);
@@ -250,26 +249,23 @@ QCoro::Task<> DownloadManager::_initDatabase() {
         db = co_await sql::openDatabase(path, options);
     } catch (...) {
         // In memory only from here on; the error reaches the top-level guard.
-        if (self) _markReady();
+        _markReady();
         throw;
     }
-    if (!self) co_return;
     _database = db;
     try {
         co_await _loadDownloads();
     } catch (...) {
-        if (self) _markReady();
+        _markReady();
         throw;
     }
-    if (self) _markReady();
+    _markReady();
 }
 
 QCoro::Task<> DownloadManager::_loadDownloads() {
     if (!_database) co_return;
-    QPointer<DownloadManager> self(this);
     const std::shared_ptr<sql::Database> db = _database;
     const sql::Rows rows = co_await db->query(kTable);
-    if (!self) co_return;
 
     QList<ItemPtr> stored;
     for (const sql::Row& row : rows) {
@@ -280,7 +276,6 @@ QCoro::Task<> DownloadManager::_loadDownloads() {
             const QVariantMap values = item->toMap();
             const QVariantList where = idArgument(item->id);
             co_await db->update(kTable, values, kById, where);
-            if (!self) co_return;
         }
         stored.append(item);
     }
@@ -314,9 +309,7 @@ QCoro::Task<> DownloadManager::_updateDownload(ItemPtr item) {
 }
 
 QCoro::Task<bool> DownloadManager::_publishStatus(ItemPtr item, DownloadStatus status) {
-    QPointer<DownloadManager> self(this);
     co_await whenReady();
-    if (!self) co_return false;
     DownloadItem next = *item;
     next.status = status;
     if (status == DownloadStatus::completed) {
@@ -328,7 +321,6 @@ QCoro::Task<bool> DownloadManager::_publishStatus(ItemPtr item, DownloadStatus s
         const QVariantMap values = next.toMap();
         const QVariantList where = idArgument(next.id);
         co_await db->update(kTable, values, kById, where);
-        if (!self) co_return false;
     }
     // A cancel that came during the write stands: its own row write follows this one.
     if (item->status == DownloadStatus::cancelled) co_return false;
@@ -417,32 +409,27 @@ DownloadManager::ItemPtr DownloadManager::_newDownload(const QString& folder, co
 }
 
 QCoro::Task<> DownloadManager::_record(ItemPtr item) {
-    QPointer<DownloadManager> self(this);
     _downloads.append(item);
     try {
         co_await _saveDownload(item);
     } catch (...) {
         // Without its row the download does not start; it must not stay pending for ever.
-        if (self) {
-            item->status = DownloadStatus::failed;
-            _reservedPaths.remove(item->savePath);
-            notifyListeners();
-        }
+        item->status = DownloadStatus::failed;
+        _reservedPaths.remove(item->savePath);
+        notifyListeners();
         throw;
     }
-    if (self) notifyListeners();
+    notifyListeners();
 }
 
 QCoro::Task<std::optional<QString>> DownloadManager::startDownload(QString url, QString fileName,
                                                                    QString userId) {
-    QPointer<DownloadManager> self(this);
     const bool granted = co_await storageGranted();
-    if (!self || !granted) co_return std::nullopt;
+    if (!granted) co_return std::nullopt;
     const QString folder = downloadsFolder();
     if (folder.isEmpty()) co_return std::nullopt;
     const ItemPtr item = _newDownload(folder, url, fileName, userId);
     co_await _record(item);
-    if (!self) co_return std::nullopt;
     startWithoutWaiting(_performDownload(item));
     // A copy: the task's promise moves from what it is given.
     const std::optional<QString> savedAs = item->filename;
@@ -466,9 +453,7 @@ std::optional<QString> DownloadManager::adoptDownload(plugins::WebViewDownload* 
 
 QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
                                                QPointer<plugins::WebViewDownload> download) {
-    QPointer<DownloadManager> self(this);
     const bool granted = co_await storageGranted();
-    if (!self) co_return;
     if (!granted) {
         _reservedPaths.remove(item->savePath);
         if (download) download->cancel();
@@ -479,11 +464,10 @@ QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
     try {
         co_await _record(item);
     } catch (...) {
-        if (self) _engineDownloads.remove(item.get());
+        _engineDownloads.remove(item.get());
         if (download) download->cancel();
         throw;
     }
-    if (!self) co_return;
     // Cancelled while its row was written: the cancel ended the transfer and wrote the row.
     if (item->status == DownloadStatus::cancelled) co_return;
     if (!download) {
@@ -492,7 +476,7 @@ QCoro::Task<> DownloadManager::_followDownload(ItemPtr item,
         co_return;
     }
     const bool started = co_await _publishStatus(item, DownloadStatus::downloading);
-    if (!self || !started) co_return;
+    if (!started) co_return;
     if (!download) {
         _engineDownloads.remove(item.get());
         co_await _markFailed(item, kWentAway);
@@ -528,12 +512,11 @@ void DownloadManager::_onEngineProgress(const ItemPtr& item, plugins::WebViewDow
 QCoro::Task<> DownloadManager::_finishEngineDownload(ItemPtr item,
                                                      plugins::WebViewDownload::State state,
                                                      QString error) {
-    QPointer<DownloadManager> self(this);
     _reservedPaths.remove(item->savePath);
     if (item->status == DownloadStatus::cancelled) co_return;
     if (state == plugins::WebViewDownload::State::completed) {
         const bool shown = co_await _publishStatus(item, DownloadStatus::completed);
-        if (!self || !shown) co_return;
+        if (!shown) co_return;
         debugPrint(QStringLiteral("[DownloadManager] Download completed: ") + item->filename);
         co_return;
     }
@@ -545,22 +528,20 @@ QCoro::Task<> DownloadManager::_finishEngineDownload(ItemPtr item,
 }
 
 QCoro::Task<> DownloadManager::_markFailed(ItemPtr item, QString error) {
-    QPointer<DownloadManager> self(this);
     debugPrint(QStringLiteral("[DownloadManager] Download error: ") + error);
     bool shown = false;
     try {
         shown = co_await _publishStatus(item, DownloadStatus::failed);
     } catch (...) {
-        if (self) reportUnhandledError(std::current_exception());
+        reportUnhandledError(std::current_exception());
     }
-    if (!self || shown || item->status == DownloadStatus::cancelled) co_return;
+    if (shown || item->status == DownloadStatus::cancelled) co_return;
     // The row could not be written: the list still must not show it running for ever.
     item->status = DownloadStatus::failed;
     notifyListeners();
 }
 
 QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
-    QPointer<DownloadManager> self(this);
     // One client for this one request; a child of the manager, so it goes with it.
     QPointer<QNetworkAccessManager> client = new QNetworkAccessManager(this);
     std::exception_ptr error;
@@ -569,7 +550,6 @@ QCoro::Task<> DownloadManager::_performDownload(ItemPtr item) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self) co_return;
     _replies.remove(item.get());
     _reservedPaths.remove(item->savePath);
     if (client) client->deleteLater();
@@ -583,7 +563,7 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
     // Cancelled or removed before its transfer began: nothing to fetch.
     if (item->status != DownloadStatus::pending || !_isListed(item)) co_return;
     const bool started = co_await _publishStatus(item, DownloadStatus::downloading);
-    if (!self || !started) co_return;
+    if (!started) co_return;
 
     const QUrl url(item->url);
     const QString scheme = url.scheme().toLower();
@@ -603,7 +583,6 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
                 co_await qCoro(reply).waitForFinished(kNoTimeout);
             }
         }
-        if (!self) co_return;
         if (item->status == DownloadStatus::cancelled) break;
         const bool headIn = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
                             reply->bytesAvailable() > 0;
@@ -652,7 +631,7 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
     if (file->error() != QFileDevice::NoError) fail(file->errorString());
 
     const bool shown = co_await _publishStatus(item, DownloadStatus::completed);
-    if (!self || !shown) co_return;
+    if (!shown) co_return;
     debugPrint(QStringLiteral("[DownloadManager] Download completed: ") + item->filename);
 }
 
@@ -665,7 +644,6 @@ QCoro::Task<> DownloadManager::cancelDownload(QString id) {
         }
     }
     if (!item) throw std::out_of_range("No download with id " + id.toStdString());
-    QPointer<DownloadManager> self(this);
     item->status = DownloadStatus::cancelled;
     // Its transfer ends now rather than at a next chunk that a stalled server may never send.
     if (const QPointer<QNetworkReply> reply = _replies.value(item.get()); reply) reply->abort();
@@ -675,20 +653,16 @@ QCoro::Task<> DownloadManager::cancelDownload(QString id) {
         _reservedPaths.remove(item->savePath);
     }
     co_await _updateDownload(item);
-    if (!self) co_return;
     notifyListeners();
 }
 
 QCoro::Task<> DownloadManager::removeDownload(QString id) {
-    QPointer<DownloadManager> self(this);
     _downloads.removeIf([&id](const ItemPtr& item) { return item->id == id; });
     co_await _deleteRow(id);
-    if (!self) co_return;
     notifyListeners();
 }
 
 QCoro::Task<> DownloadManager::clearCompleted() {
-    QPointer<DownloadManager> self(this);
     QStringList ids;
     for (const ItemPtr& item : std::as_const(_downloads)) {
         if (item->status == DownloadStatus::completed) ids.append(item->id);
@@ -697,7 +671,6 @@ QCoro::Task<> DownloadManager::clearCompleted() {
         [](const ItemPtr& item) { return item->status == DownloadStatus::completed; });
     for (const QString& id : std::as_const(ids)) {
         co_await _deleteRow(id);
-        if (!self) co_return;
     }
     notifyListeners();
 }

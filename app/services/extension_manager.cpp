@@ -253,8 +253,10 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::setEnabled(QString id, b
     const QString name = model->name;
     extensions_.insert(id, model->copyWith(enabled));
     co_await _saveExtensions();
-    co_return ExtensionOperationResult{
-        true, name + (enabled ? QStringLiteral(" enabled") : QStringLiteral(" disabled"))};
+    QString message = name + QStringLiteral(" disabled");
+    if (enabled) message = name + QStringLiteral(" enabled");
+    const ExtensionOperationResult result{true, message};
+    co_return result;
 }
 
 QList<ChromeExtensionModel> ExtensionManager::extensions() const {

@@ -277,47 +277,46 @@ QCoro::Task<> FirestoreSyncService::uploadBatch(const char* what, BatchFor batch
 }
 
 QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
-    co_await uploadBatch(
-        "History sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-            const QList<HistoryModel> rows = co_await database_.getAllHistory(500, uid);
-            QList<FirestoreWrite> batch;
-            for (const HistoryModel& row : rows)
-                batch.append(mergeWrite(
-                    QStringLiteral("users/%1/history/%2").arg(uid, _generateDocId(row.url)),
-                    historyFields(row)));
-            co_return batch;
-        });
+    const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const QList<HistoryModel> rows = co_await database_.getAllHistory(500, uid);
+        QList<FirestoreWrite> batch;
+        for (const HistoryModel& row : rows)
+            batch.append(
+                mergeWrite(QStringLiteral("users/%1/history/%2").arg(uid, _generateDocId(row.url)),
+                           historyFields(row)));
+        co_return batch;
+    };
+    co_await uploadBatch("History sync failed: ", batchFor);
 }
 
 QCoro::Task<> FirestoreSyncService::syncBookmarksToCloud() {
-    co_await uploadBatch(
-        "Bookmarks sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-            const sql::Rows rows = co_await database_.getBookmarks(uid);
-            co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows,
-                                  bookmarkRowFields);
-        });
+    const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const sql::Rows rows = co_await database_.getBookmarks(uid);
+        co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows,
+                              bookmarkRowFields);
+    };
+    co_await uploadBatch("Bookmarks sync failed: ", batchFor);
 }
 
 QCoro::Task<> FirestoreSyncService::syncWorkspacesToCloud() {
-    co_await uploadBatch(
-        "Workspaces sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-            const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(uid);
-            QList<FirestoreWrite> batch;
-            for (const WorkspaceModel& workspace : workspaces)
-                batch.append(
-                    mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(uid, workspace.id),
-                               workspaceFields(workspace)));
-            co_return batch;
-        });
+    const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const QList<WorkspaceModel> workspaces = co_await database_.getWorkspaces(uid);
+        QList<FirestoreWrite> batch;
+        for (const WorkspaceModel& workspace : workspaces)
+            batch.append(mergeWrite(QStringLiteral("users/%1/workspaces/%2").arg(uid, workspace.id),
+                                    workspaceFields(workspace)));
+        co_return batch;
+    };
+    co_await uploadBatch("Workspaces sync failed: ", batchFor);
 }
 
 QCoro::Task<> FirestoreSyncService::syncSpeedDialToCloud() {
-    co_await uploadBatch(
-        "Speed dial sync failed: ", [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
-            const sql::Rows rows = co_await database_.getSpeedDial(uid);
-            co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows,
-                                  speedDialFields);
-        });
+    const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
+        const sql::Rows rows = co_await database_.getSpeedDial(uid);
+        co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows,
+                              speedDialFields);
+    };
+    co_await uploadBatch("Speed dial sync failed: ", batchFor);
 }
 
 QCoro::Task<> FirestoreSyncService::restoreFromCloud() {

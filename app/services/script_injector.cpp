@@ -28,7 +28,8 @@ QString ScriptInjector::_currentUserId() const {
 
 QCoro::Task<> ScriptInjector::initialize() {
     // The list is replaced whole, never altered in place.
-    QList<ExtensionModel> enabled = co_await database_.getEnabledExtensions(_currentUserId());
+    const QString userId = _currentUserId();
+    QList<ExtensionModel> enabled = co_await database_.getEnabledExtensions(userId);
     scripts_ = std::move(enabled);
 }
 
@@ -59,7 +60,8 @@ QCoro::Task<> ScriptInjector::injectScriptsInto(plugins::WebViewController* cont
     for (const ExtensionModel& script : scripts) {
         if (!script.jsCode || script.jsCode->isEmpty()) continue;
         if (!page) co_return;
-        co_await page->evaluateJavascript(wrap(script));
+        const QString source = wrap(script);
+        co_await page->evaluateJavascript(source);
     }
 }
 

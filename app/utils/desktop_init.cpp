@@ -54,8 +54,11 @@ QCoro::Task<> initializeDesktop() {
         try {
             auto* wm = requireWindowManager();
             co_await wm->ensureInitialized();
-            co_await wm->waitUntilReadyToShow(
-                mainWindowOptions(), [wm]() -> QCoro::Task<> { return runShowSequence(wm); });
+            const plugins::WindowOptions options = mainWindowOptions();
+            const std::function<QCoro::Task<>()> showSequence = [wm] {
+                return runShowSequence(wm);
+            };
+            co_await wm->waitUntilReadyToShow(options, showSequence);
         } catch (...) {
             debugPrint(QStringLiteral("⚠️ Window manager init error (non-fatal): ") +
                        describeException(std::current_exception()));

@@ -191,7 +191,6 @@ void BottomBar::openRoute(const QString& name) {
 }
 
 QCoro::Task<> BottomBar::savePage() {
-    QPointer<BottomBar> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
     bool saved = false;
@@ -201,7 +200,6 @@ QCoro::Task<> BottomBar::savePage() {
         // A save that broke off is a failed save, and is shown as one.
         saved = false;
     }
-    if (!self) co_return;
     SnackBar message;
     if (saved) {
         message.text = QStringLiteral("🦴 Page fossilized for offline reading!");
@@ -213,13 +211,12 @@ QCoro::Task<> BottomBar::savePage() {
 }
 
 QCoro::Task<> BottomBar::addToWorkspace(WorkspaceModel workspace) {
-    QPointer<BottomBar> self(this);
     const QPointer<BrowserProvider> browser = browser_;
     if (!browser) co_return;
     // A store error goes on to the top-level guard; it is not shown as a success.
     const bool added = co_await browser->addToWorkspaceModel(workspace);
     // Nothing was stored (the tab went back to its home view meanwhile): no message.
-    if (!self || !added) co_return;
+    if (!added) co_return;
     SnackBar message;
     message.text = QStringLiteral("✅ Added to ") + workspace.name;
     message.backgroundColor = workspace.color;

@@ -895,17 +895,15 @@ void HomeScreen::refreshSpeedDial() {
 }
 
 QCoro::Task<> HomeScreen::readSpeedDial() {
-    QPointer<HomeScreen> self(this);
     BrowserProvider* browser = browser_;
     sql::Rows rows;
     try {
         rows = co_await browser->getSpeedDial();
     } catch (...) {
         // The chips already shown stay; the error goes to the guard.
-        if (self) self->reading_ = false;
+        reading_ = false;
         throw;
     }
-    if (!self) co_return;
     reading_ = false;
     showSpeedDial(rows);
     if (readAgain_) {

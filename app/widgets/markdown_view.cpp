@@ -382,9 +382,7 @@ void MarkdownPart::showContent() {
 }
 
 QCoro::Task<> MarkdownPart::load(QUrl url) {
-    QPointer<MarkdownPart> self(this);
     const QImage image = co_await webimage::fetch(url, kImageBox);
-    if (!self) co_return;
     QTextDocument* doc = content();
     if (image.isNull()) {
         for (const ImageAt& at : imagesOf(doc)) {

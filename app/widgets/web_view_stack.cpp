@@ -321,7 +321,6 @@ void WebViewStack::onUpdateVisitedHistory() {
 }
 
 QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
-    const QPointer<WebViewStack> self(this);
     if (controller_ && !showsItsPage()) co_return;
     const QString url = textOf(stoppedUrl);
     isLoading_ = false;
@@ -399,12 +398,10 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     // switched in the store counts from the next load on.
     ScriptInjector& injector = *services_.scripts;
     co_await injector.initialize();
-    if (!self) co_return;
     if (!injector.scripts().isEmpty() && controller)
         co_await injector.injectScriptsInto(controller);
     ExtensionManager& extensions = *services_.extensions;
     co_await extensions.initialize();
-    if (!self) co_return;
 
     if (PageRequestRules::isExamPage(stoppedUrl)) {
         // Exam pages get no Chrome-extension scripts. Only an exam page the user asked for
@@ -414,7 +411,6 @@ QCoro::Task<> WebViewStack::onLoadStop(QUrl stoppedUrl) {
     } else {
         if (controller && extensions.hasExtensionsForUrl(url))
             co_await extensions.injectIntoWebView(controller, url);
-        if (!self) co_return;
         if (browser_ && browser_->isExamMode() && isCurrentTab())
             startWithoutWaiting(browser_->exitExamMode());
     }

@@ -192,8 +192,8 @@ QCoro::Task<> WelcomePopup::show(QPointer<QWidget> context) {
     options.barrierDismissible = false;
     options.barrierColor = kBarrier;
     options.insetPadding = QMargins(20, 24, 20, 24);
-    const OverlayResult result = co_await showDialog(
-        context, [] { return new WelcomeDialog(); }, options);
+    const OverlayBuilder dialog = [] { return new WelcomeDialog(); };
+    const OverlayResult result = co_await showDialog(context, dialog, options);
     // Only its own buttons close it; without a result the window went away with it open,
     // and it shows again at the next start.
     if (!result) co_return;

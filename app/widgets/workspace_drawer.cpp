@@ -691,15 +691,13 @@ void WorkspaceDrawer::_showLockedFeatureDialog(QWidget* anchor, const QString& f
 }
 
 QCoro::Task<> WorkspaceDrawer::selectWorkspace(WorkspaceModel workspace) {
-    QPointer<WorkspaceDrawer> self(this);
     BrowserProvider* browser = browser_;
     // A failure leaves the drawer open and reaches the unhandled-error guard.
     co_await browser->switchWorkspace(workspace);
-    if (self && self->stillShown()) emit self->closeRequested();
+    if (stillShown()) emit closeRequested();
 }
 
 QCoro::Task<> WorkspaceDrawer::signOut() {
-    QPointer<WorkspaceDrawer> self(this);
     BrowserProvider* browser = browser_;
     AuthProvider* auth = auth_;
     // The card shows a spinner in place of its menu while the upload runs.
@@ -711,16 +709,13 @@ QCoro::Task<> WorkspaceDrawer::signOut() {
         // Then the local store is uploaded and the client signed out.
         co_await auth->signOut();
     } catch (...) {
-        if (self) {
-            self->signingOut_ = false;
-            self->rebuildHeader(false);
-        }
+        signingOut_ = false;
+        rebuildHeader(false);
         throw;
     }
-    if (!self) co_return;
     signingOut_ = false;
     rebuildHeader(false);
-    if (self->stillShown()) emit self->closeRequested();
+    if (stillShown()) emit closeRequested();
 }
 
 }  // namespace zoda

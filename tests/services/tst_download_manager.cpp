@@ -368,6 +368,9 @@ private slots:
     void largeBodyIsWrittenAsItArrives() {
         // Everything that arrives is on disk before more is asked for, and the process never
         // holds the body: its peak memory grows by far less than the body's size.
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer keeps freed memory aside, so the peak says nothing here");
+#endif
         server_.route("/large", StreamedBody{.size = 20 * MB, .pauseAt = 8 * MB});
         server_.route("/warmup", StreamedBody{.size = 64 * KB});
         DownloadManager& manager = readyManager();

@@ -43,6 +43,7 @@ private slots:
             HttpResponse::text("<!doctype html><title>P</title><body>p</body>", "text/html");
         server_.route("/page", page);
         server_.route("/exammode/exam/1", page);
+        server_.route("/held", HttpResponse::held());
         // A plain-http exam site on this machine, as the setting allows for tests.
         qputenv("ZODA_EXAM_HOST",
                 QStringLiteral("http://127.0.0.1:%1").arg(server_.port()).toUtf8());
@@ -112,6 +113,48 @@ private slots:
                      .toString(),
                  chrome ? QStringLiteral("interactive") : QString());
         if (browser->isExamMode()) test::await(browser->exitExamMode());
+    }
+
+    // A tab closed while its catalogue script still runs in the page, held in a synchronous
+    // request the server does not answer: the load-stop sequence waiting on the script ends
+    // with the tab and touches nothing of it (the sanitizer build reports a read of it).
+    void closedWhileItsCatalogueScriptRuns() {
+        test::ScopedBrowser scope;
+        ExtensionModel script = counterScript();
+        script.jsCode = "var r = new XMLHttpRequest(); r.open('GET', '/held', false); r.send();";
+        test::await(scope.database.cacheExtension(script, AuthService::kAnonymousUserId));
+        BrowserProvider* browser = scope.initialized();
+        QWidget window;
+        OverlayHost::markAsOverlayHost(&window);
+        auto* layout = new QVBoxLayout(&window);
+        int stops = 0;
+        WebViewStack::Options options;
+        {
+            const TabModel tab = *browser->createNewTab(server_.url("/page").toString(), true);
+            options.url = tab.url;
+            options.tabId = tab.id;
+            options.keepAlive = tab.keepAlive;
+        }
+        options.isPrimary = true;
+        options.onLoadStop = [&stops](const QString&, const QString&) { ++stops; };
+        auto* stack = new WebViewStack(std::move(options), &window);
+        layout->addWidget(stack);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(test::waitUntil([&] { return server_.requestCount("/held") >= 1; }, 30000));
+
+        // Closed as the browser screen closes a tab: the tab goes, then its stack.
+        const QPointer<QObject> controller(stack->controller());
+        test::await(browser->closeTab(browser->currentTabIndex()));
+        delete stack;
+        // The script's pending call ends once its page went, from the event loop.
+        QVERIFY(test::waitUntil([&] { return controller.isNull(); }, 30000));
+        bool settled = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&settled] { settled = true; }, Qt::QueuedConnection);
+        QVERIFY(test::waitUntil([&] { return settled; }, 30000));
+        QCOMPARE(stops, 0);
+        server_.release(HttpResponse::text("", "text/plain"));
     }
 };
 
