@@ -77,7 +77,8 @@ QCoro::Task<std::shared_ptr<DatabaseExecutor>> Database::beginTransaction() {
     co_await mLock.lock();
     std::exception_ptr error;
     try {
-        co_await runDirect(plain(QStringLiteral("BEGIN IMMEDIATE")));
+        Statement begin = plain(QStringLiteral("BEGIN IMMEDIATE"));
+        co_await runDirect(std::move(begin));
     } catch (...) {
         error = std::current_exception();
     }
@@ -93,7 +94,8 @@ QCoro::Task<> Database::finishTransaction(std::shared_ptr<DatabaseExecutor> tran
     static_cast<TransactionExecutor&>(*transaction).end();
     if (!error) {
         try {
-            co_await runDirect(plain(QStringLiteral("COMMIT")));
+            Statement commit = plain(QStringLiteral("COMMIT"));
+            co_await runDirect(std::move(commit));
         } catch (...) {
             error = std::current_exception();
         }
@@ -118,7 +120,8 @@ QCoro::Task<> Database::finishTransaction(std::shared_ptr<DatabaseExecutor> tran
 namespace {
 
 QCoro::Task<int> versionOf(DatabaseExecutor& db) {
-    const Rows rows = co_await db.rawQuery(QStringLiteral("PRAGMA user_version"));
+    const QString read = QStringLiteral("PRAGMA user_version");
+    const Rows rows = co_await db.rawQuery(read);
     int version = 0;
     if (!rows.isEmpty()) version = rows.first().value(QStringLiteral("user_version")).toInt();
     co_return version;
@@ -144,7 +147,8 @@ QCoro::Task<> migrate(DatabaseExecutor& txn, const OpenOptions& options) {
         co_return;  // a newer file keeps its version
     }
     // PRAGMA takes no bound values; the version is an integer, never text from outside.
-    co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    const QString write = QStringLiteral("PRAGMA user_version = %1").arg(version);
+    co_await txn.execute(write);
 }
 
 }  // namespace
@@ -155,7 +159,8 @@ QCoro::Task<int> Database::getVersion() {
 
 QCoro::Task<> Database::setVersion(int version) {
     // PRAGMA takes no bound values; the version is an integer, never text from outside.
-    co_await execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    const QString write = QStringLiteral("PRAGMA user_version = %1").arg(version);
+    co_await execute(write);
 }
 
 QCoro::Task<> Database::runOpenSteps(OpenOptions options) {

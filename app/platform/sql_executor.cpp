@@ -115,23 +115,36 @@ Statement DatabaseExecutor::deleteStatement(const QString& table, const QString&
 }
 
 QCoro::Task<> DatabaseExecutor::execute(const QString& sql, const QVariantList& args) {
-    co_await runStatement(statement(sql, args, Statement::Kind::execute));
+    Statement run = statement(sql, args, Statement::Kind::execute);
+    co_await runStatement(std::move(run));
+}
+
+QCoro::Task<> DatabaseExecutor::execute(const QString& sql) {
+    Statement run = statement(sql, {}, Statement::Kind::execute);
+    co_await runStatement(std::move(run));
 }
 
 QCoro::Task<qint64> DatabaseExecutor::rawInsert(const QString& sql, const QVariantList& args) {
-    const StatementResult result =
-        co_await runStatement(statement(sql, args, Statement::Kind::insert));
+    Statement run = statement(sql, args, Statement::Kind::insert);
+    const StatementResult result = co_await runStatement(std::move(run));
     co_return result.lastInsertId;
 }
 
 QCoro::Task<Rows> DatabaseExecutor::rawQuery(const QString& sql, const QVariantList& args) {
-    StatementResult result = co_await runStatement(statement(sql, args, Statement::Kind::query));
+    Statement run = statement(sql, args, Statement::Kind::query);
+    StatementResult result = co_await runStatement(std::move(run));
+    co_return std::move(result.rows);
+}
+
+QCoro::Task<Rows> DatabaseExecutor::rawQuery(const QString& sql) {
+    Statement run = statement(sql, {}, Statement::Kind::query);
+    StatementResult result = co_await runStatement(std::move(run));
     co_return std::move(result.rows);
 }
 
 QCoro::Task<int> DatabaseExecutor::rawUpdate(const QString& sql, const QVariantList& args) {
-    const StatementResult result =
-        co_await runStatement(statement(sql, args, Statement::Kind::update));
+    Statement run = statement(sql, args, Statement::Kind::update);
+    const StatementResult result = co_await runStatement(std::move(run));
     co_return result.changes;
 }
 
@@ -141,26 +154,35 @@ QCoro::Task<int> DatabaseExecutor::rawDelete(const QString& sql, const QVariantL
 
 QCoro::Task<qint64> DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
                                              ConflictAlgorithm conflict) {
-    const StatementResult result = co_await runStatement(insertStatement(table, values, conflict));
+    Statement run = insertStatement(table, values, conflict);
+    const StatementResult result = co_await runStatement(std::move(run));
     co_return result.lastInsertId;
 }
 
 QCoro::Task<Rows> DatabaseExecutor::query(const QString& table, const QueryOptions& options) {
-    StatementResult result = co_await runStatement(queryStatement(table, options));
+    Statement run = queryStatement(table, options);
+    StatementResult result = co_await runStatement(std::move(run));
+    co_return std::move(result.rows);
+}
+
+QCoro::Task<Rows> DatabaseExecutor::query(const QString& table) {
+    Statement run = queryStatement(table, QueryOptions());
+    StatementResult result = co_await runStatement(std::move(run));
     co_return std::move(result.rows);
 }
 
 QCoro::Task<int> DatabaseExecutor::update(const QString& table, const QVariantMap& values,
                                           const QString& where, const QVariantList& whereArgs,
                                           ConflictAlgorithm conflict) {
-    const StatementResult result =
-        co_await runStatement(updateStatement(table, values, where, whereArgs, conflict));
+    Statement run = updateStatement(table, values, where, whereArgs, conflict);
+    const StatementResult result = co_await runStatement(std::move(run));
     co_return result.changes;
 }
 
 QCoro::Task<int> DatabaseExecutor::remove(const QString& table, const QString& where,
                                           const QVariantList& whereArgs) {
-    const StatementResult result = co_await runStatement(deleteStatement(table, where, whereArgs));
+    Statement run = deleteStatement(table, where, whereArgs);
+    const StatementResult result = co_await runStatement(std::move(run));
     co_return result.changes;
 }
 

@@ -17,17 +17,22 @@ public:
     virtual ~DatabaseExecutor() = default;
 
     // Runs sql (several statements when args is empty); returns nothing.
-    QCoro::Task<> execute(const QString& sql, const QVariantList& args = {});
+    // The overloads without values build no default argument inside the caller's co_await
+    // operand (GCC 12).
+    QCoro::Task<> execute(const QString& sql);
+    QCoro::Task<> execute(const QString& sql, const QVariantList& args);
     // The row id of the inserted row; 0 when nothing was inserted (e.g. ignored on conflict).
     QCoro::Task<qint64> rawInsert(const QString& sql, const QVariantList& args = {});
-    QCoro::Task<Rows> rawQuery(const QString& sql, const QVariantList& args = {});
+    QCoro::Task<Rows> rawQuery(const QString& sql);
+    QCoro::Task<Rows> rawQuery(const QString& sql, const QVariantList& args);
     // The number of rows changed.
     QCoro::Task<int> rawUpdate(const QString& sql, const QVariantList& args = {});
     QCoro::Task<int> rawDelete(const QString& sql, const QVariantList& args = {});
 
     QCoro::Task<qint64> insert(const QString& table, const QVariantMap& values,
                                ConflictAlgorithm conflict = ConflictAlgorithm::none);
-    QCoro::Task<Rows> query(const QString& table, const QueryOptions& options = {});
+    QCoro::Task<Rows> query(const QString& table);
+    QCoro::Task<Rows> query(const QString& table, const QueryOptions& options);
     QCoro::Task<int> update(const QString& table, const QVariantMap& values,
                             const QString& where = {}, const QVariantList& whereArgs = {},
                             ConflictAlgorithm conflict = ConflictAlgorithm::none);

@@ -33,6 +33,18 @@ QVariantList args(const T&... values) {
     return list;
 }
 
+// A statement and its bound values, named before the co_await that runs it: GCC 12 destroys
+// a temporary built inside a co_await operand twice.
+struct Bound {
+    QString sql;
+    QVariantList values;
+};
+
+template <typename... T>
+Bound bound(QString sql, const T&... values) {
+    return {std::move(sql), args(values...)};
+}
+
 QString now() {
     return toIsoString(Clock::now());
 }
@@ -159,9 +171,9 @@ QStringList userIndexStatements() {
 }
 
 // Step 3: workspaces keyed by (id, user_id), one row per pair.
-QCoro::Task<> rebuildWorkspaces(DatabaseExecutor& txn) {
-    co_await txn.execute(QStringLiteral("ALTER TABLE workspaces RENAME TO workspaces_old"));
-    co_await txn.execute(
+QStringList workspacesRebuildStatements() {
+    return {
+        QStringLiteral("ALTER TABLE workspaces RENAME TO workspaces_old"),
         QStringLiteral("CREATE TABLE workspaces ("
                        "id TEXT NOT NULL, "
                        "user_id TEXT NOT NULL, "
@@ -170,25 +182,31 @@ QCoro::Task<> rebuildWorkspaces(DatabaseExecutor& txn) {
                        "color INTEGER NOT NULL, "
                        "is_default INTEGER DEFAULT 0, "
                        "created_at TEXT NOT NULL, "
-                       "PRIMARY KEY (id, user_id))"));
-    co_await txn.execute(QStringLiteral(
-        "INSERT INTO workspaces (id, user_id, name, icon_code, color, is_default, created_at) "
-        "SELECT id, user_id, name, icon_code, color, is_default, created_at "
-        "FROM workspaces_old GROUP BY id, user_id"));
-    co_await txn.execute(QStringLiteral("DROP TABLE workspaces_old"));
-    co_await txn.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_workspaces_user ON workspaces(user_id)"));
+                       "PRIMARY KEY (id, user_id))"),
+        QStringLiteral(
+            "INSERT INTO workspaces (id, user_id, name, icon_code, color, is_default, created_at) "
+            "SELECT id, user_id, name, icon_code, color, is_default, created_at "
+            "FROM workspaces_old GROUP BY id, user_id"),
+        QStringLiteral("DROP TABLE workspaces_old"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_workspaces_user ON workspaces(user_id)"),
+    };
+}
+
+QCoro::Task<> rebuildWorkspaces(DatabaseExecutor& txn) {
+    const QStringList statements = workspacesRebuildStatements();
+    for (const QString& statement : statements) co_await txn.execute(statement);
 }
 
 // Whether workspace_pages still has the first layout's unique rule (url, workspace_id), under
 // which one user's page replaces another user's page of the same URL and workspace.
 QCoro::Task<bool> hasPerDeviceUniqueRule(DatabaseExecutor& db) {
-    const Rows indexes = co_await db.rawQuery(QStringLiteral("PRAGMA index_list(workspace_pages)"));
+    const QString pragma = QStringLiteral("PRAGMA index_list(workspace_pages)");
+    const Rows indexes = co_await db.rawQuery(pragma);
     for (const auto& index : indexes) {
         if (index.value(QStringLiteral("unique")).toLongLong() != 1) continue;
         const QString name = index.value(QStringLiteral("name")).toString();
-        const Rows columns = co_await db.rawQuery(
-            QStringLiteral("SELECT name FROM pragma_index_info(?)"), args(name));
+        const Bound find = bound(QStringLiteral("SELECT name FROM pragma_index_info(?)"), name);
+        const Rows columns = co_await db.rawQuery(find.sql, find.values);
         QSet<QString> names;
         for (const auto& column : columns)
             names.insert(column.value(QStringLiteral("name")).toString());
@@ -200,10 +218,9 @@ QCoro::Task<bool> hasPerDeviceUniqueRule(DatabaseExecutor& db) {
 }
 
 // Gives workspace_pages the per-user unique rule of a new database, keeping every row.
-QCoro::Task<> rebuildWorkspacePages(DatabaseExecutor& txn) {
-    co_await txn.execute(
-        QStringLiteral("ALTER TABLE workspace_pages RENAME TO workspace_pages_old"));
-    co_await txn.execute(
+QStringList workspacePagesRebuildStatements() {
+    return {
+        QStringLiteral("ALTER TABLE workspace_pages RENAME TO workspace_pages_old"),
         QStringLiteral("CREATE TABLE workspace_pages ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "user_id TEXT NOT NULL, "
@@ -212,23 +229,29 @@ QCoro::Task<> rebuildWorkspacePages(DatabaseExecutor& txn) {
                        "favicon_url TEXT, "
                        "workspace_id TEXT NOT NULL, "
                        "created_at TEXT NOT NULL, "
-                       "UNIQUE (url, workspace_id, user_id))"));
-    co_await txn.execute(QStringLiteral(
-        "INSERT INTO workspace_pages (id, user_id, url, title, favicon_url, workspace_id, "
-        "created_at) SELECT id, user_id, url, title, favicon_url, workspace_id, created_at "
-        "FROM workspace_pages_old"));
-    co_await txn.execute(QStringLiteral("DROP TABLE workspace_pages_old"));
-    co_await txn.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_workspace_pages_user ON workspace_pages(user_id)"));
-    co_await txn.execute(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)"));
+                       "UNIQUE (url, workspace_id, user_id))"),
+        QStringLiteral(
+            "INSERT INTO workspace_pages (id, user_id, url, title, favicon_url, workspace_id, "
+            "created_at) SELECT id, user_id, url, title, favicon_url, workspace_id, created_at "
+            "FROM workspace_pages_old"),
+        QStringLiteral("DROP TABLE workspace_pages_old"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_workspace_pages_user ON workspace_pages(user_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)"),
+    };
+}
+
+QCoro::Task<> rebuildWorkspacePages(DatabaseExecutor& txn) {
+    const QStringList statements = workspacePagesRebuildStatements();
+    for (const QString& statement : statements) co_await txn.execute(statement);
 }
 
 QCoro::Task<QList<WorkspaceModel>> queryWorkspaces(Database& db, QString userId) {
-    const Rows rows =
-        co_await db.rawQuery(QStringLiteral("SELECT * FROM workspaces WHERE user_id = ? "
+    const Bound find = bound(QStringLiteral("SELECT * FROM workspaces WHERE user_id = ? "
                                             "ORDER BY is_default DESC, created_at ASC"),
-                             args(userId));
+                             userId);
+    const Rows rows = co_await db.rawQuery(find.sql, find.values);
     QList<WorkspaceModel> workspaces;
     for (const auto& row : rows) workspaces.append(WorkspaceModel::fromJson(row));
     co_return workspaces;
@@ -271,14 +294,16 @@ QCoro::Task<std::shared_ptr<Database>> DatabaseService::database() {
     std::shared_ptr<Database> db;
     std::optional<sql::SqlException> unusable;
     try {
-        db = co_await sql::openDatabase(mPath, openOptions());
+        const sql::OpenOptions options = openOptions();
+        db = co_await sql::openDatabase(mPath, options);
     } catch (const sql::SqlException& error) {
         if (!isUnusableFile(error)) throw;
         unusable = error;
     }
     if (unusable) {
         _moveAside(*unusable);
-        db = co_await sql::openDatabase(mPath, openOptions());
+        const sql::OpenOptions options = openOptions();
+        db = co_await sql::openDatabase(mPath, options);
     }
     _database = db;
     co_return db;
@@ -332,17 +357,19 @@ QCoro::Task<> DatabaseService::_onCreate(DatabaseExecutor& db, int version) {
 QCoro::Task<> DatabaseService::_onUpgrade(DatabaseExecutor& db, int oldVersion, int newVersion) {
     Q_UNUSED(newVersion);
     if (oldVersion < 2) {
-        co_await db.execute(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS workspace_pages ("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "url TEXT NOT NULL, "
-                           "title TEXT NOT NULL, "
-                           "favicon_url TEXT, "
-                           "workspace_id TEXT NOT NULL, "
-                           "created_at TEXT NOT NULL, "
-                           "UNIQUE (url, workspace_id))"));
-        co_await db.execute(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)"));
+        const QString create = QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS workspace_pages ("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "url TEXT NOT NULL, "
+            "title TEXT NOT NULL, "
+            "favicon_url TEXT, "
+            "workspace_id TEXT NOT NULL, "
+            "created_at TEXT NOT NULL, "
+            "UNIQUE (url, workspace_id))");
+        co_await db.execute(create);
+        const QString index = QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_workspace_pages ON workspace_pages(workspace_id)");
+        co_await db.execute(index);
     }
     if (oldVersion < 3) {
         const QStringList tables = {
@@ -351,18 +378,21 @@ QCoro::Task<> DatabaseService::_onUpgrade(DatabaseExecutor& db, int oldVersion, 
             QStringLiteral("speed_dial"),       QStringLiteral("saved_pages"),
             QStringLiteral("workspace_pages")};
         for (const QString& table : tables) {
-            co_await db.execute(QStringLiteral("ALTER TABLE ") + table + kAnonymousColumn);
+            const QString alter = QStringLiteral("ALTER TABLE ") + table + kAnonymousColumn;
+            co_await db.execute(alter);
         }
-        co_await db.execute(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS ai_chat_messages ("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "user_id TEXT NOT NULL DEFAULT 'anonymous', "
-                           "content TEXT NOT NULL, "
-                           "is_user INTEGER NOT NULL, "
-                           "is_error INTEGER DEFAULT 0, "
-                           "created_at TEXT NOT NULL)"));
+        const QString create = QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS ai_chat_messages ("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "user_id TEXT NOT NULL DEFAULT 'anonymous', "
+            "content TEXT NOT NULL, "
+            "is_user INTEGER NOT NULL, "
+            "is_error INTEGER DEFAULT 0, "
+            "created_at TEXT NOT NULL)");
+        co_await db.execute(create);
         try {
-            co_await db.execute(QStringLiteral("ALTER TABLE ai_chat_messages") + kAnonymousColumn);
+            const QString alter = QStringLiteral("ALTER TABLE ai_chat_messages") + kAnonymousColumn;
+            co_await db.execute(alter);
         } catch (const sql::SqlException&) {
             // The column is there when the table was just created.
         }
@@ -388,14 +418,16 @@ QCoro::Task<QList<WorkspaceModel>> DatabaseService::getWorkspaces(QString userId
 
     // Checked again inside the transaction, so that overlapping first calls seed once.
     auto seed = [userId](DatabaseExecutor& txn) -> QCoro::Task<> {
-        const Rows existing = co_await txn.rawQuery(
-            QStringLiteral("SELECT 1 FROM workspaces WHERE user_id = ? LIMIT 1"), args(userId));
+        const Bound find =
+            bound(QStringLiteral("SELECT 1 FROM workspaces WHERE user_id = ? LIMIT 1"), userId);
+        const Rows existing = co_await txn.rawQuery(find.sql, find.values);
         if (!existing.isEmpty()) co_return;
         const QList<WorkspaceModel>& defaults = DefaultWorkspaces::all();
         for (const WorkspaceModel& workspace : defaults) {
             QVariantMap row = workspace.toJson();
             row.insert(QStringLiteral("user_id"), userId);
-            co_await txn.insert(QStringLiteral("workspaces"), row);
+            const QString table = QStringLiteral("workspaces");
+            co_await txn.insert(table, row);
         }
     };
     co_await db->transaction(seed);
@@ -404,10 +436,11 @@ QCoro::Task<QList<WorkspaceModel>> DatabaseService::getWorkspaces(QString userId
 
 QCoro::Task<Rows> DatabaseService::getWorkspacePages(QString workspaceId, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM workspace_pages WHERE user_id = ? AND workspace_id = ? "
-                       "ORDER BY created_at DESC"),
-        args(userId, workspaceId));
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM workspace_pages WHERE user_id = ? AND workspace_id = ? "
+                             "ORDER BY created_at DESC"),
+              userId, workspaceId);
+    co_return co_await db->rawQuery(find.sql, find.values);
 }
 
 QCoro::Task<qint64> DatabaseService::addWorkspacePage(QString title, QString url, QString userId,
@@ -420,16 +453,16 @@ QCoro::Task<qint64> DatabaseService::addWorkspacePage(QString title, QString url
     row.insert(QStringLiteral("favicon_url"), QVariant());
     row.insert(QStringLiteral("workspace_id"), workspaceId);
     row.insert(QStringLiteral("created_at"), now());
-    co_return co_await db->insert(QStringLiteral("workspace_pages"), row,
-                                  ConflictAlgorithm::replace);
+    const QString table = QStringLiteral("workspace_pages");
+    co_return co_await db->insert(table, row, ConflictAlgorithm::replace);
 }
 
 QCoro::Task<Rows> DatabaseService::getSpeedDial(QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM speed_dial WHERE user_id = ? "
-                       "ORDER BY visit_count DESC, position ASC LIMIT 12"),
-        args(userId));
+    const Bound find = bound(QStringLiteral("SELECT * FROM speed_dial WHERE user_id = ? "
+                                            "ORDER BY visit_count DESC, position ASC LIMIT 12"),
+                             userId);
+    co_return co_await db->rawQuery(find.sql, find.values);
 }
 
 QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
@@ -437,14 +470,16 @@ QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
     std::shared_ptr<Database> db = co_await database();
     auto count = [url, title, iconUrl, userId](DatabaseExecutor& txn) -> QCoro::Task<> {
         const QString visited = now();
-        const Rows existing = co_await txn.rawQuery(
-            QStringLiteral("SELECT id FROM speed_dial WHERE user_id = ? AND url = ? LIMIT 1"),
-            args(userId, url));
+        const Bound find =
+            bound(QStringLiteral("SELECT id FROM speed_dial WHERE user_id = ? AND url = ? LIMIT 1"),
+                  userId, url);
+        const Rows existing = co_await txn.rawQuery(find.sql, find.values);
         if (!existing.isEmpty()) {
-            co_await txn.rawUpdate(
-                QStringLiteral("UPDATE speed_dial SET visit_count = visit_count + 1, "
-                               "last_visited = ? WHERE user_id = ? AND url = ?"),
-                args(visited, userId, url));
+            const Bound change =
+                bound(QStringLiteral("UPDATE speed_dial SET visit_count = visit_count + 1, "
+                                     "last_visited = ? WHERE user_id = ? AND url = ?"),
+                      visited, userId, url);
+            co_await txn.rawUpdate(change.sql, change.values);
             co_return;
         }
         QVariantMap row;
@@ -455,7 +490,8 @@ QCoro::Task<> DatabaseService::updateSpeedDial(QString url, QString title,
         row.insert(QStringLiteral("position"), 0);
         row.insert(QStringLiteral("visit_count"), 1);
         row.insert(QStringLiteral("last_visited"), visited);
-        co_await txn.insert(QStringLiteral("speed_dial"), row);
+        const QString table = QStringLiteral("speed_dial");
+        co_await txn.insert(table, row);
     };
     co_await db->transaction(count);
 }
@@ -468,14 +504,15 @@ QCoro::Task<int> DatabaseService::restoreSpeedDials(QList<RestoredSpeedDial> ent
         int added = 0;
         for (const RestoredSpeedDial& entry : entries) {
             // An entry already there keeps its own count.
-            const qint64 id = co_await txn.rawInsert(
-                QStringLiteral(
-                    "INSERT INTO speed_dial "
-                    "(user_id, url, title, icon_url, position, visit_count, last_visited) "
-                    "SELECT ?, ?, ?, ?, 0, ?, ? WHERE NOT EXISTS "
-                    "(SELECT 1 FROM speed_dial WHERE user_id = ? AND url = ?)"),
-                args(userId, entry.url, entry.title, json::nullable(entry.iconUrl),
-                     std::max<qint64>(1, entry.visitCount), restoredAt, userId, entry.url));
+            const Bound add =
+                bound(QStringLiteral(
+                          "INSERT INTO speed_dial "
+                          "(user_id, url, title, icon_url, position, visit_count, last_visited) "
+                          "SELECT ?, ?, ?, ?, 0, ?, ? WHERE NOT EXISTS "
+                          "(SELECT 1 FROM speed_dial WHERE user_id = ? AND url = ?)"),
+                      userId, entry.url, entry.title, json::nullable(entry.iconUrl),
+                      std::max<qint64>(1, entry.visitCount), restoredAt, userId, entry.url);
+            const qint64 id = co_await txn.rawInsert(add.sql, add.values);
             if (id > 0) ++added;
         }
         co_return added;
@@ -485,10 +522,15 @@ QCoro::Task<int> DatabaseService::restoreSpeedDials(QList<RestoredSpeedDial> ent
 
 QCoro::Task<Rows> DatabaseService::getBookmarks(QString userId, QString workspaceId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM bookmarks WHERE user_id = ? AND workspace_id = ? "
-                       "ORDER BY position ASC, created_at DESC"),
-        args(userId, workspaceId));
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM bookmarks WHERE user_id = ? AND workspace_id = ? "
+                             "ORDER BY position ASC, created_at DESC"),
+              userId, workspaceId);
+    co_return co_await db->rawQuery(find.sql, find.values);
+}
+
+QCoro::Task<Rows> DatabaseService::getBookmarks(QString userId) {
+    return getBookmarks(std::move(userId), QStringLiteral("default"));
 }
 
 QCoro::Task<qint64> DatabaseService::addBookmark(std::optional<QString> faviconUrl, QString title,
@@ -507,10 +549,11 @@ QCoro::Task<QList<qint64>> DatabaseService::addBookmarks(QList<NewBookmark> book
         QList<qint64> ids;
         for (const NewBookmark& bookmark : bookmarks) {
             // One bookmark per user, URL and workspace: the one there is kept.
-            const Rows existing = co_await txn.rawQuery(
-                QStringLiteral("SELECT id FROM bookmarks "
-                               "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
-                args(userId, bookmark.url, bookmark.workspaceId));
+            const Bound find =
+                bound(QStringLiteral("SELECT id FROM bookmarks "
+                                     "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
+                      userId, bookmark.url, bookmark.workspaceId);
+            const Rows existing = co_await txn.rawQuery(find.sql, find.values);
             if (!existing.isEmpty()) {
                 ids.append(existing.first().value(QStringLiteral("id")).toLongLong());
                 continue;
@@ -522,7 +565,8 @@ QCoro::Task<QList<qint64>> DatabaseService::addBookmarks(QList<NewBookmark> book
             row.insert(QStringLiteral("favicon_url"), json::nullable(bookmark.faviconUrl));
             row.insert(QStringLiteral("workspace_id"), bookmark.workspaceId);
             row.insert(QStringLiteral("created_at"), createdAt);
-            ids.append(co_await txn.insert(QStringLiteral("bookmarks"), row));
+            const QString table = QStringLiteral("bookmarks");
+            ids.append(co_await txn.insert(table, row));
         }
         co_return ids;
     };
@@ -531,17 +575,19 @@ QCoro::Task<QList<qint64>> DatabaseService::addBookmarks(QList<NewBookmark> book
 
 QCoro::Task<bool> DatabaseService::isBookmarked(QString url, QString userId, QString workspaceId) {
     std::shared_ptr<Database> db = co_await database();
-    const Rows rows = co_await db->rawQuery(
-        QStringLiteral("SELECT 1 FROM bookmarks "
-                       "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
-        args(userId, url, workspaceId));
+    const Bound find =
+        bound(QStringLiteral("SELECT 1 FROM bookmarks "
+                             "WHERE user_id = ? AND url = ? AND workspace_id = ? LIMIT 1"),
+              userId, url, workspaceId);
+    const Rows rows = co_await db->rawQuery(find.sql, find.values);
     co_return !rows.isEmpty();
 }
 
 QCoro::Task<int> DatabaseService::deleteBookmark(qint64 id, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(
-        QStringLiteral("DELETE FROM bookmarks WHERE id = ? AND user_id = ?"), args(id, userId));
+    const Bound remove =
+        bound(QStringLiteral("DELETE FROM bookmarks WHERE id = ? AND user_id = ?"), id, userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 QString DatabaseService::latestVisitsQuery() {
@@ -556,7 +602,8 @@ QString DatabaseService::latestVisitsQuery() {
 
 QCoro::Task<QList<HistoryModel>> DatabaseService::getAllHistory(int limit, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    const Rows rows = co_await db->rawQuery(latestVisitsQuery(), args(userId, limit));
+    const Bound latest = bound(latestVisitsQuery(), userId, limit);
+    const Rows rows = co_await db->rawQuery(latest.sql, latest.values);
     QList<HistoryModel> history;
     history.reserve(rows.size());
     for (const auto& row : rows) history.append(HistoryModel::fromJson(row));
@@ -567,7 +614,8 @@ QCoro::Task<qint64> DatabaseService::addHistory(HistoryModel model, QString user
     std::shared_ptr<Database> db = co_await database();
     QVariantMap row = model.toJson();
     row.insert(QStringLiteral("user_id"), userId);
-    co_return co_await db->insert(QStringLiteral("history"), row);
+    const QString table = QStringLiteral("history");
+    co_return co_await db->insert(table, row);
 }
 
 QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> models, QString userId) {
@@ -582,13 +630,14 @@ QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> model
     auto add = [rows, userId](DatabaseExecutor& txn) -> QCoro::Task<int> {
         int added = 0;
         for (const QVariantMap& row : rows) {
-            const Rows existing =
-                co_await txn.rawQuery(QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND "
-                                                     "url = ? AND visited_at = ? LIMIT 1"),
-                                      args(userId, row.value(QStringLiteral("url")),
-                                           row.value(QStringLiteral("visited_at"))));
+            const Bound find = bound(QStringLiteral("SELECT 1 FROM history WHERE user_id = ? AND "
+                                                    "url = ? AND visited_at = ? LIMIT 1"),
+                                     userId, row.value(QStringLiteral("url")),
+                                     row.value(QStringLiteral("visited_at")));
+            const Rows existing = co_await txn.rawQuery(find.sql, find.values);
             if (!existing.isEmpty()) continue;
-            co_await txn.insert(QStringLiteral("history"), row);
+            const QString table = QStringLiteral("history");
+            co_await txn.insert(table, row);
             ++added;
         }
         co_return added;
@@ -598,25 +647,27 @@ QCoro::Task<int> DatabaseService::addHistoryBatchIfNew(QList<HistoryModel> model
 
 QCoro::Task<int> DatabaseService::deleteHistory(qint64 id, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(
-        QStringLiteral("DELETE FROM history WHERE id = ? AND user_id = ?"), args(id, userId));
+    const Bound remove =
+        bound(QStringLiteral("DELETE FROM history WHERE id = ? AND user_id = ?"), id, userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 QCoro::Task<int> DatabaseService::clearHistory(QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(QStringLiteral("DELETE FROM history WHERE user_id = ?"),
-                                     args(userId));
+    const Bound remove = bound(QStringLiteral("DELETE FROM history WHERE user_id = ?"), userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 QCoro::Task<QStringList> DatabaseService::clearHistoryListingScreenshots(QString userId) {
     std::shared_ptr<Database> db = co_await database();
     auto clear = [userId](DatabaseExecutor& txn) -> QCoro::Task<QStringList> {
-        const Rows rows = co_await txn.rawQuery(
-            QStringLiteral("SELECT DISTINCT screenshot_path FROM history WHERE user_id = ? "
-                           "AND screenshot_path IS NOT NULL AND screenshot_path <> ''"),
-            args(userId));
-        co_await txn.rawDelete(QStringLiteral("DELETE FROM history WHERE user_id = ?"),
-                               args(userId));
+        const Bound find =
+            bound(QStringLiteral("SELECT DISTINCT screenshot_path FROM history WHERE user_id = ? "
+                                 "AND screenshot_path IS NOT NULL AND screenshot_path <> ''"),
+                  userId);
+        const Rows rows = co_await txn.rawQuery(find.sql, find.values);
+        const Bound remove = bound(QStringLiteral("DELETE FROM history WHERE user_id = ?"), userId);
+        co_await txn.rawDelete(remove.sql, remove.values);
         QStringList paths;
         for (const auto& row : rows)
             paths << row.value(QStringLiteral("screenshot_path")).toString();
@@ -627,10 +678,11 @@ QCoro::Task<QStringList> DatabaseService::clearHistoryListingScreenshots(QString
 
 QCoro::Task<int> DatabaseService::setHistoryScreenshot(qint64 id, QString userId, QString path) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawUpdate(
-        QStringLiteral("UPDATE history SET screenshot_path = ? WHERE id = ? AND user_id = ? "
-                       "AND screenshot_path IS NULL"),
-        args(path, id, userId));
+    const Bound change =
+        bound(QStringLiteral("UPDATE history SET screenshot_path = ? WHERE id = ? AND user_id = ? "
+                             "AND screenshot_path IS NULL"),
+              path, id, userId);
+    co_return co_await db->rawUpdate(change.sql, change.values);
 }
 
 QCoro::Task<qint64> DatabaseService::savePage(QString htmlPath,
@@ -644,34 +696,39 @@ QCoro::Task<qint64> DatabaseService::savePage(QString htmlPath,
     row.insert(QStringLiteral("html_path"), htmlPath);
     row.insert(QStringLiteral("screenshot_path"), json::nullable(screenshotPath));
     row.insert(QStringLiteral("saved_at"), now());
-    co_return co_await db->insert(QStringLiteral("saved_pages"), row);
+    const QString table = QStringLiteral("saved_pages");
+    co_return co_await db->insert(table, row);
 }
 
 QCoro::Task<Rows> DatabaseService::getSavedPages(QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM saved_pages WHERE user_id = ? ORDER BY saved_at DESC"),
-        args(userId));
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM saved_pages WHERE user_id = ? ORDER BY saved_at DESC"),
+              userId);
+    co_return co_await db->rawQuery(find.sql, find.values);
 }
 
 QCoro::Task<int> DatabaseService::deleteSavedPage(qint64 id, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(
-        QStringLiteral("DELETE FROM saved_pages WHERE id = ? AND user_id = ?"), args(id, userId));
+    const Bound remove =
+        bound(QStringLiteral("DELETE FROM saved_pages WHERE id = ? AND user_id = ?"), id, userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 QCoro::Task<QList<ExtensionModel>> DatabaseService::getEnabledExtensions(QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    const Rows rows = co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ? AND is_enabled = 1"),
-        args(userId));
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ? AND is_enabled = 1"),
+              userId);
+    const Rows rows = co_await db->rawQuery(find.sql, find.values);
     co_return extensionsOf(rows);
 }
 
 QCoro::Task<QList<ExtensionModel>> DatabaseService::getCachedExtensions(QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    const Rows rows = co_await db->rawQuery(
-        QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ?"), args(userId));
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM extensions_cache WHERE user_id = ?"), userId);
+    const Rows rows = co_await db->rawQuery(find.sql, find.values);
     co_return extensionsOf(rows);
 }
 
@@ -689,30 +746,34 @@ QCoro::Task<> DatabaseService::cacheExtension(ExtensionModel model, QString user
     row.insert(QStringLiteral("version"), model.version);
     row.insert(QStringLiteral("is_enabled"), model.isEnabled);
     row.insert(QStringLiteral("cached_at"), now());
-    co_await db->insert(QStringLiteral("extensions_cache"), row, ConflictAlgorithm::replace);
+    const QString table = QStringLiteral("extensions_cache");
+    co_await db->insert(table, row, ConflictAlgorithm::replace);
 }
 
 QCoro::Task<> DatabaseService::toggleExtension(qint64 id, bool enabled, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_await db->rawUpdate(
+    const Bound change = bound(
         QStringLiteral("UPDATE extensions_cache SET is_enabled = ? WHERE id = ? AND user_id = ?"),
-        args(enabled, id, userId));
+        enabled, id, userId);
+    co_await db->rawUpdate(change.sql, change.values);
 }
 
 QCoro::Task<> DatabaseService::ensureAiChatTable() {
     std::shared_ptr<Database> db = co_await database();
-    co_await db->execute(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ai_chat_messages ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "user_id TEXT NOT NULL DEFAULT 'anonymous', "
-                       "content TEXT NOT NULL, "
-                       "is_user INTEGER NOT NULL, "
-                       "is_error INTEGER DEFAULT 0, "
-                       "image_url TEXT, "
-                       "created_at TEXT NOT NULL)"));
+    const QString create = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS ai_chat_messages ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "user_id TEXT NOT NULL DEFAULT 'anonymous', "
+        "content TEXT NOT NULL, "
+        "is_user INTEGER NOT NULL, "
+        "is_error INTEGER DEFAULT 0, "
+        "image_url TEXT, "
+        "created_at TEXT NOT NULL)");
+    co_await db->execute(create);
     try {
-        co_await db->execute(
-            QStringLiteral("ALTER TABLE ai_chat_messages ADD COLUMN image_url TEXT"));
+        const QString alter =
+            QStringLiteral("ALTER TABLE ai_chat_messages ADD COLUMN image_url TEXT");
+        co_await db->execute(alter);
     } catch (const sql::SqlException&) {
         // The column is already there.
     }
@@ -721,12 +782,13 @@ QCoro::Task<> DatabaseService::ensureAiChatTable() {
 QCoro::Task<Rows> DatabaseService::getAiMessages(QString userId) {
     co_await ensureAiChatTable();
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawQuery(
-        // The newest 500, shown oldest first.
-        QStringLiteral("SELECT * FROM (SELECT * FROM ai_chat_messages WHERE user_id = ? "
-                       "ORDER BY created_at DESC, id DESC LIMIT 500) "
-                       "ORDER BY created_at ASC, id ASC"),
-        args(userId));
+    // The newest 500, shown oldest first.
+    const Bound find =
+        bound(QStringLiteral("SELECT * FROM (SELECT * FROM ai_chat_messages WHERE user_id = ? "
+                             "ORDER BY created_at DESC, id DESC LIMIT 500) "
+                             "ORDER BY created_at ASC, id ASC"),
+              userId);
+    co_return co_await db->rawQuery(find.sql, find.values);
 }
 
 QCoro::Task<qint64> DatabaseService::saveAiMessage(QString content, std::optional<QString> imageUrl,
@@ -740,21 +802,23 @@ QCoro::Task<qint64> DatabaseService::saveAiMessage(QString content, std::optiona
     row.insert(QStringLiteral("is_error"), isError);
     row.insert(QStringLiteral("image_url"), json::nullable(imageUrl));
     row.insert(QStringLiteral("created_at"), now());
-    co_return co_await db->insert(QStringLiteral("ai_chat_messages"), row);
+    const QString table = QStringLiteral("ai_chat_messages");
+    co_return co_await db->insert(table, row);
 }
 
 QCoro::Task<int> DatabaseService::clearAiMessages(QString userId) {
     co_await ensureAiChatTable();
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(
-        QStringLiteral("DELETE FROM ai_chat_messages WHERE user_id = ?"), args(userId));
+    const Bound remove =
+        bound(QStringLiteral("DELETE FROM ai_chat_messages WHERE user_id = ?"), userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 QCoro::Task<int> DatabaseService::deleteAiMessage(qint64 id, QString userId) {
     std::shared_ptr<Database> db = co_await database();
-    co_return co_await db->rawDelete(
-        QStringLiteral("DELETE FROM ai_chat_messages WHERE id = ? AND user_id = ?"),
-        args(id, userId));
+    const Bound remove = bound(
+        QStringLiteral("DELETE FROM ai_chat_messages WHERE id = ? AND user_id = ?"), id, userId);
+    co_return co_await db->rawDelete(remove.sql, remove.values);
 }
 
 }  // namespace zoda

@@ -70,8 +70,10 @@ public:
     QCoro::Task<int> restoreSpeedDials(QList<RestoredSpeedDial> entries, QString userId);
 
     // Bookmarks of a workspace, newest first.
-    QCoro::Task<sql::Rows> getBookmarks(QString userId,
-                                        QString workspaceId = QStringLiteral("default"));
+    QCoro::Task<sql::Rows> getBookmarks(QString userId, QString workspaceId);
+    // The default workspace's; an overload rather than a default argument, which would be built
+    // inside the caller's co_await operand (GCC 12).
+    QCoro::Task<sql::Rows> getBookmarks(QString userId);
     // The id of the bookmark of url in that workspace; added when there is none.
     QCoro::Task<qint64> addBookmark(std::optional<QString> faviconUrl, QString title, QString url,
                                     QString userId, QString workspaceId);
