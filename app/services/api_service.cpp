@@ -127,8 +127,9 @@ QCoro::Task<ApiService::Reply> ApiService::get(QString path, QUrlQuery query) {
 QCoro::Task<QList<ExtensionModel>> ApiService::getExtensions() {
     return guarded(QStringLiteral("Failed to fetch extensions: "),
                    [this]() -> QCoro::Task<QList<ExtensionModel>> {
-                       const Reply reply =
-                           co_await get(QStringLiteral("/api/get_extensions.php"), {});
+                       const QString path = QStringLiteral("/api/get_extensions.php");
+                       const QUrlQuery none;
+                       const Reply reply = co_await get(path, none);
                        const std::optional<QJsonValue> list =
                            successfulValue(reply.status, reply.body, QStringLiteral("extensions"));
                        if (!list) throw ApiException(QStringLiteral("Invalid response format"));
@@ -144,18 +145,22 @@ QCoro::Task<QList<ExtensionModel>> ApiService::getExtensions() {
 }
 
 QCoro::Task<ExtensionModel> ApiService::getScript(qint64 id) {
-    return guarded(
-        QStringLiteral("Failed to fetch script: "), [this, id]() -> QCoro::Task<ExtensionModel> {
-            QUrlQuery query;
-            query.addQueryItem(QStringLiteral("id"), QString::number(id));
-            const Reply reply = co_await get(QStringLiteral("/api/get_script.php"), query);
-            if (reply.status == 404) throw ApiException(QStringLiteral("Extension not found"));
-            const std::optional<QJsonValue> record =
-                successfulValue(reply.status, reply.body, QStringLiteral("extension"));
-            if (!record) throw ApiException(QStringLiteral("Extension not found"));
-            if (!record->isObject()) throw JsonTypeError("\"extension\" is not an object");
-            co_return ExtensionModel::fromJson(record->toObject());
-        });
+    return guarded(QStringLiteral("Failed to fetch script: "),
+                   [this, id]() -> QCoro::Task<ExtensionModel> {
+                       QUrlQuery query;
+                       query.addQueryItem(QStringLiteral("id"), QString::number(id));
+                       const QString path = QStringLiteral("/api/get_script.php");
+                       const Reply reply = co_await get(path, query);
+                       if (reply.status == 404)
+                           throw ApiException(QStringLiteral("Extension not found"));
+                       const std::optional<QJsonValue> record =
+                           successfulValue(reply.status, reply.body, QStringLiteral("extension"));
+                       if (!record) throw ApiException(QStringLiteral("Extension not found"));
+                       if (!record->isObject())
+                           throw JsonTypeError("\"extension\" is not an object");
+                       ExtensionModel extension = ExtensionModel::fromJson(record->toObject());
+                       co_return extension;
+                   });
 }
 
 }  // namespace zoda

@@ -122,8 +122,8 @@ qint64 BrowserTools::remainingMs() {
 }
 
 QCoro::Task<BrowserToolResult> BrowserTools::getPageText() {
-    const QVariant value =
-        co_await evaluate(controller_, QStringLiteral("document.body.innerText"), remainingMs());
+    const QString script = QStringLiteral("document.body.innerText");
+    const QVariant value = co_await evaluate(controller_, script, remainingMs());
     if (!isText(value) || value.toString().isEmpty()) co_return BrowserToolResult::failure();
     QString text = value.toString();
     if (text.size() > maxTextLength) text = text.left(maxTextLength) + truncationMarker;
@@ -139,12 +139,13 @@ QCoro::Task<PageMetadata> BrowserTools::getPageMetadata() {
         const QString title = controller_->getTitle();
         metadata.title =
             isTitleMissing(title, controller_->getUrl()) ? QStringLiteral("Untitled") : title;
-        metadata.description =
-            co_await metaContent(controller_, QStringLiteral("description"), false, remainingMs());
-        metadata.author =
-            co_await metaContent(controller_, QStringLiteral("author"), false, remainingMs());
+        const QString description = QStringLiteral("description");
+        metadata.description = co_await metaContent(controller_, description, false, remainingMs());
+        const QString author = QStringLiteral("author");
+        metadata.author = co_await metaContent(controller_, author, false, remainingMs());
+        const QString keywordsName = QStringLiteral("keywords");
         const std::optional<QString> keywords =
-            co_await metaContent(controller_, QStringLiteral("keywords"), true, remainingMs());
+            co_await metaContent(controller_, keywordsName, true, remainingMs());
         if (keywords) metadata.keywords = splitKeywords(*keywords);
         co_return metadata;
     } catch (...) {

@@ -80,6 +80,25 @@ QJsonValue decodeJson(const QString& text) {
     return document.array().at(0);
 }
 
+// What an answer of the service means for the caller; a body that cannot be read throws.
+BytezResponse responseTo(const ai::HttpOutcome& outcome) {
+    const QString text = ai::bodyText(outcome);
+    if (outcome.status == 200) {
+        const std::optional<QString> reply = replyText(decodeJson(text));
+        QString answer = text;
+        if (reply && !reply->isEmpty()) answer = *reply;
+        return BytezResponse::success(answer);
+    }
+    if (outcome.status == 401 || outcome.status == 403)
+        return BytezResponse::failure(QStringLiteral("API authentication failed. Check API key."));
+    const QString fallback = QStringLiteral("Server error: ") + QString::number(outcome.status);
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject()) return BytezResponse::failure(fallback);
+    const QJsonObject object = document.object();
+    return BytezResponse::failure(
+        member(object, "error").value_or(member(object, "message").value_or(fallback)));
+}
+
 }  // namespace
 
 std::unique_ptr<BytezService> BytezService::_instance;
@@ -137,9 +156,10 @@ QCoro::Task<ai::HttpOutcome> BytezService::_makeRequestWithRetry(QByteArray body
 QCoro::Task<BytezResponse> BytezService::textToText(AiModelType model, QString prompt) {
     const QString key = settings::value("ZODA_BYTEZ_API_KEY");
     // Without a key the service would only refuse us; the request is not sent.
-    if (key.isEmpty())
-        co_return BytezResponse::failure(
-            QStringLiteral("API authentication failed. Check API key."));
+    if (key.isEmpty()) {
+        const QString refused = QStringLiteral("API authentication failed. Check API key.");
+        co_return BytezResponse::failure(refused);
+    }
 
     QByteArray body;
     if (model == AiModelType::qwen3) {
@@ -161,32 +181,19 @@ QCoro::Task<BytezResponse> BytezService::textToText(AiModelType model, QString p
     const ai::Headers headers{{"Authorization", "Bearer " + key.toUtf8()},
                               {"Content-Type", "application/json"}};
 
+    BytezResponse response;
     try {
-        const ai::HttpOutcome outcome =
-            co_await _makeRequestWithRetry(body, headers, QUrl(aiModel::endpoint(model)));
-        const QString text = ai::bodyText(outcome);
-        if (outcome.status == 200) {
-            const std::optional<QString> reply = replyText(decodeJson(text));
-            QString answer = text;
-            if (reply && !reply->isEmpty()) answer = *reply;
-            co_return BytezResponse::success(answer);
-        }
-        if (outcome.status == 401 || outcome.status == 403)
-            co_return BytezResponse::failure(
-                QStringLiteral("API authentication failed. Check API key."));
-        const QString fallback = QStringLiteral("Server error: ") + QString::number(outcome.status);
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        if (!document.isObject()) co_return BytezResponse::failure(fallback);
-        const QJsonObject object = document.object();
-        co_return BytezResponse::failure(
-            member(object, "error").value_or(member(object, "message").value_or(fallback)));
+        const QUrl url(aiModel::endpoint(model));
+        const ai::HttpOutcome outcome = co_await _makeRequestWithRetry(body, headers, url);
+        response = responseTo(outcome);
     } catch (const SocketError&) {
-        co_return BytezResponse::failure(QStringLiteral("Network error - check your connection"));
+        response = BytezResponse::failure(QStringLiteral("Network error - check your connection"));
     } catch (const TimeoutError&) {
-        co_return BytezResponse::failure(QStringLiteral("Request timed out - try again"));
+        response = BytezResponse::failure(QStringLiteral("Request timed out - try again"));
     } catch (const std::exception& e) {
-        co_return BytezResponse::failure(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        response = BytezResponse::failure(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
+    co_return response;
 }
 
 }  // namespace zoda

@@ -74,22 +74,60 @@ QString GroqService::summaryPrompt(const QString& text, const QString& title, co
                "(Add more points as needed for longer content)");
 }
 
+namespace {
+
+// What an answer of the service means for the caller.
+GroqResponse responseTo(const ai::HttpOutcome& outcome) {
+    if (outcome.kind == ai::HttpOutcome::Kind::socketError)
+        return GroqResponse::failure(QStringLiteral("Network error - check your connection"));
+    if (outcome.kind == ai::HttpOutcome::Kind::timedOut)
+        return GroqResponse::failure(QStringLiteral("Request timed out - try again"));
+    if (outcome.kind == ai::HttpOutcome::Kind::tooLarge)
+        return GroqResponse::failure(QStringLiteral("Error: ") + outcome.errorText);
+    try {
+        const QString text = ai::bodyText(outcome);
+        switch (outcome.status) {
+            case 200: {
+                const std::optional<QString> content = replyText(text);
+                if (content && !content->isEmpty()) return GroqResponse::success(*content);
+                return GroqResponse::failure(QStringLiteral("Empty response from Groq"));
+            }
+            case 401:
+                return GroqResponse::failure(QStringLiteral("Invalid Groq API key"));
+            case 429:
+                return GroqResponse::failure(
+                    QStringLiteral("Rate limit exceeded - try again later"));
+            default:
+                return GroqResponse::failure(errorMessage(text).value_or(
+                    QStringLiteral("Server error: ") + QString::number(outcome.status)));
+        }
+    } catch (const std::exception& e) {
+        return GroqResponse::failure(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
 QCoro::Task<GroqResponse> GroqService::generateResponse(QString prompt,
                                                         std::optional<QString> pageContext) {
-    co_return co_await chat(chatPrompt(prompt, pageContext), kChatSystemPrompt, 0.7, 2048);
+    const QString chatText = chatPrompt(prompt, pageContext);
+    co_return co_await chat(chatText, kChatSystemPrompt, 0.7, 2048);
 }
 
 QCoro::Task<GroqResponse> GroqService::summarizePage(QString pageText, QString pageTitle,
                                                      QString pageUrl) {
-    co_return co_await chat(summaryPrompt(pageText, pageTitle, pageUrl), kSummarySystemPrompt, 0.3,
-                            1024);
+    const QString summaryText = summaryPrompt(pageText, pageTitle, pageUrl);
+    co_return co_await chat(summaryText, kSummarySystemPrompt, 0.3, 1024);
 }
 
 QCoro::Task<GroqResponse> GroqService::chat(QString prompt, QString systemPrompt,
                                             double temperature, int maxTokens) {
     const QString key = settings::value("ZODA_GROQ_API_KEY");
     // Without a key the service would only refuse us; the request is not sent.
-    if (key.isEmpty()) co_return GroqResponse::failure(QStringLiteral("Invalid Groq API key"));
+    if (key.isEmpty()) {
+        const QString refused = QStringLiteral("Invalid Groq API key");
+        co_return GroqResponse::failure(refused);
+    }
 
     QJsonArray messages;
     if (!systemPrompt.isEmpty())
@@ -111,32 +149,8 @@ QCoro::Task<GroqResponse> GroqService::chat(QString prompt, QString systemPrompt
     const ai::HttpOutcome outcome =
         co_await ai::postJson(client_.get(), url, body, headers, timeoutMs);
 
-    if (outcome.kind == ai::HttpOutcome::Kind::socketError)
-        co_return GroqResponse::failure(QStringLiteral("Network error - check your connection"));
-    if (outcome.kind == ai::HttpOutcome::Kind::timedOut)
-        co_return GroqResponse::failure(QStringLiteral("Request timed out - try again"));
-    if (outcome.kind == ai::HttpOutcome::Kind::tooLarge)
-        co_return GroqResponse::failure(QStringLiteral("Error: ") + outcome.errorText);
-    try {
-        const QString text = ai::bodyText(outcome);
-        switch (outcome.status) {
-            case 200: {
-                const std::optional<QString> content = replyText(text);
-                if (content && !content->isEmpty()) co_return GroqResponse::success(*content);
-                co_return GroqResponse::failure(QStringLiteral("Empty response from Groq"));
-            }
-            case 401:
-                co_return GroqResponse::failure(QStringLiteral("Invalid Groq API key"));
-            case 429:
-                co_return GroqResponse::failure(
-                    QStringLiteral("Rate limit exceeded - try again later"));
-            default:
-                co_return GroqResponse::failure(errorMessage(text).value_or(
-                    QStringLiteral("Server error: ") + QString::number(outcome.status)));
-        }
-    } catch (const std::exception& e) {
-        co_return GroqResponse::failure(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
-    }
+    GroqResponse response = responseTo(outcome);
+    co_return response;
 }
 
 }  // namespace zoda

@@ -169,36 +169,41 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateText(Pollinations
 
     if (outcome.kind == ai::HttpOutcome::Kind::socketError) {
         log(QStringLiteral("Network error"));
-        co_return PollinationsResponse::failure(
-            QStringLiteral("Network error - check your connection"));
+        const QString message = QStringLiteral("Network error - check your connection");
+        co_return PollinationsResponse::failure(message);
     }
     if (outcome.kind == ai::HttpOutcome::Kind::timedOut) {
         const QString error =
             QStringLiteral("no reply within %1 ms")
                 .arg(ai::durationSetting("ZODA_POLLINATIONS_TIMEOUT_MS", kDefaultTimeoutMs));
         log(QStringLiteral("Text exception: ") + error);
-        co_return PollinationsResponse::failure(QStringLiteral("Text generation error: ") + error);
+        const QString message = QStringLiteral("Text generation error: ") + error;
+        co_return PollinationsResponse::failure(message);
     }
     if (outcome.kind == ai::HttpOutcome::Kind::tooLarge) {
         log(QStringLiteral("Text exception: ") + outcome.errorText);
-        co_return PollinationsResponse::failure(QStringLiteral("Text generation error: ") +
-                                                outcome.errorText);
+        const QString message = QStringLiteral("Text generation error: ") + outcome.errorText;
+        co_return PollinationsResponse::failure(message);
     }
     log(QStringLiteral("Text response status: ") + QString::number(outcome.status));
 
-    if (outcome.status == 429)
-        co_return PollinationsResponse::failure(
-            QStringLiteral("Rate limited - try again in a moment"));
+    if (outcome.status == 429) {
+        const QString message = QStringLiteral("Rate limited - try again in a moment");
+        co_return PollinationsResponse::failure(message);
+    }
     if (outcome.status == 402) {
         log(QStringLiteral("Model requires higher tier, trying default openai model"));
-        if (model == PollinationsTextModel::openai)
-            co_return PollinationsResponse::failure(
-                QStringLiteral("Model unavailable - try another model"));
+        if (model == PollinationsTextModel::openai) {
+            const QString message = QStringLiteral("Model unavailable - try another model");
+            co_return PollinationsResponse::failure(message);
+        }
         co_return co_await generateText(PollinationsTextModel::openai, prompt, jsonMode);
     }
-    if (outcome.status != 200)
-        co_return PollinationsResponse::failure(QStringLiteral("Text generation failed: ") +
-                                                QString::number(outcome.status));
+    if (outcome.status != 200) {
+        const QString message =
+            QStringLiteral("Text generation failed: ") + QString::number(outcome.status);
+        co_return PollinationsResponse::failure(message);
+    }
 
     std::optional<QString> text;
     try {
@@ -210,9 +215,11 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateText(Pollinations
     if (text && !text->isEmpty()) {
         log(QStringLiteral("Text generated (") + QString::number(text->size()) +
             QStringLiteral(" chars)"));
-        co_return PollinationsResponse::success(std::nullopt, *text);
+        const PollinationsResponse answer = PollinationsResponse::success(std::nullopt, *text);
+        co_return answer;
     }
-    co_return PollinationsResponse::failure(QStringLiteral("Empty response from Pollinations"));
+    const QString message = QStringLiteral("Empty response from Pollinations");
+    co_return PollinationsResponse::failure(message);
 }
 
 QString PollinationsService::encodeUriComponent(const QString& text) {
@@ -230,7 +237,8 @@ QCoro::Task<PollinationsResponse> PollinationsService::generateImage(QString pro
     log(QStringLiteral("Prompt: ") + prompt);
     const QString url = imageUrlFor(prompt);
     log(QStringLiteral("Image URL: ") + url);
-    co_return PollinationsResponse::success(url, std::nullopt);
+    const PollinationsResponse image = PollinationsResponse::success(url, std::nullopt);
+    co_return image;
 }
 
 }  // namespace zoda
