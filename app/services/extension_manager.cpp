@@ -20,6 +20,8 @@ namespace zoda {
 
 namespace {
 
+const ExtensionOperationResult kNotFound{false, QStringLiteral("Extension not found")};
+
 QString spaces(int n) {
     return QString(n, u' ');
 }
@@ -192,8 +194,8 @@ QCoro::Task<> ExtensionManager::_saveExtensions() {
         QJsonArray list;
         for (const auto& entry : extensions_) list << entry.second.toJson();
         SharedPreferences* preferences = co_await SharedPreferences::getInstance();
-        const bool written = co_await preferences->setString(
-            kPreferenceKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        const QString saved = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        const bool written = co_await preferences->setString(kPreferenceKey, saved);
         if (!written) throw std::runtime_error("the preferences file could not be written");
     } catch (const std::exception& error) {
         debugPrint(QStringLiteral("[ExtensionManager] Error saving extensions: ") + what(error));
@@ -204,9 +206,11 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::installFromFile(QString 
     try {
         co_await initialize();
         const ExtensionParseResult result = co_await parser_.parseExtensionFile(file);
-        if (!result.success || !result.extension)
-            co_return ExtensionOperationResult{
+        if (!result.success || !result.extension) {
+            const ExtensionOperationResult refused{
                 false, result.error.value_or(QStringLiteral("Parse failed"))};
+            co_return refused;
+        }
         ChromeExtensionModel model = *result.extension;
         if (const ChromeExtensionModel* earlier = extensions_.find(model.id))
             model = model.copyWith(earlier->isEnabled);
@@ -214,26 +218,30 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::installFromFile(QString 
         const QString id = model.id;
         extensions_.insert(id, std::move(model));
         co_await _saveExtensions();
-        co_return ExtensionOperationResult{true, name + QStringLiteral(" installed successfully")};
+        const ExtensionOperationResult installed{true,
+                                                 name + QStringLiteral(" installed successfully")};
+        co_return installed;
     } catch (const std::exception& error) {
-        co_return ExtensionOperationResult{false,
-                                           QStringLiteral("Installation failed: ") + what(error)};
+        const ExtensionOperationResult failed{
+            false, QStringLiteral("Installation failed: ") + what(error)};
+        co_return failed;
     }
 }
 
 QCoro::Task<ExtensionOperationResult> ExtensionManager::uninstallExtension(QString id) {
     const ChromeExtensionModel* model = extensions_.find(id);
-    if (!model) co_return ExtensionOperationResult{false, QStringLiteral("Extension not found")};
+    if (!model) co_return kNotFound;
     const QString name = model->name;
     co_await parser_.deleteExtension(id);
     extensions_.remove(id);
     co_await _saveExtensions();
-    co_return ExtensionOperationResult{true, name + QStringLiteral(" uninstalled")};
+    const ExtensionOperationResult uninstalled{true, name + QStringLiteral(" uninstalled")};
+    co_return uninstalled;
 }
 
 QCoro::Task<ExtensionOperationResult> ExtensionManager::toggleExtension(QString id) {
     const ChromeExtensionModel* model = extensions_.find(id);
-    if (!model) co_return ExtensionOperationResult{false, QStringLiteral("Extension not found")};
+    if (!model) co_return kNotFound;
     QCoro::Task<ExtensionOperationResult> change =
         model->isEnabled ? disableExtension(id) : enableExtension(id);
     co_return co_await std::move(change);
@@ -249,7 +257,7 @@ QCoro::Task<ExtensionOperationResult> ExtensionManager::disableExtension(QString
 
 QCoro::Task<ExtensionOperationResult> ExtensionManager::setEnabled(QString id, bool enabled) {
     const ChromeExtensionModel* model = extensions_.find(id);
-    if (!model) co_return ExtensionOperationResult{false, QStringLiteral("Extension not found")};
+    if (!model) co_return kNotFound;
     const QString name = model->name;
     extensions_.insert(id, model->copyWith(enabled));
     co_await _saveExtensions();
@@ -366,8 +374,8 @@ QCoro::Task<> ExtensionManager::injectIntoWebView(plugins::WebViewController* co
     // document: what the record names has run, in order, and what it lacks will not.
     QStringList ran;
     if (page->property(kReachedProperty).toBool()) {
-        const QVariant record = co_await page->evaluateJavascriptInWorld(
-            QStringLiteral("window.__zodaRan || []"), kRecordWorld);
+        const QString read = QStringLiteral("window.__zodaRan || []");
+        const QVariant record = co_await page->evaluateJavascriptInWorld(read, kRecordWorld);
         if (!page) co_return;
         ran = record.toStringList();
     }

@@ -31,7 +31,9 @@ QCoro::Task<> FeedbackService::submitFeedback(QString userId, QString message, i
         item.message = message;
         item.rating = rating;
         item.createdAt = Clock::now();
-        co_await store->set(kCollection + u'/' + item.id, item.toMap());
+        const QString path = kCollection + u'/' + item.id;
+        const QVariantMap fields = item.toMap();
+        co_await store->set(path, fields);
         debugPrint(QStringLiteral("[FeedbackService] Feedback submitted to Firestore: ") + item.id);
         notifyListeners();
     } catch (...) {

@@ -269,7 +269,8 @@ QCoro::Task<> FirestoreSyncService::uploadBatch(const char* what, BatchFor batch
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        QList<FirestoreWrite> batch = co_await batchFor(*uid);
+        const QString user = *uid;
+        QList<FirestoreWrite> batch = co_await batchFor(user);
         co_await store().commit(std::move(batch));
     } catch (...) {
         logFailure(what);
@@ -292,8 +293,9 @@ QCoro::Task<> FirestoreSyncService::syncHistoryToCloud() {
 QCoro::Task<> FirestoreSyncService::syncBookmarksToCloud() {
     const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
         const sql::Rows rows = co_await database_.getBookmarks(uid);
-        co_return writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows,
-                              bookmarkRowFields);
+        QList<FirestoreWrite> batch =
+            writesByUrl(QStringLiteral("users/%1/bookmarks/").arg(uid), rows, bookmarkRowFields);
+        co_return batch;
     };
     co_await uploadBatch("Bookmarks sync failed: ", batchFor);
 }
@@ -313,8 +315,9 @@ QCoro::Task<> FirestoreSyncService::syncWorkspacesToCloud() {
 QCoro::Task<> FirestoreSyncService::syncSpeedDialToCloud() {
     const BatchFor batchFor = [this](QString uid) -> QCoro::Task<QList<FirestoreWrite>> {
         const sql::Rows rows = co_await database_.getSpeedDial(uid);
-        co_return writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows,
-                              speedDialFields);
+        QList<FirestoreWrite> batch =
+            writesByUrl(QStringLiteral("users/%1/speed_dial/").arg(uid), rows, speedDialFields);
+        co_return batch;
     };
     co_await uploadBatch("Speed dial sync failed: ", batchFor);
 }
@@ -336,13 +339,16 @@ QCoro::Task<> FirestoreSyncService::restoreHistoryFromCloud() {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        const QList<FirestoreDocument> documents = co_await store().query(
-            QStringLiteral("users/%1/history").arg(*uid), QStringLiteral("visitedAt"), true, 500);
+        const QString collection = QStringLiteral("users/%1/history").arg(*uid);
+        const QString orderBy = QStringLiteral("visitedAt");
+        const QList<FirestoreDocument> documents =
+            co_await store().query(collection, orderBy, true, 500);
         std::exception_ptr unreadable;
         QList<HistoryModel> visits = readUntilUnreadable<HistoryModel>(
             documents, [](const FirestoreDocument& d) { return std::optional(restoredVisit(d)); },
             &unreadable);
-        co_await database_.addHistoryBatchIfNew(std::move(visits), requireUserId());
+        const QString userId = requireUserId();
+        co_await database_.addHistoryBatchIfNew(std::move(visits), userId);
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("History restore failed: ");
@@ -353,13 +359,14 @@ QCoro::Task<> FirestoreSyncService::restoreBookmarksFromCloud() {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        const QList<FirestoreDocument> documents =
-            co_await store().getCollection(QStringLiteral("users/%1/bookmarks").arg(*uid));
+        const QString collection = QStringLiteral("users/%1/bookmarks").arg(*uid);
+        const QList<FirestoreDocument> documents = co_await store().getCollection(collection);
         std::exception_ptr unreadable;
         QList<DatabaseService::NewBookmark> bookmarks =
             readUntilUnreadable<DatabaseService::NewBookmark>(documents, restoredBookmark,
                                                               &unreadable);
-        co_await database_.addBookmarks(std::move(bookmarks), requireUserId());
+        const QString userId = requireUserId();
+        co_await database_.addBookmarks(std::move(bookmarks), userId);
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("Bookmarks restore failed: ");
@@ -370,13 +377,14 @@ QCoro::Task<> FirestoreSyncService::restoreSpeedDialFromCloud() {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        const QList<FirestoreDocument> documents =
-            co_await store().getCollection(QStringLiteral("users/%1/speed_dial").arg(*uid));
+        const QString collection = QStringLiteral("users/%1/speed_dial").arg(*uid);
+        const QList<FirestoreDocument> documents = co_await store().getCollection(collection);
         std::exception_ptr unreadable;
         QList<DatabaseService::RestoredSpeedDial> entries =
             readUntilUnreadable<DatabaseService::RestoredSpeedDial>(documents, restoredSpeedDial,
                                                                     &unreadable);
-        co_await database_.restoreSpeedDials(std::move(entries), requireUserId());
+        const QString userId = requireUserId();
+        co_await database_.restoreSpeedDials(std::move(entries), userId);
         if (unreadable) std::rethrow_exception(unreadable);
     } catch (...) {
         logFailure("Speed dial restore failed: ");
@@ -387,9 +395,10 @@ QCoro::Task<> FirestoreSyncService::syncHistoryEntry(HistoryModel history) {
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        co_await store().set(
-            QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(history.url)),
-            historyFields(history), true);
+        const QString path =
+            QStringLiteral("users/%1/history/%2").arg(*uid, _generateDocId(history.url));
+        const QVariantMap fields = historyFields(history);
+        co_await store().set(path, fields, true);
     } catch (...) {
     }
 }
@@ -398,8 +407,9 @@ QCoro::Task<> FirestoreSyncService::syncBookmark(QString title, QString url, QSt
     const std::optional<QString> uid = _userId();
     if (!uid) co_return;
     try {
-        co_await store().set(QStringLiteral("users/%1/bookmarks/%2").arg(*uid, _generateDocId(url)),
-                             bookmarkFields(title, url, workspaceId), true);
+        const QString path = QStringLiteral("users/%1/bookmarks/%2").arg(*uid, _generateDocId(url));
+        const QVariantMap fields = bookmarkFields(title, url, workspaceId);
+        co_await store().set(path, fields, true);
     } catch (...) {
     }
 }
@@ -407,8 +417,9 @@ QCoro::Task<> FirestoreSyncService::syncBookmark(QString title, QString url, QSt
 QCoro::Task<> FirestoreSyncService::deleteBookmarkFromCloud(QString url) {
     if (!isLoggedIn()) co_return;
     try {
-        co_await store().remove(
-            QStringLiteral("users/%1/bookmarks/%2").arg(requireUserId(), _generateDocId(url)));
+        const QString path =
+            QStringLiteral("users/%1/bookmarks/%2").arg(requireUserId(), _generateDocId(url));
+        co_await store().remove(path);
     } catch (...) {
     }
 }

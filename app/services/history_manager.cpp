@@ -127,7 +127,8 @@ QCoro::Task<std::optional<HistoryModel>> HistoryManager::recordVisit(
                        .screenshotPath = screenshotPath,
                        .workspaceId = workspaceId};
     const qint64 id = co_await database_.addHistory(visit, userId);
-    co_await database_.updateSpeedDial(url, visit.title, std::nullopt, userId);
+    const std::optional<QString> noIcon;
+    co_await database_.updateSpeedDial(url, visit.title, noIcon, userId);
     startWithoutWaiting(ignoringFailure(sync_.syncHistoryEntry(visit)));
     recentVisits_.insert(key, Clock::now());
     if (view && !drawable && !screenshotsDir_.isEmpty())
@@ -153,7 +154,8 @@ QCoro::Task<> HistoryManager::screenshotWhenShown(QPointer<plugins::WebViewContr
     if (!path) co_return;
     int updated = 0;
     try {
-        updated = co_await database_.setHistoryScreenshot(id, userId, *path);
+        const QString screenshot = *path;
+        updated = co_await database_.setHistoryScreenshot(id, userId, screenshot);
     } catch (...) {
         updated = 0;
     }

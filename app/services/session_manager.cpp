@@ -15,7 +15,8 @@ QString SessionManager::_getSessionKey(const QString& userId) {
 QCoro::Task<> SessionManager::saveSession(QJsonObject session, QString userId) {
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
     const QString text = QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact));
-    if (!co_await prefs->setString(_getSessionKey(userId), text)) {
+    const QString key = _getSessionKey(userId);
+    if (!co_await prefs->setString(key, text)) {
         throw std::runtime_error("Could not save the session to " +
                                  prefs->filePath().toStdString());
     }
@@ -43,7 +44,8 @@ QCoro::Task<std::optional<QJsonObject>> SessionManager::restoreSession(QString u
 
 QCoro::Task<> SessionManager::clearSession(QString userId) {
     SharedPreferences* prefs = co_await SharedPreferences::getInstance();
-    if (!co_await prefs->remove(_getSessionKey(userId))) {
+    const QString key = _getSessionKey(userId);
+    if (!co_await prefs->remove(key)) {
         throw std::runtime_error("Could not remove the session from " +
                                  prefs->filePath().toStdString());
     }

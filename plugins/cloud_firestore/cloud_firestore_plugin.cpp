@@ -218,7 +218,9 @@ QByteArray CloudFirestorePlugin::commitBody(const QList<FirestoreWrite>& writes)
 QCoro::Task<> CloudFirestorePlugin::commit(QList<FirestoreWrite> writes) {
     const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") +
                         databaseName() + QStringLiteral("/documents:commit");
-    co_await call(url, "POST", commitBody(writes));
+    const QByteArray verb = "POST";
+    const QByteArray body = commitBody(writes);
+    co_await call(url, verb, body);
 }
 
 QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::getCollection(QString path) {
@@ -230,8 +232,11 @@ QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::getCollection(QStrin
         query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("300"));
         if (!pageToken.isEmpty()) query.addQueryItem(QStringLiteral("pageToken"), pageToken);
         url.setQuery(query);
-        const QJsonObject page =
-            (co_await call(url.toString(QUrl::FullyEncoded), "GET", {})).object();
+        const QString address = url.toString(QUrl::FullyEncoded);
+        const QByteArray verb = "GET";
+        const QByteArray none;
+        const QJsonDocument answer = co_await call(address, verb, none);
+        const QJsonObject page = answer.object();
         for (const QJsonValue& document : page.value(QStringLiteral("documents")).toArray())
             documents.append(decodeDocument(document.toObject()));
         pageToken = page.value(QStringLiteral("nextPageToken")).toString();
@@ -263,8 +268,9 @@ QCoro::Task<QList<FirestoreDocument>> CloudFirestorePlugin::query(QString collec
     if (!parentPath.isEmpty()) parent += u'/' + parentPath;
     const QString url = rest::origin("ZODA_FIRESTORE_URL") + QStringLiteral("/v1/") + parent +
                         QStringLiteral(":runQuery");
-    const QJsonDocument answer = co_await call(
-        url, "POST", queryBody(collectionPath.section(u'/', -1), orderBy, descending, limit));
+    const QByteArray verb = "POST";
+    const QByteArray body = queryBody(collectionPath.section(u'/', -1), orderBy, descending, limit);
+    const QJsonDocument answer = co_await call(url, verb, body);
     QList<FirestoreDocument> documents;
     for (const QJsonValue& row : answer.array()) {
         const QJsonObject document = row.toObject().value(QStringLiteral("document")).toObject();

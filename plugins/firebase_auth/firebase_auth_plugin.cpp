@@ -127,9 +127,10 @@ QCoro::Task<QJsonObject> FirebaseAuthPlugin::callAccounts(QString operation, QJs
     QUrl url(rest::origin("ZODA_FIREBASE_AUTH_URL") + QStringLiteral("/v1/accounts:") + operation);
     url.setQuery(QStringLiteral("key=") +
                  QString::fromUtf8(QUrl::toPercentEncoding(rest::defaultOptions().apiKey)));
-    const rest::Reply reply =
-        co_await rest::send(network_, rest::jsonRequest(url), "POST",
-                            QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QNetworkRequest request = rest::jsonRequest(url);
+    const QByteArray verb = "POST";
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const rest::Reply reply = co_await rest::send(network_, request, verb, payload);
     const std::optional<QJsonObject> json = reply.json();
     if (reply.status == 200 && json) co_return *json;
     if (const std::optional<QString> message = serviceCodeOf(json))
@@ -148,7 +149,8 @@ void FirebaseAuthPlugin::applyProfile(const QJsonObject& profile) {
 
 QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QString email,
                                                          QString password) {
-    const QJsonObject answer = co_await callAccounts(operation, credentialsBody(email, password));
+    const QJsonObject credentials = credentialsBody(email, password);
+    const QJsonObject answer = co_await callAccounts(operation, credentials);
     const QString refreshToken = answer.value(QStringLiteral("refreshToken")).toString();
     if (answer.value(QStringLiteral("localId")).toString().isEmpty() || refreshToken.isEmpty())
         throw std::runtime_error("the authentication service answered without a user");
@@ -158,8 +160,9 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
     // the account's own record fills it in: a named user is never taken for a nameless one.
     // Nobody is signed in until that has come back too, so a failure leaves no user behind.
     if (operation == u"signInWithPassword") {
-        const QJsonObject record =
-            co_await callAccounts(QStringLiteral("lookup"), tokenBody(idToken));
+        const QString lookup = QStringLiteral("lookup");
+        const QJsonObject token = tokenBody(idToken);
+        const QJsonObject record = co_await callAccounts(lookup, token);
         const QJsonArray users = record.value(QStringLiteral("users")).toArray();
         if (!users.isEmpty()) profile = users.first().toObject();
         if (profile.value(QStringLiteral("localId")).toString().isEmpty())
@@ -178,13 +181,15 @@ QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWith(QString operation, QStr
 
 QCoro::Task<FirebaseUser> FirebaseAuthPlugin::createUserWithEmailAndPassword(QString email,
                                                                              QString password) {
-    FirebaseUser user = co_await signInWith(QStringLiteral("signUp"), email, password);
+    const QString operation = QStringLiteral("signUp");
+    FirebaseUser user = co_await signInWith(operation, email, password);
     co_return user;
 }
 
 QCoro::Task<FirebaseUser> FirebaseAuthPlugin::signInWithEmailAndPassword(QString email,
                                                                          QString password) {
-    FirebaseUser user = co_await signInWith(QStringLiteral("signInWithPassword"), email, password);
+    const QString operation = QStringLiteral("signInWithPassword");
+    FirebaseUser user = co_await signInWith(operation, email, password);
     co_return user;
 }
 
@@ -209,7 +214,8 @@ QCoro::Task<> FirebaseAuthPlugin::refreshIdToken() {
         "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken_);
     const QString signedInUid = user_ ? user_->uid : QString();
     const QString sentToken = refreshToken_;
-    const rest::Reply reply = co_await rest::send(network_, request, "POST", form);
+    const QByteArray verb = "POST";
+    const rest::Reply reply = co_await rest::send(network_, request, verb, form);
     const std::optional<QJsonObject> json = reply.json();
     if (reply.status != 200 || !json) {
         const std::optional<QString> code = serviceCodeOf(json);
@@ -274,7 +280,9 @@ QCoro::Task<QString> FirebaseAuthPlugin::idToken(bool forceRefresh) {
 QCoro::Task<> FirebaseAuthPlugin::updateDisplayName(QString name) {
     if (!user_) co_return;
     const QString token = co_await idToken();
-    co_await callAccounts(QStringLiteral("update"), displayNameBody(token, name));
+    const QString update = QStringLiteral("update");
+    const QJsonObject change = displayNameBody(token, name);
+    co_await callAccounts(update, change);
     if (!user_) co_return;
     user_->displayName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     co_await persist();
@@ -284,7 +292,9 @@ QCoro::Task<> FirebaseAuthPlugin::updateDisplayName(QString name) {
 QCoro::Task<> FirebaseAuthPlugin::reload() {
     if (!user_) co_return;
     const QString token = co_await idToken();
-    const QJsonObject answer = co_await callAccounts(QStringLiteral("lookup"), tokenBody(token));
+    const QString lookup = QStringLiteral("lookup");
+    const QJsonObject tokenOnly = tokenBody(token);
+    const QJsonObject answer = co_await callAccounts(lookup, tokenOnly);
     const QJsonArray users = answer.value(QStringLiteral("users")).toArray();
     if (users.isEmpty())
         throw FirebaseAuthError(QStringLiteral("user-not-found"), QStringLiteral("USER_NOT_FOUND"));
