@@ -75,7 +75,8 @@ QCoro::Task<> initializeCloudApp() {
                                     QStringLiteral("Unable to establish connection on channel: ") +
                                         plugins::kFirebaseCoreChannel);
     }
-    co_await core->initializeApp(buildOptions());
+    const plugins::FirebaseOptions options = buildOptions();
+    co_await core->initializeApp(options);
     // The user of an earlier run is known before any screen reads it.
     if (auto* auth = engine::channel<plugins::FirebaseAuthChannel>(plugins::kFirebaseAuthChannel))
         co_await auth->loadPersistedUser();

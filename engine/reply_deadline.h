@@ -21,7 +21,8 @@ inline QCoro::Task<bool> finishWithin(QPointer<QNetworkReply> reply,
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
     while (reply && !reply->isFinished() && !deadline.hasExpired()) {
         const std::chrono::milliseconds left(deadline.remainingTime());
-        if (co_await qCoro(reply.data()).waitForFinished(left)) break;
+        auto waiter = qCoro(reply.data());
+        if (co_await waiter.waitForFinished(left)) break;
     }
     if (!reply) co_return false;
     if (reply->isFinished()) co_return true;

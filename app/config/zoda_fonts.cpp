@@ -89,7 +89,9 @@ QCoro::Task<QList<int>> ZODAFonts::load() {
     registerFallback();
     QList<int> weights;
     try {
-        weights = co_await fonts_->load(textFamily(), textWeights());
+        const QString family = textFamily();
+        const QList<int> wanted = textWeights();
+        weights = co_await fonts_->load(family, wanted);
     } catch (...) {
         // Nothing in a font fetch is worth stopping the caller for.
     }

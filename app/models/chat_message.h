@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <utility>
 
 namespace zoda {
 
@@ -20,7 +21,10 @@ struct ChatMessageOptions {
 struct ChatMessage {
     using Options = ChatMessageOptions;
 
-    ChatMessage(QString content, bool isUser, Options options = {});
+    // Without options: no default argument is built inside a caller's co_await operand (GCC 12).
+    ChatMessage(QString content, bool isUser)
+        : ChatMessage(std::move(content), isUser, Options()) {}
+    ChatMessage(QString content, bool isUser, Options options);
 
     static ChatMessage error(QString content);
     static ChatMessage imageFromUrl(QString content, QString imageUrl);

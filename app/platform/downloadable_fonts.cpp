@@ -381,8 +381,9 @@ QCoro::Task<QList<int>> DownloadableFonts::load(QString family, QList<int> weigh
     QString origin = serviceOrigin_.toString(QUrl::StripTrailingSlash);
     const QUrl cssUrl(origin + cssPath(family, missing));
     QUrl finalCssUrl = cssUrl;
+    const QPointer<QNetworkAccessManager> network = network_;
     const std::optional<QByteArray> css =
-        co_await fetch(network_, cssUrl, kCssLimit, transferTimeoutMs_, &finalCssUrl);
+        co_await fetch(network, cssUrl, kCssLimit, transferTimeoutMs_, &finalCssUrl);
     if (!css) co_return registeredWeights(family);
 
     // The upright faces of family, per missing weight.

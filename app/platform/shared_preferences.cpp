@@ -119,7 +119,8 @@ QCoro::Task<bool> SharedPreferences::setDouble(QString key, double value) {
 }
 
 QCoro::Task<bool> SharedPreferences::setStringList(QString key, QStringList value) {
-    co_return store(key, QJsonValue(QJsonArray::fromStringList(value)));
+    const QJsonValue list(QJsonArray::fromStringList(value));
+    co_return store(key, list);
 }
 
 QCoro::Task<bool> SharedPreferences::remove(QString key) {

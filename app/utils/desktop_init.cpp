@@ -26,7 +26,8 @@ plugins::WindowOptions mainWindowOptions() {
 QCoro::Task<> runShowSequence(plugins::WindowManagerChannel* wm) {
     try {
         co_await wm->setTitleBarStyle(plugins::TitleBarStyle::normal, true);
-        co_await wm->setTitle(QStringLiteral("ZODA Browser"));
+        const QString title = QStringLiteral("ZODA Browser");
+        co_await wm->setTitle(title);
         co_await wm->setFullScreen(false);
         co_await wm->setClosable(true);
         co_await wm->setMinimizable(true);
