@@ -126,12 +126,14 @@ QCoro::Task<bool> SharedPreferences::setStringList(QString key, QStringList valu
 QCoro::Task<bool> SharedPreferences::remove(QString key) {
     if (!values_.contains(key)) co_return true;
     values_.remove(key);
-    co_return save();
+    const bool saved = save();
+    co_return saved;
 }
 
 QCoro::Task<bool> SharedPreferences::clear() {
     values_ = QJsonObject();
-    co_return save();
+    const bool saved = save();
+    co_return saved;
 }
 
 QCoro::Task<> SharedPreferences::reload() {
