@@ -131,7 +131,8 @@ QCoro::Task<> AuthProvider::_restoreAndSyncData() {
 }
 
 QCoro::Task<> AuthProvider::signOut() {
-    co_await finishedWithin(sync_.syncAllToCloud(), kSignOutUploadWaitMs);
+    QCoro::Task<> upload = sync_.syncAllToCloud();
+    co_await finishedWithin(std::move(upload), kSignOutUploadWaitMs);
     co_await auth_.signOut();
 }
 

@@ -235,7 +235,8 @@ QCoro::Task<> BrowserProvider::initializeDeviceId() {
 }
 
 QCoro::Task<> BrowserProvider::initialize() {
-    co_await initializeWith(std::nullopt);
+    std::optional<QJsonObject> nothingCarried;
+    co_await initializeWith(std::move(nothingCarried));
 }
 
 QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried) {
@@ -243,8 +244,9 @@ QCoro::Task<> BrowserProvider::initializeWith(std::optional<QJsonObject> carried
     // steps after it.
     co_await initializeDeviceId();
 
+    const QString workspacesUserId = _currentUserId();
     const QList<WorkspaceModel> loaded =
-        co_await services_.database->getWorkspaces(_currentUserId());
+        co_await services_.database->getWorkspaces(workspacesUserId);
     workspaces_ = loaded;
     const WorkspaceModel* chosen = nullptr;
     for (const WorkspaceModel& workspace : std::as_const(workspaces_)) {
@@ -448,8 +450,9 @@ QCoro::Task<> BrowserProvider::switchWorkspace(WorkspaceModel workspace) {
 
     const QList<TabModel>* existing = tabsByWorkspace_.find(workspace.id);
     if (!existing || existing->isEmpty()) {
+        const QString userId = _currentUserId();
         const sql::Rows pages =
-            co_await services_.database->getWorkspacePages(workspace.id, _currentUserId());
+            co_await services_.database->getWorkspacePages(workspace.id, userId);
         // Tabs opened in the workspace during the read are kept; its pages stay in the store.
         const QList<TabModel>* now = tabsByWorkspace_.find(workspace.id);
         if (!now || now->isEmpty()) {
@@ -473,8 +476,8 @@ QCoro::Task<bool> BrowserProvider::addToWorkspace(QString workspaceId, std::opti
     if (!url || url->isEmpty()) co_return false;
     const QString pageTitle = title.value_or(QStringLiteral("Untitled"));
     const QString pageUrl = *url;
-    co_await services_.database->addWorkspacePage(pageTitle, pageUrl, _currentUserId(),
-                                                  workspaceId);
+    const QString userId = _currentUserId();
+    co_await services_.database->addWorkspacePage(pageTitle, pageUrl, userId, workspaceId);
     co_return true;
 }
 

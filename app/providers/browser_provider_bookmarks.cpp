@@ -33,15 +33,17 @@ QCoro::Task<bool> BrowserProvider::addBookmark() {
     const QString url = tab.url;
     const QString workspaceId = currentWorkspace_.id;
     FirestoreSyncService* sync = services_.sync;
-    co_await services_.database->addBookmark(std::nullopt, title, url, _currentUserId(),
-                                             workspaceId);
+    const std::optional<QString> noFavicon;
+    const QString userId = _currentUserId();
+    co_await services_.database->addBookmark(noFavicon, title, url, userId, workspaceId);
     startWithoutWaiting(ignoringFailure(sync->syncBookmark(title, url, workspaceId)));
     co_return true;
 }
 
 QCoro::Task<> BrowserProvider::deleteBookmark(qint64 id, QString url) {
     FirestoreSyncService* sync = services_.sync;
-    co_await services_.database->deleteBookmark(id, _currentUserId());
+    const QString userId = _currentUserId();
+    co_await services_.database->deleteBookmark(id, userId);
     startWithoutWaiting(ignoringFailure(sync->deleteBookmarkFromCloud(url)));
 }
 
@@ -50,14 +52,15 @@ QCoro::Task<bool> BrowserProvider::isCurrentPageBookmarked() {
     const int index = currentTabIndex();
     if (!list || index < 0 || index >= list->size()) co_return false;
     const QString url = list->at(index).url;
+    const QString userId = _currentUserId();
     const bool bookmarked =
-        co_await services_.database->isBookmarked(url, _currentUserId(), currentWorkspace_.id);
+        co_await services_.database->isBookmarked(url, userId, currentWorkspace_.id);
     co_return bookmarked;
 }
 
 QCoro::Task<sql::Rows> BrowserProvider::getBookmarks() {
-    sql::Rows rows =
-        co_await services_.database->getBookmarks(_currentUserId(), currentWorkspace_.id);
+    const QString userId = _currentUserId();
+    sql::Rows rows = co_await services_.database->getBookmarks(userId, currentWorkspace_.id);
     co_return rows;
 }
 

@@ -45,7 +45,8 @@ QCoro::Task<std::optional<HistoryModel>> BrowserProvider::recordHistory(QString 
 }
 
 QCoro::Task<GroupedHistory> BrowserProvider::getGroupedHistory() {
-    GroupedHistory grouped = co_await services_.history->getGroupedHistory(_currentUserId());
+    const QString userId = _currentUserId();
+    GroupedHistory grouped = co_await services_.history->getGroupedHistory(userId);
     co_return grouped;
 }
 

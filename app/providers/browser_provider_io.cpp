@@ -53,7 +53,8 @@ QCoro::Task<> lockWindow(plugins::WindowManagerChannel* wm) {
 QCoro::Task<> unlockWindow(plugins::WindowManagerChannel* wm) {
     co_await wm->setFullScreen(false);
     co_await wm->setTitleBarStyle(plugins::TitleBarStyle::normal, true);
-    co_await wm->setTitle(QStringLiteral("ZODA Browser"));
+    const QString title = QStringLiteral("ZODA Browser");
+    co_await wm->setTitle(title);
     co_await wm->setPreventClose(false);
     co_await wm->setClosable(true);
     co_await wm->setMinimizable(true);
@@ -70,7 +71,8 @@ QCoro::Task<> writeBytesToFile(QString path, QByteArray bytes) {
 }
 
 QCoro::Task<> writeStringToFile(QString path, QString text) {
-    co_await writeInBackground(std::move(path), text.toUtf8());
+    QByteArray bytes = text.toUtf8();
+    co_await writeInBackground(std::move(path), std::move(bytes));
 }
 
 QCoro::Task<> createDirectory(QString path) {

@@ -37,16 +37,18 @@ QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controlle
     const QString key =
         QStringLiteral("__zodaSnapshot_") + QUuid::createUuid().toString(QUuid::Id128);
     if (!controller) throw std::runtime_error("The page is gone");
-    const QVariant started = co_await controller->evaluateJavascriptInWorld(
-        offline::snapshotStartScript(key), offline::kSnapshotWorld);
+    const QString startScript = offline::snapshotStartScript(key);
+    const QVariant started =
+        co_await controller->evaluateJavascriptInWorld(startScript, offline::kSnapshotWorld);
     if (started != QVariant(true)) throw std::runtime_error("The snapshot script did not start");
 
+    const QString pollScript = offline::snapshotPollScript(key);
     const auto deadline = std::chrono::steady_clock::now() + kSnapshotTimeLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         co_await QCoro::sleepFor(kPollInterval);
         if (!controller) throw std::runtime_error("The page is gone");
-        const QVariant state = co_await controller->evaluateJavascriptInWorld(
-            offline::snapshotPollScript(key), offline::kSnapshotWorld);
+        const QVariant state =
+            co_await controller->evaluateJavascriptInWorld(pollScript, offline::kSnapshotWorld);
         if (!state.isValid() || state.isNull()) continue;
         if (state.typeId() == QMetaType::QString) {
             throw std::runtime_error("The page navigated away during the snapshot");
@@ -55,7 +57,8 @@ QCoro::Task<QVariant> runSnapshot(QPointer<plugins::WebViewController> controlle
         if (outcome.contains(QStringLiteral("error")))
             throw std::runtime_error(
                 outcome.value(QStringLiteral("error")).toString().toStdString());
-        co_return outcome.value(QStringLiteral("html"));
+        QVariant html = outcome.value(QStringLiteral("html"));
+        co_return html;
     }
     throw std::runtime_error("The snapshot took too long");
 }
@@ -89,8 +92,10 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
             // The engine's HTML is the page as it is, scripts and all: it is kept only cleaned.
             const QString engineHtml = co_await controller->getHtml();
             if (!engineHtml.isEmpty() && controller) {
-                html = offline::decodeSnapshotResult(co_await controller->evaluateJavascriptInWorld(
-                    offline::cleanHtmlScript(engineHtml), offline::kSnapshotWorld));
+                const QString cleanScript = offline::cleanHtmlScript(engineHtml);
+                const QVariant cleaned = co_await controller->evaluateJavascriptInWorld(
+                    cleanScript, offline::kSnapshotWorld);
+                html = offline::decodeSnapshotResult(cleaned);
                 if (html.isEmpty())
                     debugPrint(QStringLiteral("[Fossil] The page could not be cleaned; not saved"));
             }
@@ -100,7 +105,8 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
         const qint64 stamp = Clock::now().toMSecsSinceEpoch();
         const QString docs = co_await getAppDocsPath();
         const QDir folder(QDir(docs).filePath(QStringLiteral("saved_pages")));
-        co_await createDirectory(folder.path());
+        const QString folderPath = folder.path();
+        co_await createDirectory(folderPath);
         const QString htmlPath = folder.filePath(QStringLiteral("page_%1.html").arg(stamp));
         co_await writeStringToFile(htmlPath, html);
 
@@ -117,8 +123,8 @@ QCoro::Task<bool> BrowserProvider::savePageOffline() {
             // Without a screenshot the page is still saved.
         }
 
-        co_await services_.database->savePage(htmlPath, screenshotPath, title, url,
-                                              _currentUserId());
+        const QString userId = _currentUserId();
+        co_await services_.database->savePage(htmlPath, screenshotPath, title, url, userId);
         co_return true;
     } catch (...) {
         co_return false;

@@ -62,7 +62,8 @@ QCoro::Task<DownloadsScreen::OpenAnswer> DownloadsScreen::openWithDefaultApplica
     process.setStandardErrorFile(QProcess::nullDevice());
     // The path is the one argument: no shell reads it.
     const QStringList arguments{path};
-    const bool started = co_await qCoro(process).start(opener, arguments);
+    auto processWaits = qCoro(process);
+    const bool started = co_await processWaits.start(opener, arguments);
     if (!started) {
         answer.message = process.errorString();
         co_return answer;

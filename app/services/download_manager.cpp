@@ -579,9 +579,9 @@ QCoro::Task<> DownloadManager::_transfer(ItemPtr item, QNetworkAccessManager* cl
         if (reply->bytesAvailable() == 0 && !reply->isFinished()) {
             // Wakes on bytes to read, an error or the end. False only for a reply that is not
             // open for reading, whose end then comes next.
-            if (!co_await qCoro(reply).waitForReadyRead(kNoTimeout)) {
-                co_await qCoro(reply).waitForFinished(kNoTimeout);
-            }
+            auto waits = qCoro(reply);
+            const bool readable = co_await waits.waitForReadyRead(kNoTimeout);
+            if (!readable) co_await waits.waitForFinished(kNoTimeout);
         }
         if (item->status == DownloadStatus::cancelled) break;
         const bool headIn = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
