@@ -693,7 +693,10 @@ QCoro::Task<> AiAgentScreen::_sendMessage(QString raw) {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (failure) co_await finishWith(ChatMessage::error(*failure));
+    if (failure) {
+        ChatMessage message = ChatMessage::error(*failure);
+        co_await finishWith(std::move(message));
+    }
     _scrollToBottom();
 }
 
@@ -755,7 +758,8 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
         // The screen closed meanwhile: the answer goes nowhere.
         log(QStringLiteral("Response received: hasText=") + boolText(reply.has_value()));
         if (reply) {
-            co_await finishWith(ChatMessage(*reply, false));
+            ChatMessage message(*reply, false);
+            co_await finishWith(std::move(message));
             co_return;
         }
         const QString text = error.value_or(defaultError);
@@ -765,8 +769,8 @@ QCoro::Task<> AiAgentScreen::_generateText(QString prompt) {
         failure = errorText(e);
     }
     log(QStringLiteral("Exception in _generateText: ") + *failure);
-    co_await finishWith(
-        ChatMessage(QStringLiteral("Error: ") + *failure, false, {.isError = true}));
+    ChatMessage message(QStringLiteral("Error: ") + *failure, false, {.isError = true});
+    co_await finishWith(std::move(message));
 }
 
 QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
@@ -781,15 +785,16 @@ QCoro::Task<> AiAgentScreen::_generateImage(QString prompt) {
             throw ChatFailure(response.error.value_or(QStringLiteral("Failed to generate image")));
         }
         log(QStringLiteral("Image URL generated: ") + *response.imageUrl);
-        co_await finishWith(ChatMessage::imageFromUrl(
-            QStringLiteral("🎨 Generated: \"") + prompt + u'"', *response.imageUrl));
+        ChatMessage message = ChatMessage::imageFromUrl(
+            QStringLiteral("🎨 Generated: \"") + prompt + u'"', *response.imageUrl);
+        co_await finishWith(std::move(message));
         co_return;
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
     log(QStringLiteral("Exception in _generateImage: ") + *failure);
-    co_await finishWith(
-        ChatMessage(QStringLiteral("Image error: ") + *failure, false, {.isError = true}));
+    ChatMessage message(QStringLiteral("Image error: ") + *failure, false, {.isError = true});
+    co_await finishWith(std::move(message));
 }
 
 void AiAgentScreen::_analyzeImage() {
@@ -831,7 +836,9 @@ QCoro::Task<> AiAgentScreen::_pickImage() {
         if (!picker) throw std::runtime_error("no file selector");
         const QList<plugins::TypeGroup> types = imageTypes();
         const QString start = pictureFolder();
-        const std::optional<QString> path = co_await picker->openFile(types, start, QString());
+        const QString defaultConfirmText;
+        const std::optional<QString> path =
+            co_await picker->openFile(types, start, defaultConfirmText);
         if (path) attachImage(*path);
     } catch (const std::exception& e) {
         showSnackBar(this, QStringLiteral("Failed to pick image: ") + errorText(e));
@@ -866,7 +873,8 @@ QCoro::Task<> AiAgentScreen::_clearHistory() {
     const OverlayResult answer = co_await showDialog(this, dialog);
     if (!answer || !answer->toBool()) co_return;
     try {
-        co_await database_->clearAiMessages(_currentUserId());
+        const QString userId = _currentUserId();
+        co_await database_->clearAiMessages(userId);
     } catch (...) {
         reportUnhandledError(std::current_exception());
         co_return;
@@ -918,7 +926,8 @@ QCoro::Task<> AiAgentScreen::_deleteMessage(int index, QPointer<HistorySheet> sh
     const ChatMessage message = messages_.at(index);
     if (message.id) {
         try {
-            co_await database_->deleteAiMessage(*message.id, _currentUserId());
+            const QString userId = _currentUserId();
+            co_await database_->deleteAiMessage(*message.id, userId);
         } catch (...) {
             // The message stays, and so does the sheet.
             reportUnhandledError(std::current_exception());

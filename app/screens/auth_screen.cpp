@@ -315,13 +315,15 @@ QCoro::Task<> AuthScreen::_submit() {
     const bool signUp = _isSignUp;
     setLoading(true);
     auto* auth = AppScope::read<AuthProvider>();
+    const QString name = name_->text().trimmed();
+    const QString email = email_->text().trimmed();
+    const QString password = password_->text();
     bool success = false;
     try {
         if (signUp)
-            success = co_await auth->signUp(name_->text().trimmed(), email_->text().trimmed(),
-                                            password_->text());
+            success = co_await auth->signUp(name, email, password);
         else
-            success = co_await auth->signIn(email_->text().trimmed(), password_->text());
+            success = co_await auth->signIn(email, password);
     } catch (...) {
         // The account exists and is signed in, but its name could not be set.
         const QString why = describeException(std::current_exception());

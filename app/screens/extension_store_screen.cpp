@@ -245,8 +245,9 @@ QWidget* ExtensionStoreScreen::_buildCatalogueTab() {
         {QStringLiteral("productivity"), QStringLiteral("Productivity")},
         {QStringLiteral("privacy"), QStringLiteral("Privacy")},
         {QStringLiteral("appearance"), QStringLiteral("Appearance")}};
-    for (const auto& [id, label] : categories) {
-        auto* chip = new QPushButton(label);
+    for (const std::pair<QString, QString>& category : categories) {
+        const QString& id = category.first;
+        auto* chip = new QPushButton(category.second);
         chip->setObjectName(id);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
@@ -544,7 +545,8 @@ QCoro::Task<> ExtensionStoreScreen::_togglekivoExtension(ExtensionModel script, 
         } else {
             DatabaseService& database = database_;
             const ExtensionModel record = co_await api_.getScript(script.id);
-            co_await database.cacheExtension(record.copyWith(), userId);
+            ExtensionModel copy = record.copyWith();
+            co_await database.cacheExtension(std::move(copy), userId);
         }
     } catch (const ApiException& error) {
         _showMessage(QStringLiteral("Failed: ") + error.toString(), true);
@@ -605,7 +607,11 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
         auto* selector =
             engine::channel<plugins::FileSelectorChannel>(plugins::kFileSelectorChannel);
         if (!selector) throw std::runtime_error("the file selector is not available");
-        const std::optional<QString> file = co_await selector->openFile({}, {}, {});
+        const QList<plugins::TypeGroup> anyType;
+        const QString defaultDirectory;
+        const QString defaultConfirmText;
+        const std::optional<QString> file =
+            co_await selector->openFile(anyType, defaultDirectory, defaultConfirmText);
         if (!file) co_return;
         const QString lower = QFileInfo(*file).fileName().toLower();
         if (!lower.endsWith(QStringLiteral(".crx")) && !lower.endsWith(QStringLiteral(".zip"))) {
@@ -629,7 +635,8 @@ QCoro::Task<> ExtensionStoreScreen::_installChromeExtensionFromFile() {
                 return box;
             },
             DialogOptions{.barrierDismissible = false});
-        const ExtensionOperationResult result = co_await manager_.installFromFile(*file);
+        const QString path = *file;
+        const ExtensionOperationResult result = co_await manager_.installFromFile(path);
         if (progress) progress->pop();
         if (result.success) {
             chrome_ = manager_.extensions();
@@ -735,8 +742,10 @@ void ExtensionStoreScreen::_showPopupWebView(const ChromeExtensionModel& model,
                                 throw std::runtime_error(
                                     "Unable to load asset: \"" +
                                     ExtensionManager::kPolyfillAsset.toStdString() + "\"");
-                            if (page)
-                                co_await page->evaluateJavascript(QString::fromUtf8(*polyfill));
+                            if (page) {
+                                const QString script = QString::fromUtf8(*polyfill);
+                                co_await page->evaluateJavascript(script);
+                            }
                         } catch (...) {
                             debugPrint(
                                 QStringLiteral("[Extension Popup] Failed to inject polyfill: ") +

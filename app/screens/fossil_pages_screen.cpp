@@ -240,7 +240,8 @@ QCoro::Task<> FossilPagesScreen::_deletePage(qint64 id, std::optional<QString> h
     removeSavedFile(htmlPath);
     removeSavedFile(screenshotPath);
     DatabaseService* database = browser_->services().database;
-    co_await database->deleteSavedPage(id, browser_->_currentUserId());
+    const QString userId = browser_->_currentUserId();
+    co_await database->deleteSavedPage(id, userId);
     co_await _loadSavedPages();
     showSnackBar(this, QStringLiteral("🦴 Fossil removed"), 4000);
     emit pageDeleted(id);
@@ -260,9 +261,11 @@ QCoro::Task<> FossilPagesScreen::_showClearAllDialog() {
     if (!answer || !answer->toBool()) co_return;
     const sql::Rows pages = rows_;
     for (const sql::Row& row : pages) {
-        co_await _deletePage(row.value(QStringLiteral("id")).toLongLong(),
-                             optionalText(row, QStringLiteral("html_path")),
-                             optionalText(row, QStringLiteral("screenshot_path")));
+        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        std::optional<QString> htmlPath = optionalText(row, QStringLiteral("html_path"));
+        std::optional<QString> screenshotPath =
+            optionalText(row, QStringLiteral("screenshot_path"));
+        co_await _deletePage(id, std::move(htmlPath), std::move(screenshotPath));
     }
 }
 

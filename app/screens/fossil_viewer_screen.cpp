@@ -234,8 +234,9 @@ QCoro::Task<> FossilViewerScreen::collectLinks() {
     const QPointer<plugins::WebViewController> controller = controller_;
     if (!controller) co_return;
     // In a world of the browser's own: the copy runs no script, and could not change this.
-    const QVariant found = co_await controller->evaluateJavascriptInWorld(
-        QStringLiteral("Array.from(document.links, function (a) { return a.href; })"), kLinksWorld);
+    const QString linksScript =
+        QStringLiteral("Array.from(document.links, function (a) { return a.href; })");
+    const QVariant found = co_await controller->evaluateJavascriptInWorld(linksScript, kLinksWorld);
     linksRead_ = true;
     for (const QVariant& href : found.toList()) {
         links_.insert(QUrl(href.toString()).adjusted(QUrl::RemoveFragment));

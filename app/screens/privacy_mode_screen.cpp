@@ -356,7 +356,10 @@ QCoro::Task<> PrivacyModeScreen::onLoadStop(QString tabId,
                                             QPointer<plugins::WebViewController> view, QUrl url) {
     // The title of the view that stopped, asked of that view only.
     QVariant title;
-    if (view) title = co_await view->evaluateJavascript(QStringLiteral("document.title"));
+    if (view) {
+        const QString titleScript = QStringLiteral("document.title");
+        title = co_await view->evaluateJavascript(titleScript);
+    }
     TabModel* tab = tabById(tabId);
     if (!tab) co_return;
     if (!url.isEmpty()) tab->url = url.toString();

@@ -351,8 +351,10 @@ void SettingsScreen::_saveSetting(const QString& key, const QVariant& value) {
         SharedPreferences* preferences = co_await SharedPreferences::getInstance();
         if (value.typeId() == QMetaType::Bool)
             co_await preferences->setBool(key, value.toBool());
-        else if (value.typeId() == QMetaType::QString)
-            co_await preferences->setString(key, value.toString());
+        else if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            co_await preferences->setString(key, text);
+        }
     };
     startWithoutWaiting(save(key, value));
 }

@@ -227,8 +227,9 @@ QCoro::Task<> SummarizeBottomSheet::_summarizePage() {
             showError(QStringLiteral("Could not read page content"));
             co_return;
         }
-        const GroqResponse response = co_await GroqService::instance().summarizePage(
-            *text.data, metadata.title, metadata.url);
+        const QString content = *text.data;
+        const GroqResponse response =
+            co_await GroqService::instance().summarizePage(content, metadata.title, metadata.url);
         // A summary finished after the sheet closed is shown nowhere.
         if (!response.isSuccess || !response.content) {
             showError(response.message.value_or(QStringLiteral("Failed to summarize page")));

@@ -286,7 +286,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_showOptions(TapCard* card) {
 
 QCoro::Task<> TimeTravelHistoryScreen::_deleteEntry(HistoryModel entry, QString dateKey) {
     if (!history_) co_return;
-    co_await history_->deleteEntry(entry, _currentUserId());
+    const QString userId = _currentUserId();
+    co_await history_->deleteEntry(entry, userId);
     if (QList<HistoryModel>* list = grouped_.find(dateKey)) {
         list->removeIf(
             [&entry](const HistoryModel& e) { return e.id == entry.id && e.url == entry.url; });
@@ -332,7 +333,8 @@ QCoro::Task<> TimeTravelHistoryScreen::_clearAllHistory() {
     };
     const OverlayResult answer = co_await showDialog(this, dialog);
     if (!answer || !answer->toBool() || !history_) co_return;
-    co_await history_->clearAll(_currentUserId());
+    const QString userId = _currentUserId();
+    co_await history_->clearAll(userId);
     grouped_.clear();
     for (const Section& section : std::as_const(sections_)) {
         section.widget->hide();

@@ -164,12 +164,15 @@ QString WelcomePopup::currentUserId() {
 
 QCoro::Task<bool> WelcomePopup::hasSeenPopup(QString userId) {
     SharedPreferences* preferences = co_await SharedPreferences::getInstance();
-    co_return preferences->getBool(seenKeyPrefix + userId).value_or(false);
+    const QString key = seenKeyPrefix + userId;
+    const bool seen = preferences->getBool(key).value_or(false);
+    co_return seen;
 }
 
 QCoro::Task<> WelcomePopup::markAsSeen(QString userId) {
     SharedPreferences* preferences = co_await SharedPreferences::getInstance();
-    co_await preferences->setBool(seenKeyPrefix + userId, true);
+    const QString key = seenKeyPrefix + userId;
+    co_await preferences->setBool(key, true);
 }
 
 QCoro::Task<> WelcomePopup::showIfNeeded(QPointer<QWidget> context) {
@@ -180,7 +183,8 @@ QCoro::Task<> WelcomePopup::showIfNeeded(QPointer<QWidget> context) {
         co_await untilShown;
     }
     if (!context) co_return;
-    const bool seen = co_await hasSeenPopup(currentUserId());
+    const QString userId = currentUserId();
+    const bool seen = co_await hasSeenPopup(userId);
     if (seen || !context) co_return;
     co_await show(context);
 }

@@ -333,7 +333,7 @@ QString shortcutLabel(const AppLocalizations& t, int index) {
 QCoro::Task<> lockedFeatureDialog(QPointer<QWidget> anchor, QString title, QString text,
                                   QString later, QString create) {
     if (!anchor) co_return;
-    auto build = [title, text, later, create]() -> QWidget* {
+    const OverlayBuilder build = [title, text, later, create]() -> QWidget* {
         auto* dialog = new AlertDialog(title, text);
         dialog->setObjectName(QStringLiteral("lockedFeatureDialog"));
         dialog->setIcon(icons::codePoint(u"lock"), ZODATheme::gold);
