@@ -10,6 +10,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZODA_BUILD_DIR:-$root/build}"
 jobs="${ZODA_JOBS:-$(nproc)}"
 query=clang-query-14
+if ! command -v "$query" >/dev/null; then
+  echo "check-coroutines: $query is missing (scripts/install-deps.sh installs clang-tools-14)" >&2
+  exit 1
+fi
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "check-coroutines: no $build/compile_commands.json (run scripts/build.sh first)" >&2
   exit 1
@@ -37,9 +41,9 @@ EOF
 sort -u "$work/files" | xargs -P "$jobs" -n 4 "$query" -p "$work" -f "$root/scripts/coroutine-shapes.query" \
   >"$work/matches" 2>/dev/null || true
 
-python3 - "$work/matches" "$root" "$root/scripts/coroutine-shapes.known" "${ZODA_WRITE_KNOWN:-}" <<'EOF'
-import collections, os, re, sys
-matches, root, known_file, write_known = sys.argv[1:5]
+python3 - "$work/matches" "$root" <<'EOF'
+import os, re, sys
+matches, root = sys.argv[1:3]
 what = {
     "conditional": "a conditional (?:)",
     "lambda": "a lambda expression",
@@ -57,40 +61,11 @@ for line in open(matches, encoding="utf-8", errors="replace"):
         continue
     place = "operand" if keyword == "co_await" else "expression"
     found.add((path[len(root) + 1:], int(row), int(col), f"{what[kind]} inside a {keyword} {place}"))
-
-
-# A known place is named by its file, its finding and its line's text, so that it keeps its
-# entry when the lines above it move.
-def key(path, row, text):
-    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-        source = f.read().splitlines()
-    return f"{path} | {text} | {' '.join(source[row - 1].split())}"
-
-
-keys = [(place, key(place[0], place[1], place[3])) for place in sorted(found)]
-if write_known:
-    with open(known_file, "w", encoding="utf-8") as f:
-        f.write("# Places that held a temporary inside a co_await or co_return when the check came;\n"
-                "# each entry goes as its code is mended (scripts/check-coroutines.sh). Add none.\n")
-        for _, k in keys:
-            f.write(k + "\n")
-    sys.exit(0)
-known = collections.Counter()
-if os.path.exists(known_file):
-    for line in open(known_file, encoding="utf-8"):
-        if line.strip() and not line.startswith("#"):
-            known[line.rstrip("\n")] += 1
-new = []
-for place, k in keys:
-    if known[k] > 0:
-        known[k] -= 1
-    else:
-        new.append(place)
-for path, row, col, text in new:
+for path, row, col, text in sorted(found):
     print(f"{path}:{row}:{col}: {text}")
-if new:
-    print(f"check-coroutines: {len(new)} place(s); compute the value into a named local "
+if found:
+    print(f"check-coroutines: {len(found)} place(s); compute the value into a named local "
           "before the co_await or co_return", file=sys.stderr)
     sys.exit(1)
-print(f"check-coroutines: no new place ({len(keys)} known ones left to mend)")
+print("check-coroutines: no place found")
 EOF

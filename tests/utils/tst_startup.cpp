@@ -159,8 +159,9 @@ private slots:
         QCOMPARE(options.backgroundColor->rgba(), 0xFF0D1117u);
         QCOMPARE(options.skipTaskbar, std::optional<bool>(false));
         QCOMPARE(options.titleBarStyle, std::optional<TitleBarStyle>(TitleBarStyle::normal));
-        QVERIFY(!options.title && !options.alwaysOnTop && !options.fullScreen &&
-                !options.minimumSize);
+        QVERIFY(!options.title && !options.alwaysOnTop && !options.fullScreen);
+        // Smaller than this, the screens no longer fit their controls.
+        QCOMPARE(options.minimumSize, std::optional<QSizeF>(QSizeF(480, 520)));
     }
 
     // Without any plugin the window and cloud steps fail on their own, and the root still runs.
